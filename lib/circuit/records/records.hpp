@@ -63,4 +63,22 @@ inline WireList makeWireList(std::vector<WirePtr> items) {
   return std::make_shared<const std::vector<WirePtr>>(std::move(items));
 }
 
+// Readers of properties: the value when it has the expected kind, the documented default
+// otherwise (absent, or a file that holds something else under the key).
+inline double numberProperty(const Component& component, const char* key, double fallback) {
+  auto it = component.properties.find(key);
+  return it != component.properties.end() && it->is_number() ? it->get<double>() : fallback;
+}
+
+inline bool boolProperty(const Component& component, const char* key, bool fallback) {
+  auto it = component.properties.find(key);
+  return it != component.properties.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+inline std::string stringProperty(const Component& component, const char* key,
+                                  const std::string& fallback) {
+  auto it = component.properties.find(key);
+  return it != component.properties.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
 }  // namespace sparkbench

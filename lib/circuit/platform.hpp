@@ -1,0 +1,44 @@
+// What the circuit store needs from the platform. host/ implements these for the desktop; tests
+// use in-memory fakes and a manual clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace sparkbench {
+
+// Persistent per-user string store. A failed write returns false and leaves the old value.
+class KeyValueStore {
+ public:
+  virtual ~KeyValueStore() = default;
+  virtual std::optional<std::string> get(const std::string& key) = 0;
+  virtual bool set(const std::string& key, const std::string& value) = 0;
+  virtual bool remove(const std::string& key) = 0;
+};
+
+// One-shot timers on the user-interface thread.
+class TimerScheduler {
+ public:
+  using TimerId = std::uint64_t;  // 0 is never a valid id
+  virtual ~TimerScheduler() = default;
+  virtual TimerId schedule(double delayMs, std::function<void()> callback) = 0;
+  virtual void cancel(TimerId id) = 0;
+};
+
+// Wall-clock time in milliseconds since the epoch (for `updatedAt`).
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual double nowMs() = 0;
+};
+
+// Applies a colour theme to the views and remembers it for the next start.
+class ThemeApplier {
+ public:
+  virtual ~ThemeApplier() = default;
+  virtual void applyTheme(const std::string& theme) = 0;
+};
+
+}  // namespace sparkbench
