@@ -1,0 +1,98 @@
+// Recursive-descent parser for the sketch dialect: functions, variable and object declarations,
+// blocks, if/else, while, for, return, and expressions with C precedence. Stops at the first
+// error with a located SketchSyntaxError; there is no recovery.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/runtime/sketchErrors.hpp"
+#include "lib/runtime/syntaxTree.hpp"
+#include "lib/runtime/tokenizer.hpp"
+
+namespace sparkbench {
+
+inline constexpr std::array<std::string_view, 11> TYPE_KEYWORDS = {
+    "void", "int", "long", "short", "float", "double", "byte", "bool", "boolean", "char", "String"};
+inline constexpr std::array<std::string_view, 2> QUALIFIERS = {"unsigned", "const"};
+inline constexpr std::array<std::string_view, 6> ASSIGNMENT_OPERATORS = {"=",  "+=", "-=",
+                                                                         "*=", "/=", "%="};
+
+bool isTypeKeyword(std::string_view word);
+bool isQualifier(std::string_view word);
+bool isAssignmentOperator(std::string_view word);
+
+class SketchParser {
+ public:
+  // The list must end with the Eof token, as tokenizeSketch makes it.
+  explicit SketchParser(std::vector<Token> tokens);
+
+  // Parses the whole token list once. Throws SketchSyntaxError.
+  SketchProgram parseProgram();
+
+ private:
+  // Either a function definition or a declaration statement.
+  struct TopLevelDecl {
+    bool isFunction = false;
+    SketchFunction function;
+    const Stmt* declaration = nullptr;
+  };
+
+  // token access
+  const Token& peek(std::size_t offset = 0) const;
+  bool at(std::string_view word) const;
+  const Token& next();
+  const Token& expect(std::string_view word);
+  [[noreturn]] void error(const std::string& text) const;
+  [[noreturn]] void errorAt(const Token& token, const std::string& text) const;
+  long matchParen(std::size_t start) const;
+
+  // declarations and statements
+  TopLevelDecl parseTopLevelDecl();
+  std::vector<std::string> parseParamNames(std::size_t open, std::size_t close) const;
+  const BlockStmt* parseBlock();
+  const Stmt* parseStatement();
+  bool isDeclarationStart() const;
+  const Stmt* parseLocalDecl();
+  const Stmt* parseIf();
+  const Stmt* parseWhile();
+  const Stmt* parseFor();
+  const Stmt* parseReturn();
+
+  // expressions, loosest first
+  const Expr* parseExpression();
+  const Expr* parseAssignment();
+  const Expr* parseConditional();
+  const Expr* parseBinary(int level);
+  const Expr* parseLogicalOr();
+  const Expr* parseLogicalAnd();
+  const Expr* parseBitOr();
+  const Expr* parseBitXor();
+  const Expr* parseBitAnd();
+  const Expr* parseEquality();
+  const Expr* parseRelational();
+  const Expr* parseShift();
+  const Expr* parseAdditive();
+  const Expr* parseMultiplicative();
+  const Expr* parseUnary();
+  const Expr* parsePostfix();
+  const Expr* parsePrimary();
+
+  // nesting bound
+  class DepthGuard;
+  void checkHeight(const Expr* node, const Token& at) const;
+
+  std::vector<Token> tokens;
+  std::size_t pos = 0;
+  int depth = 0;
+  SyntaxArena arena;
+};
+
+// preprocessSketch, tokenizeSketch and SketchParser in one call. Throws SketchLexError or
+// SketchSyntaxError (both SketchSourceError).
+SketchProgram parseSketch(std::string_view code);
+
+}  // namespace sparkbench

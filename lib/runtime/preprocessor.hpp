@@ -1,0 +1,24 @@
+// The text-to-text steps that run before tokenizing. None of them fails, and none of them adds or
+// removes a line feed, so line numbers of the result are those of the sketch as written.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sparkbench {
+
+// Comments become nothing but the line feeds they held; string and character literals are copied
+// untouched, so comment markers inside them stay text.
+std::string stripComments(std::string_view text);
+
+// Object-like `#define NAME value` lines become empty lines, then every whole-word occurrence of
+// each name (in definition order, literals included) is replaced by its value.
+std::string expandDefines(std::string_view text);
+
+// Every other line whose first non-blank character is '#' becomes an empty line.
+std::string removeDirectives(std::string_view text);
+
+// stripComments, expandDefines and removeDirectives, in that order.
+std::string preprocessSketch(std::string_view text);
+
+}  // namespace sparkbench
