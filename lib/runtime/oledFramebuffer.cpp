@@ -1,0 +1,223 @@
+#include "lib/runtime/oledFramebuffer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace sparkbench {
+
+namespace {
+
+__extension__ typedef __int128 Wide;
+
+// Nearest integer, halves towards positive infinity (2.5 -> 3, -0.5 -> 0, -2.5 -> -2).
+// Written with floor and a comparison because floor(x + 0.5) rounds 0.49999999999999994 up.
+double roundHalfUp(double v) {
+  const double f = std::floor(v);
+  return v - f >= 0.5 ? f + 1 : f;
+}
+
+void putPixel(OledFramebuffer& fb, std::int64_t x, std::int64_t y, bool on) {
+  if (x < 0 || x >= OLED_WIDTH || y < 0 || y >= OLED_HEIGHT) return;
+  fb.pixels[static_cast<std::size_t>(y * OLED_WIDTH + x)] = on ? 1 : 0;
+}
+
+constexpr double LINE_COORDINATE_LIMIT = 1152921504606846976.0;  // 2^60
+
+// The circle of the plain midpoint walk, for radii whose walk is short.
+void circleByWalk(OledFramebuffer& fb, double cx, double cy, double r, bool on) {
+  double x = r;
+  double y = 0;
+  double d = 1 - r;
+  // Rows and columns that can hold a visible point: every one of the eight points has one
+  // coordinate at a distance y from the centre, so y must reach the display from there.
+  const double yLimit = std::max({std::abs(cx), std::abs(cx - (OLED_WIDTH - 1)), std::abs(cy),
+                                  std::abs(cy - (OLED_HEIGHT - 1))}) + 1;
+  while (x >= y) {
+    if (y <= yLimit) {
+      setOledPixel(fb, cx + x, cy + y, on);
+      setOledPixel(fb, cx + y, cy + x, on);
+      setOledPixel(fb, cx - y, cy + x, on);
+      setOledPixel(fb, cx - x, cy + y, on);
+      setOledPixel(fb, cx - x, cy - y, on);
+      setOledPixel(fb, cx - y, cy - x, on);
+      setOledPixel(fb, cx + y, cy - x, on);
+      setOledPixel(fb, cx + x, cy - y, on);
+    }
+    y += 1;
+    if (d < 0) {
+      d += 2 * y + 1;
+    } else {
+      x -= 1;
+      d += 2 * (y - x) + 1;
+    }
+  }
+}
+
+// The same circle for large radii: only the rows y whose points can reach the display are
+// visited. The walk's state at a row is a function of the row: x has stepped down once for each
+// j with (r - j - 1/2)^2 >= r^2 + 1/4 - y^2, and d is (y+1)^2 + (x - 1/2)^2 - r^2 - 1/4.
+void circleBySkipping(OledFramebuffer& fb, double cx, double cy, double r, bool on) {
+  using L = long double;
+  const L rr = r;
+  auto decrementsBefore = [&](L y) -> L {
+    const L t = rr * rr + 0.25L - y * y;
+    auto holds = [&](L j) {
+      const L v = rr - j - 0.5L;
+      return v >= 0 && v * v >= t;
+    };
+    L count = t <= 0 ? std::floor(rr - 0.5L) + 1 : std::floor(rr - 0.5L - std::sqrt(t)) + 1;
+    if (count < 0) count = 0;
+    while (count > 0 && !holds(count - 1)) count -= 1;
+    while (holds(count)) count += 1;
+    return count;
+  };
+  // Candidate rows: the four ranges of y that put cx +- y or cy +- y on the display.
+  struct Range {
+    double from, to;
+  };
+  const Range ranges[4] = {{-cx - 1, OLED_WIDTH - cx},
+                           {cx - OLED_WIDTH, cx + 1},
+                           {-cy - 1, OLED_HEIGHT - cy},
+                           {cy - OLED_HEIGHT, cy + 1}};
+  double lastDone = -1;  // rows up to here have been drawn
+  double starts[4];
+  int order[4] = {0, 1, 2, 3};
+  for (int i = 0; i < 4; ++i) starts[i] = std::max(0.0, std::floor(ranges[i].from));
+  std::sort(order, order + 4, [&](int a, int b) { return starts[a] < starts[b]; });
+  for (int i : order) {
+    double y = std::max(starts[i], lastDone + 1);
+    const double end = std::ceil(ranges[i].to);
+    if (y > end) continue;
+    L x = rr - decrementsBefore(y);
+    L d = (static_cast<L>(y) + 1) * (static_cast<L>(y) + 1) + (x - 0.5L) * (x - 0.5L) -
+          rr * rr - 0.25L;
+    while (x >= y && y <= end) {
+      const double xd = static_cast<double>(x);
+      setOledPixel(fb, cx + xd, cy + y, on);
+      setOledPixel(fb, cx + y, cy + xd, on);
+      setOledPixel(fb, cx - y, cy + xd, on);
+      setOledPixel(fb, cx - xd, cy + y, on);
+      setOledPixel(fb, cx - xd, cy - y, on);
+      setOledPixel(fb, cx - y, cy - xd, on);
+      setOledPixel(fb, cx + y, cy - xd, on);
+      setOledPixel(fb, cx + xd, cy - y, on);
+      lastDone = y;
+      y += 1;
+      if (d < 0) {
+        d += 2 * static_cast<L>(y) + 1;
+      } else {
+        x -= 1;
+        d += 2 * (static_cast<L>(y) - x) + 1;
+      }
+    }
+    lastDone = std::max(lastDone, std::min(end, y - 1));
+  }
+}
+
+constexpr double CIRCLE_WALK_RADIUS_LIMIT = 1024;
+
+}  // namespace
+
+OledFramebuffer createOledFramebuffer() { return OledFramebuffer{}; }
+
+void clearOledFramebuffer(OledFramebuffer& fb) {
+  fb.pixels.fill(0);
+  fb.textCommands.clear();
+}
+
+OledFramebufferPtr cloneOledFramebuffer(const OledFramebuffer& fb) {
+  return std::make_shared<const OledFramebuffer>(fb);
+}
+
+void setOledPixel(OledFramebuffer& fb, double x, double y, bool on) {
+  const double px = roundHalfUp(x);
+  const double py = roundHalfUp(y);
+  // NaN fails both comparisons and so changes nothing.
+  if (!(px >= 0 && px < OLED_WIDTH && py >= 0 && py < OLED_HEIGHT)) return;
+  putPixel(fb, static_cast<std::int64_t>(px), static_cast<std::int64_t>(py), on);
+}
+
+void drawOledLine(OledFramebuffer& fb, double x0, double y0, double x1, double y1, bool on) {
+  const double ends[4] = {roundHalfUp(x0), roundHalfUp(y0), roundHalfUp(x1), roundHalfUp(y1)};
+  for (double e : ends) {
+    if (!(std::abs(e) <= LINE_COORDINATE_LIMIT)) return;
+  }
+  const auto a = static_cast<std::int64_t>(ends[0]);
+  const auto b = static_cast<std::int64_t>(ends[1]);
+  const auto c = static_cast<std::int64_t>(ends[2]);
+  const auto d = static_cast<std::int64_t>(ends[3]);
+  // The error-term walk (err = dx + dy, steps on 2err >= dy and 2err <= dx) visits, at step k
+  // along the longer axis, the minor offset floor((2 * minor * k + major) / (2 * major)). That
+  // closed form lets the loop run over the on-screen steps only.
+  const std::int64_t dx = c >= a ? c - a : a - c;
+  const std::int64_t dy = d >= b ? d - b : b - d;
+  const std::int64_t sx = a < c ? 1 : -1;
+  const std::int64_t sy = b < d ? 1 : -1;
+  const bool xMajor = dx >= dy;
+  const std::int64_t major = xMajor ? dx : dy;
+  const std::int64_t minor = xMajor ? dy : dx;
+  if (major == 0) {
+    putPixel(fb, a, b, on);
+    return;
+  }
+  // Steps k in [0, major] whose major coordinate lies on the display.
+  const std::int64_t origin = xMajor ? a : b;
+  const std::int64_t step = xMajor ? sx : sy;
+  const std::int64_t extent = xMajor ? OLED_WIDTH : OLED_HEIGHT;
+  std::int64_t kFrom = step > 0 ? -origin : origin - (extent - 1);
+  std::int64_t kTo = step > 0 ? extent - 1 - origin : origin;
+  kFrom = std::max<std::int64_t>(kFrom, 0);
+  kTo = std::min(kTo, major);
+  for (std::int64_t k = kFrom; k <= kTo; ++k) {
+    const Wide num = static_cast<Wide>(2) * minor * k + major;
+    const auto off = static_cast<std::int64_t>(num / (static_cast<Wide>(2) * major));
+    if (xMajor) {
+      putPixel(fb, a + sx * k, b + sy * off, on);
+    } else {
+      putPixel(fb, a + sx * off, b + sy * k, on);
+    }
+  }
+}
+
+void drawOledRect(OledFramebuffer& fb, double x, double y, double w, double h, bool on) {
+  drawOledLine(fb, x, y, x + w - 1, y, on);
+  drawOledLine(fb, x, y + h - 1, x + w - 1, y + h - 1, on);
+  drawOledLine(fb, x, y, x, y + h - 1, on);
+  drawOledLine(fb, x + w - 1, y, x + w - 1, y + h - 1, on);
+}
+
+void fillOledRect(OledFramebuffer& fb, double x, double y, double w, double h, bool on) {
+  const double a = roundHalfUp(x);
+  const double b = roundHalfUp(y);
+  if (!std::isfinite(a) || !std::isfinite(b)) return;
+  const double colEnd = a + w;  // columns i with i < a + w
+  const double rowEnd = b + h;
+  // Rows and columns before the display are skipped; the sequence a, a + 1, ... reaches 0
+  // exactly because a is a whole number.
+  const double firstCol = std::max(a, 0.0);
+  const double firstRow = std::max(b, 0.0);
+  for (double r = firstRow; r < rowEnd && r < OLED_HEIGHT; r += 1) {
+    for (double i = firstCol; i < colEnd && i < OLED_WIDTH; i += 1) {
+      putPixel(fb, static_cast<std::int64_t>(i), static_cast<std::int64_t>(r), on);
+    }
+  }
+}
+
+void drawOledCircle(OledFramebuffer& fb, double x0, double y0, double r, bool on) {
+  const double cx = roundHalfUp(x0);
+  const double cy = roundHalfUp(y0);
+  if (!std::isfinite(r) || r < 0) return;
+  if (!std::isfinite(cx) || !std::isfinite(cy)) return;  // no pixel could be on the display
+  if (r <= CIRCLE_WALK_RADIUS_LIMIT) {
+    circleByWalk(fb, cx, cy, r, on);
+    return;
+  }
+  circleBySkipping(fb, cx, cy, r, on);
+}
+
+int countLitOledPixels(const OledFramebuffer& fb) {
+  return static_cast<int>(std::count(fb.pixels.begin(), fb.pixels.end(), std::uint8_t{1}));
+}
+
+}  // namespace sparkbench
