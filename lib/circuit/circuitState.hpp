@@ -1,0 +1,99 @@
+// The whole state of the circuit store: the active circuit, selection, undo and redo stacks,
+// projects, settings and the latest simulation outputs. Every list and map is an immutable value
+// behind a pointer, so a state copy is cheap and "unchanged" means "the same pointer".
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/circuit/projects.hpp"
+#include "lib/circuit/records/records.hpp"
+#include "lib/circuit/settings.hpp"
+#include "lib/runtime/oledFramebuffer.hpp"
+#include "lib/simulation/solveResult.hpp"
+
+namespace sparkbench {
+
+// The two lists of the active circuit exactly as they were: two pointers, no copies.
+struct UndoEntry {
+  ComponentList components;
+  WireList wires;
+};
+
+constexpr std::size_t UNDO_LIMIT = 50;
+
+using UndoStack = std::shared_ptr<const std::vector<UndoEntry>>;
+
+// Immutable map from component or circuit id to a value.
+template <class Value>
+using IdMap = std::shared_ptr<const std::map<std::string, Value>>;
+
+template <class Value>
+IdMap<Value> makeIdMap(std::map<std::string, Value> entries = {}) {
+  return std::make_shared<const std::map<std::string, Value>>(std::move(entries));
+}
+
+using SolveResultPtr = std::shared_ptr<const SolveResult>;
+// The one shared empty result; a circuit shows it before its first solve.
+SolveResultPtr emptySolveResult();
+
+using SerialLines = std::shared_ptr<const std::vector<std::string>>;
+
+struct RgbLevel {
+  double r = 0;  // 0 to 1 each
+  double g = 0;
+  double b = 0;
+
+  bool operator==(const RgbLevel&) const = default;
+};
+
+using OledFramebufferMap = IdMap<OledFramebufferPtr>;
+using Esp32ErrorMap = IdMap<std::optional<std::string>>;  // null: the board runs without error
+using Esp32SerialMap = IdMap<SerialLines>;
+using RgbActivityMap = IdMap<RgbLevel>;
+
+inline UndoStack makeUndoStack(std::vector<UndoEntry> entries = {}) {
+  return std::make_shared<const std::vector<UndoEntry>>(std::move(entries));
+}
+
+// What the store remembers of a circuit of the active project while another one is active.
+struct CircuitRuntime {
+  std::optional<std::string> selectedId;
+  UndoStack past = makeUndoStack();
+  UndoStack future = makeUndoStack();
+  SolveResultPtr solveResult = emptySolveResult();
+  OledFramebufferMap oledFramebuffers = makeIdMap<OledFramebufferPtr>();
+  Esp32ErrorMap esp32Errors = makeIdMap<std::optional<std::string>>();
+  Esp32SerialMap esp32Serial = makeIdMap<SerialLines>();
+  RgbActivityMap rgbActivity = makeIdMap<RgbLevel>();
+};
+
+using CircuitRuntimeMap = IdMap<CircuitRuntime>;
+
+struct CircuitState {
+  // The active circuit.
+  ComponentList components = makeComponentList({});
+  WireList wires = makeWireList({});
+  std::optional<std::string> selectedId;
+  UndoStack past = makeUndoStack();    // oldest first
+  UndoStack future = makeUndoStack();  // the next entry to redo first
+
+  // Projects and settings.
+  ProjectList projects = makeProjectList({});
+  std::optional<std::string> activeProjectId;
+  std::optional<std::string> activeCircuitId;
+  CircuitRuntimeMap circuitRuntimes = makeIdMap<CircuitRuntime>();  // never the active circuit
+  Settings settings = DEFAULT_SETTINGS;
+
+  // Simulation outputs of the active circuit, written by the simulation tick.
+  SolveResultPtr solveResult = emptySolveResult();
+  OledFramebufferMap oledFramebuffers = makeIdMap<OledFramebufferPtr>();
+  Esp32ErrorMap esp32Errors = makeIdMap<std::optional<std::string>>();
+  Esp32SerialMap esp32Serial = makeIdMap<SerialLines>();
+  RgbActivityMap rgbActivity = makeIdMap<RgbLevel>();
+};
+
+}  // namespace sparkbench

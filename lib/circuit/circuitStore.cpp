@@ -1,0 +1,81 @@
+#include "lib/circuit/circuitStore.hpp"
+
+namespace sparkbench {
+
+SolveResultPtr emptySolveResult() {
+  static const SolveResultPtr EMPTY = std::make_shared<const SolveResult>(EMPTY_SOLVE_RESULT);
+  return EMPTY;
+}
+
+CircuitStore::CircuitStore(StorePlatform platform)
+    : platform_(platform), simulation_(makeSimulationState()) {
+  const CircuitState& initial = store_.getState();
+  loadedComponents_ = initial.components;
+  loadedWires_ = initial.wires;
+  autoSave_ = store_.subscribe(
+      [this](const CircuitState& next, const CircuitState& previous) {
+        onStateChanged(next, previous);
+      });
+}
+
+CircuitStore::~CircuitStore() { cancelAutoSave(); }
+
+void CircuitStore::onStateChanged(const CircuitState& next, const CircuitState& previous) {
+  if (next.components == previous.components && next.wires == previous.wires) return;
+  // A load sets the markers to the very lists it installs; any other change is an edit.
+  if (loadingCircuit_ && next.components == loadedComponents_ && next.wires == loadedWires_) {
+    return;
+  }
+  if (!next.settings.autoSaveEnabled) return;
+  cancelAutoSave();
+  autoSaveTimer_ = platform_.timers.schedule(AUTO_SAVE_DELAY_MS, [this] {
+    autoSaveTimer_ = 0;
+    runAutoSave();
+  });
+}
+
+void CircuitStore::updateLoading(const Store<CircuitState>::Change& change) {
+  bool wasLoading = std::exchange(loadingCircuit_, true);
+  store_.setState(change);
+  loadingCircuit_ = wasLoading;
+}
+
+void CircuitStore::cancelAutoSave() {
+  if (autoSaveTimer_ == 0) return;
+  platform_.timers.cancel(autoSaveTimer_);
+  autoSaveTimer_ = 0;
+}
+
+void CircuitStore::runAutoSave() {
+  const CircuitState& state = getState();
+  if (!state.activeProjectId || !state.activeCircuitId) return;
+  ProjectList projects = withActiveCircuitSaved(state, true);
+  saveProjects(projects);
+  update([&](CircuitState& next) { next.projects = projects; });
+}
+
+void CircuitStore::flushPendingSave() {
+  if (autoSaveTimer_ == 0) return;
+  cancelAutoSave();
+  runAutoSave();
+}
+
+void CircuitStore::initSettings() {
+  std::optional<std::string> stored = platform_.storage.get(SETTINGS_KEY);
+  Settings settings = stored ? parseSettings(*stored) : DEFAULT_SETTINGS;
+  update([&](CircuitState& next) { next.settings = settings; });
+  platform_.themes.applyTheme(settings.theme);
+}
+
+void CircuitStore::updateSettings(const SettingsChange& change) {
+  Settings settings = applySettingsChange(getState().settings, change);
+  platform_.storage.set(SETTINGS_KEY, serializeSettings(settings));
+  update([&](CircuitState& next) { next.settings = settings; });
+  if (change.theme && !change.theme->empty()) {
+    // Also kept on its own so the next start shows these colours from the first frame.
+    platform_.storage.set(THEME_KEY, *change.theme);
+    platform_.themes.applyTheme(*change.theme);
+  }
+}
+
+}  // namespace sparkbench

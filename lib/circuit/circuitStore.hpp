@@ -1,0 +1,139 @@
+// The one place where the workbench keeps its document state. Views read the state (and
+// subscribe to changes) and change it only through the actions below, which run synchronously
+// on the user-interface thread; listeners run inside the action.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/circuit/circuitState.hpp"
+#include "lib/circuit/platform.hpp"
+#include "lib/circuit/store.hpp"
+
+namespace sparkbench {
+
+struct StorePlatform {
+  KeyValueStore& storage;
+  TimerScheduler& timers;
+  Clock& clock;
+  ThemeApplier& themes;
+};
+
+// Storage keys.
+inline constexpr const char* PROJECTS_KEY = "circuit-simulator:projects";
+inline constexpr const char* ACTIVE_PROJECT_ID_KEY = "circuit-simulator:activeProjectId";
+inline constexpr const char* SETTINGS_KEY = "circuit-simulator:settings";
+inline constexpr const char* LEGACY_CIRCUIT_KEY = "circuit-simulator:circuit";
+inline constexpr const char* THEME_KEY = "circuit-simulator:theme";
+// Where an unreadable project list is kept before a new list replaces it; older copies move to
+// the same key with ":2", ":3", ... appended.
+inline constexpr const char* UNREADABLE_PROJECTS_KEY = "circuit-simulator:projects:unreadable";
+
+inline constexpr double AUTO_SAVE_DELAY_MS = 500;
+
+class CircuitStore {
+ public:
+  using Listener = Store<CircuitState>::Listener;
+
+  explicit CircuitStore(StorePlatform platform);
+  ~CircuitStore();
+  CircuitStore(const CircuitStore&) = delete;
+  CircuitStore& operator=(const CircuitStore&) = delete;
+
+  const CircuitState& getState() const { return store_.getState(); }
+  std::shared_ptr<const CircuitState> getStatePtr() const { return store_.getStatePtr(); }
+  [[nodiscard]] Subscription subscribe(Listener listener) {
+    return store_.subscribe(std::move(listener));
+  }
+
+  // Editing the active circuit, with undo.
+  std::string addComponent(const std::string& type, double x, double y);
+  void importCircuit(std::vector<ComponentPtr> components, std::vector<WirePtr> wires);
+  void moveComponent(const std::string& id, double x, double y);
+  void rotateComponent(const std::string& id);
+  void deleteComponent(const std::string& id);
+  void selectComponent(std::optional<std::string> id);
+  void addWire(const std::string& fromTerminal, const std::string& toTerminal);
+  void toggleClosed(const std::string& id);
+  void setProperty(const std::string& id, const std::string& key, Json value);
+  Circuit getCircuit() const;
+  void beginTransaction();
+  void endTransaction();
+  bool inTransaction() const { return inTransaction_; }
+  void undo();
+  void redo();
+
+  // Projects and their circuits.
+  void initProjects();
+  std::string createProject(const std::string& name);
+  void switchProject(const std::string& id);
+  void renameProject(const std::string& id, const std::string& name);
+  void deleteProject(const std::string& id);
+  // The id of the copy; the argument itself when no project has that id.
+  std::string duplicateProject(const std::string& id);
+  // The export file's text, or nothing when no project has that id.
+  std::optional<std::string> exportProject(const std::string& id) const;
+  // The new project's id, or nothing when the text is not a valid export.
+  std::optional<std::string> importProject(const std::string& text);
+  // The new circuit's id, or "" when no project is active.
+  std::string addCircuit(const std::string& name);
+  void switchCircuit(const std::string& id);
+  void renameCircuit(const std::string& id, const std::string& name);
+  void deleteCircuit(const std::string& id);
+  void saveActiveCircuit();
+
+  // Settings.
+  void initSettings();
+  void updateSettings(const SettingsChange& change);
+
+  // Writes a pending auto-save at once; the host calls it when the window closes.
+  void flushPendingSave();
+  bool hasPendingSave() const { return autoSaveTimer_ != 0; }
+
+  // One simulation step of every circuit of the active project; nowMs is the tick's time.
+  void tickSimulation(double nowMs);
+
+ private:
+  struct SimulationState;  // sketch runtimes and remembered node voltages, per circuit
+
+  // Runs an action's state change.
+  void update(const Store<CircuitState>::Change& change) { store_.setState(change); }
+  // Runs a change that loads a circuit (its lists become the load markers): not an edit.
+  void updateLoading(const Store<CircuitState>::Change& change);
+  void pushUndo(CircuitState& state) const;
+  void restoreEntry(CircuitState& state, const UndoEntry& entry) const;
+
+  void loadCircuit(CircuitState& state, const Circuit& circuit);
+  void takeRuntime(CircuitState& state, const std::string& circuitId,
+                   std::map<std::string, CircuitRuntime>& runtimes);
+  bool saveProjects(const ProjectList& projects);
+  void saveActiveProjectId(const std::string& id);
+  void keepUnreadableProjects();
+  Project createDefaultProject();
+  ProjectList withActiveCircuitSaved(const CircuitState& state, bool touch) const;
+  void onStateChanged(const CircuitState& next, const CircuitState& previous);
+  void runAutoSave();
+  void cancelAutoSave();
+
+  // Forgets the sketch runtimes and node voltages of one circuit, so its boards start afresh.
+  void disposeCircuitSimulation(const std::string& circuitId);
+  static std::shared_ptr<SimulationState> makeSimulationState();
+
+  StorePlatform platform_;
+  Store<CircuitState> store_;
+  bool inTransaction_ = false;
+  // The two lists of the circuit most recently loaded; a change to exactly these is a load,
+  // not an edit, and is not auto-saved.
+  ComponentList loadedComponents_;
+  WireList loadedWires_;
+  bool loadingCircuit_ = false;
+  TimerScheduler::TimerId autoSaveTimer_ = 0;
+  // The stored project list text when it could not be read, until it is kept aside.
+  std::optional<std::string> unreadableProjects_;
+  std::shared_ptr<SimulationState> simulation_;
+  Subscription autoSave_;
+};
+
+}  // namespace sparkbench

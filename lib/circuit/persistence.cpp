@@ -1,0 +1,167 @@
+#include "lib/circuit/persistence.hpp"
+
+#include "lib/circuit/records/circuitJson.hpp"
+
+namespace sparkbench {
+namespace {
+
+std::optional<Json> parseBounded(std::string_view text) {
+  ReadResult<Json> parsed = parseJson(text);
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed.value);
+}
+
+bool hasString(const Json& object, const char* key) {
+  auto it = object.find(key);
+  return it != object.end() && it->is_string();
+}
+
+bool hasNumber(const Json& object, const char* key) {
+  auto it = object.find(key);
+  return it != object.end() && it->is_number();
+}
+
+std::optional<Circuit> readCircuitData(const Json& value) {
+  if (!isCircuitData(value)) return std::nullopt;
+  ReadResult<Circuit> circuit = circuitFromJson(value);
+  if (!circuit) return std::nullopt;
+  return std::move(*circuit.value);
+}
+
+std::optional<ProjectCircuit> readProjectCircuit(const Json& value) {
+  if (!value.is_object() || !hasString(value, "id") || !hasString(value, "name")) {
+    return std::nullopt;
+  }
+  auto circuit = value.find("circuit");
+  if (circuit == value.end()) return std::nullopt;
+  std::optional<Circuit> data = readCircuitData(*circuit);
+  if (!data) return std::nullopt;
+  return ProjectCircuit{value["id"].get<std::string>(), value["name"].get<std::string>(),
+                        std::move(*data)};
+}
+
+// A non-empty array whose every element is a readable project circuit.
+std::optional<std::vector<ProjectCircuit>> readCircuitArray(const Json& object) {
+  auto it = object.find("circuits");
+  if (it == object.end() || !it->is_array() || it->empty()) return std::nullopt;
+  std::vector<ProjectCircuit> circuits;
+  circuits.reserve(it->size());
+  for (const Json& element : *it) {
+    std::optional<ProjectCircuit> circuit = readProjectCircuit(element);
+    if (!circuit) return std::nullopt;
+    circuits.push_back(std::move(*circuit));
+  }
+  return circuits;
+}
+
+std::optional<Project> readStoredProject(const Json& value) {
+  if (!value.is_object() || !hasString(value, "id") || !hasString(value, "name") ||
+      !hasNumber(value, "updatedAt")) {
+    return std::nullopt;
+  }
+  Project project;
+  project.id = value["id"].get<std::string>();
+  project.name = value["name"].get<std::string>();
+  project.updatedAt = value["updatedAt"].get<double>();
+  if (hasString(value, "activeCircuitId")) {
+    if (auto circuits = readCircuitArray(value)) {
+      project.circuits = std::move(*circuits);
+      project.activeCircuitId = value["activeCircuitId"].get<std::string>();
+      return project;
+    }
+  }
+  // The single-circuit form of earlier versions.
+  auto circuit = value.find("circuit");
+  if (circuit == value.end()) return std::nullopt;
+  std::optional<Circuit> data = readCircuitData(*circuit);
+  if (!data) return std::nullopt;
+  std::string circuitId = project.id + "-circuit-1";
+  project.circuits.push_back(ProjectCircuit{circuitId, "Circuit 1", std::move(*data)});
+  project.activeCircuitId = circuitId;
+  return project;
+}
+
+Json projectCircuitToJson(const ProjectCircuit& circuit) {
+  Json json = Json::object();
+  json["id"] = circuit.id;
+  json["name"] = circuit.name;
+  json["circuit"] = circuitToJson(circuit.circuit);
+  return json;
+}
+
+Json circuitsToJson(const std::vector<ProjectCircuit>& circuits) {
+  Json array = Json::array();
+  for (const ProjectCircuit& circuit : circuits) array.push_back(projectCircuitToJson(circuit));
+  return array;
+}
+
+}  // namespace
+
+std::string serializeProjects(const std::vector<Project>& projects) {
+  Json array = Json::array();
+  for (const Project& project : projects) {
+    Json json = Json::object();
+    json["id"] = project.id;
+    json["name"] = project.name;
+    json["circuits"] = circuitsToJson(project.circuits);
+    json["activeCircuitId"] = project.activeCircuitId;
+    json["updatedAt"] = project.updatedAt;
+    array.push_back(std::move(json));
+  }
+  return writeJson(array);
+}
+
+StoredProjects readStoredProjects(const std::optional<std::string>& text) {
+  StoredProjects result;
+  if (!text || text->empty()) return result;
+  std::optional<Json> parsed = parseBounded(*text);
+  if (!parsed || !parsed->is_array()) {
+    result.unreadable = true;
+    return result;
+  }
+  for (const Json& element : *parsed) {
+    std::optional<Project> project = readStoredProject(element);
+    if (!project) {
+      result.projects.clear();
+      result.unreadable = true;
+      return result;
+    }
+    result.projects.push_back(std::move(*project));
+  }
+  return result;
+}
+
+std::optional<Circuit> readLegacyCircuit(const std::string& text) {
+  std::optional<Json> parsed = parseBounded(text);
+  if (!parsed) return std::nullopt;
+  return readCircuitData(*parsed);
+}
+
+std::string writeProjectExport(const Project& project) {
+  Json json = Json::object();
+  json["version"] = 2;
+  json["name"] = project.name;
+  json["circuits"] = circuitsToJson(project.circuits);
+  json["activeCircuitId"] = project.activeCircuitId;
+  return writeJson(json, 2);
+}
+
+std::optional<ProjectExport> readProjectExport(std::string_view text) {
+  std::optional<Json> parsed = parseBounded(text);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const Json& value = *parsed;
+  if (!hasNumber(value, "version") || !hasString(value, "name") ||
+      !hasString(value, "activeCircuitId")) {
+    return std::nullopt;
+  }
+  std::optional<std::vector<ProjectCircuit>> circuits = readCircuitArray(value);
+  if (!circuits) return std::nullopt;
+  ProjectExport result;
+  result.version = value["version"].get<double>();
+  result.name = value["name"].get<std::string>();
+  result.circuits = std::move(*circuits);
+  result.activeCircuitId = value["activeCircuitId"].get<std::string>();
+  return result;
+}
+
+}  // namespace sparkbench

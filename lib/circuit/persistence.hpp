@@ -1,0 +1,48 @@
+// The stored forms of projects: the project list under "circuit-simulator:projects" (current
+// and single-circuit forms), the oldest single-circuit key, and the project export file.
+// Readers never throw; hostile text gives "no result" and nothing else.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/circuit/projects.hpp"
+
+namespace sparkbench {
+
+// The compact JSON array of the projects in their current stored form.
+std::string serializeProjects(const std::vector<Project>& projects);
+
+struct StoredProjects {
+  std::vector<Project> projects;
+  // The text was there but could not be read: not JSON, not an array, or an element in
+  // neither accepted form. One bad element discards the whole list.
+  bool unreadable = false;
+};
+
+// Reads a stored project list; absent or empty text gives no projects and is not unreadable.
+// Projects in the single-circuit form come back converted, with one circuit "Circuit 1" whose
+// id is the project id followed by "-circuit-1".
+StoredProjects readStoredProjects(const std::optional<std::string>& text);
+
+// The circuit held under the oldest key, when it is JSON with arrays of readable components
+// and wires; other stored fields are dropped.
+std::optional<Circuit> readLegacyCircuit(const std::string& text);
+
+// The export file: version 2, name, circuits and activeCircuitId, indented by two spaces.
+std::string writeProjectExport(const Project& project);
+
+struct ProjectExport {
+  double version = 2;
+  std::string name;
+  std::vector<ProjectCircuit> circuits;  // ids as the file holds them
+  std::string activeCircuitId;
+};
+
+// A valid export: an object with a numeric version, a string name, a string activeCircuitId
+// and at least one circuit, each with a string id, a string name and readable circuit data.
+std::optional<ProjectExport> readProjectExport(std::string_view text);
+
+}  // namespace sparkbench

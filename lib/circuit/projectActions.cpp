@@ -1,0 +1,295 @@
+// The project and circuit actions of the circuit store: loading, switching, saving and the
+// export file. Undo does not cover any of them.
+#include <algorithm>
+
+#include "lib/circuit/circuitStore.hpp"
+#include "lib/circuit/idGenerator.hpp"
+#include "lib/circuit/persistence.hpp"
+
+namespace sparkbench {
+namespace {
+
+ProjectCircuit emptyCircuit(const std::string& name) {
+  return ProjectCircuit{generateId(), name, Circuit{}};
+}
+
+std::vector<Project>::iterator findIn(std::vector<Project>& projects, const std::string& id) {
+  return std::find_if(projects.begin(), projects.end(),
+                      [&](const Project& project) { return project.id == id; });
+}
+
+// Writes the active circuit's current lists into its copy in the project.
+void storeCircuit(Project& project, const std::string& circuitId, const CircuitState& state) {
+  for (ProjectCircuit& circuit : project.circuits) {
+    if (circuit.id == circuitId) circuit.circuit = Circuit{state.components, state.wires};
+  }
+}
+
+}  // namespace
+
+void CircuitStore::loadCircuit(CircuitState& state, const Circuit& circuit) {
+  loadedComponents_ = circuit.components;
+  loadedWires_ = circuit.wires;
+  state.components = circuit.components;
+  state.wires = circuit.wires;
+  CircuitRuntime fresh;
+  state.selectedId.reset();
+  state.past = fresh.past;
+  state.future = fresh.future;
+  state.solveResult = fresh.solveResult;
+  state.oledFramebuffers = fresh.oledFramebuffers;
+  state.esp32Errors = fresh.esp32Errors;
+  state.esp32Serial = fresh.esp32Serial;
+  state.rgbActivity = fresh.rgbActivity;
+}
+
+// Installs the remembered runtime of a circuit (taking it out of the map), or a fresh one.
+void CircuitStore::takeRuntime(CircuitState& state, const std::string& circuitId,
+                               std::map<std::string, CircuitRuntime>& runtimes) {
+  CircuitRuntime runtime;
+  if (auto it = runtimes.find(circuitId); it != runtimes.end()) {
+    runtime = std::move(it->second);
+    runtimes.erase(it);
+  }
+  state.selectedId = std::move(runtime.selectedId);
+  state.past = std::move(runtime.past);
+  state.future = std::move(runtime.future);
+  state.solveResult = std::move(runtime.solveResult);
+  state.oledFramebuffers = std::move(runtime.oledFramebuffers);
+  state.esp32Errors = std::move(runtime.esp32Errors);
+  state.esp32Serial = std::move(runtime.esp32Serial);
+  state.rgbActivity = std::move(runtime.rgbActivity);
+}
+
+bool CircuitStore::saveProjects(const ProjectList& projects) {
+  keepUnreadableProjects();
+  return platform_.storage.set(PROJECTS_KEY, serializeProjects(*projects));
+}
+
+// Copies a project list that could not be read to a key of its own before the first save
+// replaces it, never over an earlier copy.
+void CircuitStore::keepUnreadableProjects() {
+  if (!unreadableProjects_) return;
+  KeyValueStore& storage = platform_.storage;
+  std::string key = UNREADABLE_PROJECTS_KEY;
+  for (int n = 2; storage.get(key); ++n) {
+    key = std::string(UNREADABLE_PROJECTS_KEY) + ":" + std::to_string(n);
+  }
+  if (storage.set(key, *unreadableProjects_)) unreadableProjects_.reset();
+}
+
+void CircuitStore::saveActiveProjectId(const std::string& id) {
+  platform_.storage.set(ACTIVE_PROJECT_ID_KEY, id);
+}
+
+Project CircuitStore::createDefaultProject() {
+  ProjectCircuit circuit = emptyCircuit("Circuit 1");
+  std::string circuitId = circuit.id;
+  return Project{generateId(), "Untitled Project", {std::move(circuit)}, circuitId,
+                 platform_.clock.nowMs()};
+}
+
+ProjectList CircuitStore::withActiveCircuitSaved(const CircuitState& state, bool touch) const {
+  std::vector<Project> projects = *state.projects;
+  if (!state.activeProjectId || !state.activeCircuitId) return makeProjectList(projects);
+  auto project = findIn(projects, *state.activeProjectId);
+  if (project != projects.end()) {
+    if (touch) project->updatedAt = platform_.clock.nowMs();
+    storeCircuit(*project, *state.activeCircuitId, state);
+  }
+  return makeProjectList(std::move(projects));
+}
+
+void CircuitStore::initProjects() {
+  StoredProjects stored = readStoredProjects(platform_.storage.get(PROJECTS_KEY));
+  if (stored.unreadable) unreadableProjects_ = platform_.storage.get(PROJECTS_KEY);
+  std::vector<Project> projects = std::move(stored.projects);
+  if (projects.empty()) {
+    if (std::optional<std::string> legacy = platform_.storage.get(LEGACY_CIRCUIT_KEY)) {
+      if (std::optional<Circuit> circuit = readLegacyCircuit(*legacy)) {
+        Project project = createDefaultProject();
+        project.circuits.front().circuit = std::move(*circuit);
+        projects.push_back(std::move(project));
+        // The old key goes only once its circuit is safely in the new list.
+        if (saveProjects(makeProjectList(projects))) platform_.storage.remove(LEGACY_CIRCUIT_KEY);
+      }
+    }
+  }
+  if (projects.empty()) {
+    projects.push_back(createDefaultProject());
+    saveProjects(makeProjectList(projects));
+  }
+  ProjectList list = makeProjectList(std::move(projects));
+  const Project* active = nullptr;
+  if (std::optional<std::string> storedId = platform_.storage.get(ACTIVE_PROJECT_ID_KEY)) {
+    active = findProject(list, *storedId);
+  }
+  if (!active) active = &list->front();
+  saveActiveProjectId(active->id);
+  const ProjectCircuit* circuit = activeCircuitOf(*active);
+  updateLoading([&](CircuitState& state) {
+    state.projects = list;
+    state.activeProjectId = active->id;
+    state.activeCircuitId = circuit->id;
+    state.circuitRuntimes = makeIdMap<CircuitRuntime>();
+    loadCircuit(state, circuit->circuit);
+  });
+}
+
+void CircuitStore::saveActiveCircuit() {
+  const CircuitState& current = getState();
+  if (!current.activeProjectId || !current.activeCircuitId) return;
+  ProjectList projects = withActiveCircuitSaved(current, true);
+  saveProjects(projects);
+  update([&](CircuitState& state) { state.projects = projects; });
+}
+
+std::string CircuitStore::createProject(const std::string& name) {
+  saveActiveCircuit();
+  ProjectCircuit circuit = emptyCircuit("Circuit 1");
+  Project project{generateId(), name, {circuit}, circuit.id, platform_.clock.nowMs()};
+  std::vector<Project> projects = *getState().projects;
+  projects.push_back(project);
+  ProjectList list = makeProjectList(std::move(projects));
+  saveProjects(list);
+  saveActiveProjectId(project.id);
+  updateLoading([&](CircuitState& state) {
+    state.projects = list;
+    state.activeProjectId = project.id;
+    state.activeCircuitId = circuit.id;
+    state.circuitRuntimes = makeIdMap<CircuitRuntime>();
+    loadCircuit(state, circuit.circuit);
+  });
+  return project.id;
+}
+
+void CircuitStore::switchProject(const std::string& id) {
+  if (getState().activeProjectId == id) return;
+  saveActiveCircuit();
+  const CircuitState& current = getState();
+  const Project* target = findProject(current.projects, id);
+  if (!target) return;
+  if (current.activeProjectId) {
+    if (const Project* left = findProject(current.projects, *current.activeProjectId)) {
+      for (const ProjectCircuit& circuit : left->circuits) disposeCircuitSimulation(circuit.id);
+    }
+  }
+  saveActiveProjectId(id);
+  ProjectCircuit circuit = *activeCircuitOf(*target);
+  updateLoading([&](CircuitState& state) {
+    state.activeProjectId = id;
+    state.activeCircuitId = circuit.id;
+    state.circuitRuntimes = makeIdMap<CircuitRuntime>();
+    loadCircuit(state, circuit.circuit);
+  });
+}
+
+void CircuitStore::renameProject(const std::string& id, const std::string& name) {
+  std::vector<Project> projects = *getState().projects;
+  auto project = findIn(projects, id);
+  if (project == projects.end()) return;
+  project->name = name;
+  ProjectList list = makeProjectList(std::move(projects));
+  saveProjects(list);
+  update([&](CircuitState& state) { state.projects = list; });
+}
+
+void CircuitStore::deleteProject(const std::string& id) {
+  const CircuitState& current = getState();
+  const Project* doomed = findProject(current.projects, id);
+  if (!doomed) return;
+  for (const ProjectCircuit& circuit : doomed->circuits) disposeCircuitSimulation(circuit.id);
+  std::vector<Project> remaining;
+  for (const Project& project : *current.projects) {
+    if (project.id != id) remaining.push_back(project);
+  }
+  bool wasActive = current.activeProjectId == id;
+  if (remaining.empty()) remaining.push_back(createDefaultProject());
+  else if (!wasActive) {
+    ProjectList list = makeProjectList(std::move(remaining));
+    saveProjects(list);
+    update([&](CircuitState& state) { state.projects = list; });
+    return;
+  }
+  ProjectList list = makeProjectList(std::move(remaining));
+  saveProjects(list);
+  const Project& next = list->front();
+  saveActiveProjectId(next.id);
+  const ProjectCircuit* circuit = activeCircuitOf(next);
+  updateLoading([&](CircuitState& state) {
+    state.projects = list;
+    state.activeProjectId = next.id;
+    state.activeCircuitId = circuit->id;
+    state.circuitRuntimes = makeIdMap<CircuitRuntime>();
+    loadCircuit(state, circuit->circuit);
+  });
+}
+
+std::string CircuitStore::duplicateProject(const std::string& id) {
+  saveActiveCircuit();
+  const Project* source = findProject(getState().projects, id);
+  if (!source) return id;
+  Project copy;
+  copy.id = generateId();
+  copy.name = source->name + " (copy)";
+  std::optional<std::size_t> activeIndex;
+  for (std::size_t i = 0; i < source->circuits.size(); ++i) {
+    const ProjectCircuit& circuit = source->circuits[i];
+    if (circuit.id == source->activeCircuitId && !activeIndex) activeIndex = i;
+    copy.circuits.push_back(ProjectCircuit{generateId(), circuit.name, circuit.circuit});
+  }
+  if (copy.circuits.empty()) copy.circuits.push_back(emptyCircuit("Circuit 1"));
+  copy.activeCircuitId = copy.circuits[activeIndex.value_or(0)].id;
+  copy.updatedAt = platform_.clock.nowMs();
+  std::vector<Project> projects = *getState().projects;
+  projects.push_back(copy);
+  ProjectList list = makeProjectList(std::move(projects));
+  saveProjects(list);
+  saveActiveProjectId(copy.id);
+  const ProjectCircuit& circuit = copy.circuits[activeIndex.value_or(0)];
+  updateLoading([&](CircuitState& state) {
+    state.projects = list;
+    state.activeProjectId = copy.id;
+    state.activeCircuitId = circuit.id;
+    state.circuitRuntimes = makeIdMap<CircuitRuntime>();
+    loadCircuit(state, circuit.circuit);
+  });
+  return copy.id;
+}
+
+std::optional<std::string> CircuitStore::exportProject(const std::string& id) const {
+  const CircuitState& state = getState();
+  const Project* project = findProject(state.projects, id);
+  if (!project) return std::nullopt;
+  if (state.activeProjectId != id || !state.activeCircuitId) return writeProjectExport(*project);
+  Project current = *project;
+  storeCircuit(current, *state.activeCircuitId, state);
+  return writeProjectExport(current);
+}
+
+std::optional<std::string> CircuitStore::importProject(const std::string& text) {
+  std::optional<ProjectExport> file = readProjectExport(text);
+  if (!file) return std::nullopt;
+  Project project;
+  project.id = generateId();
+  project.name = file->name;
+  for (ProjectCircuit& circuit : file->circuits) {
+    std::string newId = generateId();
+    // Two circuits of one file may share an id; the first of them is the active one.
+    if (circuit.id == file->activeCircuitId && project.activeCircuitId.empty()) {
+      project.activeCircuitId = newId;
+    }
+    project.circuits.push_back(
+        ProjectCircuit{std::move(newId), std::move(circuit.name), std::move(circuit.circuit)});
+  }
+  if (project.activeCircuitId.empty()) project.activeCircuitId = project.circuits.front().id;
+  project.updatedAt = platform_.clock.nowMs();
+  std::vector<Project> projects = *getState().projects;
+  projects.push_back(project);
+  ProjectList list = makeProjectList(std::move(projects));
+  saveProjects(list);
+  update([&](CircuitState& state) { state.projects = list; });
+  return project.id;
+}
+
+}  // namespace sparkbench

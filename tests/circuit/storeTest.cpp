@@ -1,0 +1,82 @@
+#include "lib/circuit/store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sparkbench {
+namespace {
+
+struct CounterState {
+  int count = 0;
+  std::shared_ptr<const std::string> label = std::make_shared<const std::string>("a");
+};
+
+TEST(Store, ChangeCopiesTheStateAndKeepsUnnamedFieldsByReference) {
+  Store<CounterState> store;
+  auto before = store.getStatePtr();
+  store.setState([](CounterState& state) { state.count = 3; });
+  EXPECT_EQ(store.getState().count, 3);
+  EXPECT_NE(store.getStatePtr(), before);
+  EXPECT_EQ(store.getState().label, before->label);
+  EXPECT_EQ(before->count, 0);
+}
+
+TEST(Store, HandingBackTheCurrentStateChangesNothing) {
+  Store<CounterState> store;
+  int calls = 0;
+  Subscription subscription =
+      store.subscribe([&](const CounterState&, const CounterState&) { ++calls; });
+  store.setState(store.getStatePtr());
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(Store, ListenersRunInOrderWithNewAndOldState) {
+  Store<CounterState> store;
+  std::vector<std::string> calls;
+  Subscription first = store.subscribe([&](const CounterState& next, const CounterState& old) {
+    calls.push_back("first " + std::to_string(old.count) + "->" + std::to_string(next.count));
+  });
+  Subscription second = store.subscribe([&](const CounterState& next, const CounterState& old) {
+    calls.push_back("second " + std::to_string(old.count) + "->" + std::to_string(next.count));
+  });
+  store.setState([](CounterState& state) { state.count = 1; });
+  EXPECT_EQ(calls, (std::vector<std::string>{"first 0->1", "second 0->1"}));
+}
+
+TEST(Store, SubscriptionRemovesItsListenerWhenReleased) {
+  Store<CounterState> store;
+  int calls = 0;
+  {
+    Subscription subscription =
+        store.subscribe([&](const CounterState&, const CounterState&) { ++calls; });
+    store.setState([](CounterState& state) { state.count = 1; });
+  }
+  store.setState([](CounterState& state) { state.count = 2; });
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(Store, ListenerMayRemoveALaterListenerWhileBeingNotified) {
+  Store<CounterState> store;
+  int laterCalls = 0;
+  Subscription later;
+  Subscription first = store.subscribe(
+      [&](const CounterState&, const CounterState&) { later.reset(); });
+  later = store.subscribe([&](const CounterState&, const CounterState&) { ++laterCalls; });
+  store.setState([](CounterState& state) { state.count = 1; });
+  EXPECT_EQ(laterCalls, 0);
+}
+
+TEST(Store, SubscriptionOutlivingItsStoreIsHarmless) {
+  Subscription subscription;
+  {
+    Store<CounterState> store;
+    subscription = store.subscribe([](const CounterState&, const CounterState&) {});
+  }
+  subscription.reset();
+}
+
+}  // namespace
+}  // namespace sparkbench
