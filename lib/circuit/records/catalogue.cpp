@@ -7,92 +7,25 @@
 
 namespace sparkbench {
 
-const std::vector<ComponentCategory> COMPONENT_CATEGORIES = {
-    {"Power", {"battery", "solarcell", "currentsource"}},
-    {"Passive",
-     {"resistor", "potentiometer", "rheostat", "photoresistor", "thermistor", "forcesensor",
-      "varistor", "soundsensor", "gassensor"}},
-    {"Semiconductor", {"led", "diode", "zener", "schottky", "photodiode"}},
-    {"Switching",
-     {"switch", "toggle", "rocker", "pushbutton", "limitswitch", "fuse", "breaker", "jumper",
-      "reedswitch", "tiltswitch"}},
-    {"Output", {"buzzer", "motor", "lightbulb"}},
-    {"Meters", {"ammeter", "voltmeter"}},
-    {"Microcontrollers", {"esp32"}},
-    {"Peripherals", {"oled96", "ultrasonic", "rgbled"}},
-    {"Misc", {"ground"}},
-};
-
-const std::map<std::string, std::string, std::less<>> COMPONENT_LABELS = {
-    {"battery", "Battery"},
-    {"solarcell", "Solar Cell"},
-    {"currentsource", "Current Source"},
-    {"resistor", "Resistor"},
-    {"potentiometer", "Potentiometer"},
-    {"rheostat", "Rheostat"},
-    {"photoresistor", "Photoresistor"},
-    {"thermistor", "Thermistor"},
-    {"forcesensor", "Force/Flex Sensor"},
-    {"varistor", "Varistor (MOV)"},
-    {"soundsensor", "Sound Sensor"},
-    {"gassensor", "Gas Sensor (MQ-series)"},
-    {"led", "LED"},
-    {"diode", "Diode"},
-    {"zener", "Zener Diode"},
-    {"schottky", "Schottky Diode"},
-    {"photodiode", "Photodiode"},
-    {"switch", "Switch"},
-    {"toggle", "Toggle Switch"},
-    {"rocker", "Rocker Switch"},
-    {"pushbutton", "Pushbutton"},
-    {"limitswitch", "Limit Switch"},
-    {"fuse", "Fuse"},
-    {"breaker", "Circuit Breaker"},
-    {"jumper", "Jumper"},
-    {"reedswitch", "Reed Switch"},
-    {"tiltswitch", "Tilt Switch"},
-    {"buzzer", "Buzzer"},
-    {"motor", "DC Motor"},
-    {"lightbulb", "Light Bulb"},
-    {"ammeter", "Ammeter"},
-    {"voltmeter", "Voltmeter"},
-    {"esp32", "ESP32 (Arduino-compatible)"},
-    {"oled96", "0.96\" OLED Display"},
-    {"ultrasonic", "Ultrasonic Distance Sensor"},
-    {"rgbled", "RGB LED"},
-    {"ground", "Ground"},
-};
-
-const std::vector<std::string> COMPONENT_TYPES = [] {
-  std::vector<std::string> types;
-  for (const auto& category : COMPONENT_CATEGORIES) {
-    types.insert(types.end(), category.types.begin(), category.types.end());
-  }
-  return types;
-}();
-
-const TypeSet RESISTANCE_BASED_TYPES = {
-    "resistor", "potentiometer", "rheostat", "photoresistor", "thermistor",
-    "forcesensor", "varistor", "photodiode", "lightbulb", "ammeter",
-    "voltmeter", "motor", "buzzer", "soundsensor", "gassensor"};
-const TypeSet VOLTAGE_SOURCE_TYPES = {"battery", "solarcell"};
-const TypeSet SWITCH_LIKE_TYPES = {"switch", "toggle", "rocker", "pushbutton",
-                                   "limitswitch", "fuse", "breaker", "reedswitch",
-                                   "tiltswitch", "jumper", "ground"};
-const TypeSet DIODE_FAMILY_TYPES = {"led", "diode", "zener", "schottky"};
-const TypeSet CURRENT_BASED_TYPES = {"currentsource"};
-
 namespace {
 const TypeSet VOLTAGE_PROPERTY_TYPES = {"battery", "diode", "zener", "schottky", "solarcell"};
 }
 
-bool isCatalogueType(std::string_view type) { return COMPONENT_LABELS.contains(type); }
-bool isResistanceBased(std::string_view type) { return RESISTANCE_BASED_TYPES.contains(type); }
-bool isVoltageBased(std::string_view type) { return VOLTAGE_PROPERTY_TYPES.contains(type); }
+bool isCatalogueType(std::string_view type) {
+  return COMPONENT_LABELS.contains(type);
+}
+bool isResistanceBased(std::string_view type) {
+  return RESISTANCE_BASED_TYPES.contains(type);
+}
+bool isVoltageBased(std::string_view type) {
+  return VOLTAGE_PROPERTY_TYPES.contains(type);
+}
 bool isClosedBased(std::string_view type) {
   return SWITCH_LIKE_TYPES.contains(type) && type != "jumper" && type != "ground";
 }
-bool isCurrentBased(std::string_view type) { return CURRENT_BASED_TYPES.contains(type); }
+bool isCurrentBased(std::string_view type) {
+  return CURRENT_BASED_TYPES.contains(type);
+}
 
 std::string componentLabel(std::string_view type) {
   auto it = COMPONENT_LABELS.find(type);
@@ -139,71 +72,12 @@ Json defaultProperties(std::string_view type) {
   return it != DEFAULTS.end() ? it->second : Json::object();
 }
 
-const std::vector<LedColor> LED_COLORS = {
-    {"red", "#ef4444"},  {"yellow", "#eab308"}, {"green", "#22c55e"},   {"blue", "#3b82f6"},
-    {"white", "#e5e7eb"}, {"rgb", "#a855f7"},   {"infrared", "#7f1d1d"},
-};
-
 std::optional<std::string> ledDisplayColor(std::string_view key) {
   for (const auto& color : LED_COLORS) {
     if (color.key == key) return color.displayColor;
   }
   return std::nullopt;
 }
-
-const std::string DEFAULT_SKETCH =
-    "void setup() {\n"
-    "  pinMode(D13, OUTPUT);\n"
-    "}\n"
-    "\n"
-    "void loop() {\n"
-    "  digitalWrite(D13, HIGH);\n"
-    "  delay(1000);\n"
-    "  digitalWrite(D13, LOW);\n"
-    "  delay(1000);\n"
-    "}\n";
-
-namespace {
-
-// A column of labelled pins `pitch` apart, starting at `top`.
-void addColumn(TerminalLayout& layout, double x, double top, double pitch,
-               std::initializer_list<const char*> labels) {
-  double y = top;
-  for (const char* label : labels) {
-    layout.push_back({x, y, std::string(label)});
-    y += pitch;
-  }
-}
-
-TerminalLayout makeEsp32Layout() {
-  // Both columns start at the top of the longer (16-pin) column.
-  constexpr double PITCH = 20;
-  constexpr double TOP = -((16 - 1) * PITCH) / 2;
-  TerminalLayout layout;
-  addColumn(layout, -70, TOP, PITCH,
-            {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "D8", "D9", "D10", "D11", "D12",
-             "D13", "SCL", "SDA"});
-  addColumn(layout, 70, TOP, PITCH,
-            {"A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7", "VIN", "5V", "3V3", "GND", "RST",
-             "AREF"});
-  return layout;
-}
-
-TerminalLayout makeLayout(double x, double top, double pitch,
-                          std::initializer_list<const char*> labels) {
-  TerminalLayout layout;
-  addColumn(layout, x, top, pitch, labels);
-  return layout;
-}
-
-}  // namespace
-
-const TerminalLayout TWO_TERMINAL_LAYOUT = {{-40, 0, std::nullopt}, {40, 0, std::nullopt}};
-const TerminalLayout ESP32_PIN_LAYOUT = makeEsp32Layout();
-const TerminalLayout OLED_PIN_LAYOUT = makeLayout(-48, -24, 16, {"GND", "VCC", "SCL", "SDA"});
-const TerminalLayout ULTRASONIC_PIN_LAYOUT =
-    makeLayout(-30, -21, 14, {"VCC", "TRIG", "ECHO", "GND"});
-const TerminalLayout RGB_LED_PIN_LAYOUT = makeLayout(-40, -21, 14, {"GND", "R", "G", "B"});
 
 const TerminalLayout& terminalOffsets(std::string_view type) {
   if (type == "esp32") return ESP32_PIN_LAYOUT;

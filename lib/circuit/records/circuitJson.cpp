@@ -147,7 +147,8 @@ ReadResult<Terminal> terminalFromJson(const Json& value, const std::string& owne
     return Result::failure(error);
   }
   if (const Json* nodeId = field(value, "nodeId"); nodeId && !nodeId->is_null()) {
-    if (!nodeId->is_string()) return Result::failure(expected(path + ".nodeId", "a string or null", nodeId));
+    if (!nodeId->is_string())
+      return Result::failure(expected(path + ".nodeId", "a string or null", nodeId));
     terminal.nodeId = nodeId->get<std::string>();
   }
   if (const Json* label = field(value, "label"); label && !label->is_null()) {

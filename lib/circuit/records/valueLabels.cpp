@@ -89,7 +89,9 @@ std::string formatOhms(double ohms) {
   return withUnit(ohms, "Ω");
 }
 
-std::string formatVolts(double volts) { return withUnit(volts, "V"); }
+std::string formatVolts(double volts) {
+  return withUnit(volts, "V");
+}
 
 std::string formatAmps(double amps) {
   if (amps >= 1) return withUnit(amps, "A");

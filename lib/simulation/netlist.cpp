@@ -1,0 +1,98 @@
+#include "lib/simulation/netlist.hpp"
+
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+
+namespace sparkbench {
+
+namespace {
+
+constexpr std::size_t NO_NODE = std::numeric_limits<std::size_t>::max();
+
+// Follows parents to the root, then points every entry on the path straight at it. Iterative,
+// so a chain of 20,000 parts cannot exhaust the stack.
+std::size_t findRoot(std::vector<std::size_t>& parent, std::size_t item) {
+  std::size_t root = item;
+  while (parent[root] != root) root = parent[root];
+  while (parent[item] != root) {
+    const std::size_t next = parent[item];
+    parent[item] = root;
+    item = next;
+  }
+  return root;
+}
+
+}  // namespace
+
+std::string nodeName(std::size_t index) {
+  return "n" + std::to_string(index);
+}
+
+const std::vector<ComponentPtr>& componentsOf(const Circuit& circuit) {
+  static const std::vector<ComponentPtr> NONE;
+  return circuit.components ? *circuit.components : NONE;
+}
+
+const std::vector<WirePtr>& wiresOf(const Circuit& circuit) {
+  static const std::vector<WirePtr> NONE;
+  return circuit.wires ? *circuit.wires : NONE;
+}
+
+NodeMap assignNodes(const Circuit& circuit) {
+  const auto& components = componentsOf(circuit);
+  // One union-find entry per distinct terminal id; terminals that share an id share a node.
+  std::unordered_map<std::string_view, std::size_t> entryOf;
+  std::vector<std::vector<std::size_t>> entries(components.size());
+  for (std::size_t c = 0; c < components.size(); ++c) {
+    if (!components[c]) continue;
+    for (const auto& terminal : components[c]->terminals) {
+      auto [it, inserted] = entryOf.try_emplace(terminal.id, entryOf.size());
+      entries[c].push_back(it->second);
+    }
+  }
+  std::vector<std::size_t> parent(entryOf.size());
+  for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = i;
+
+  for (const auto& wire : wiresOf(circuit)) {
+    if (!wire) continue;
+    auto from = entryOf.find(wire->fromTerminal);
+    auto to = entryOf.find(wire->toTerminal);
+    if (from == entryOf.end() || to == entryOf.end()) continue;
+    const std::size_t fromRoot = findRoot(parent, from->second);
+    const std::size_t toRoot = findRoot(parent, to->second);
+    if (fromRoot != toRoot) parent[fromRoot] = toRoot;
+  }
+
+  NodeMap map;
+  map.terminalNodes.resize(components.size());
+  std::vector<std::size_t> nodeOfRoot(parent.size(), NO_NODE);
+  for (std::size_t c = 0; c < components.size(); ++c) {
+    for (const std::size_t entry : entries[c]) {
+      const std::size_t root = findRoot(parent, entry);
+      if (nodeOfRoot[root] == NO_NODE) nodeOfRoot[root] = map.nodeCount++;
+      map.terminalNodes[c].push_back(nodeOfRoot[root]);
+    }
+  }
+  return map;
+}
+
+Graph buildGraph(const Circuit& circuit) {
+  const NodeMap map = assignNodes(circuit);
+  Graph graph;
+  graph.nodeCount = map.nodeCount;
+  const auto& components = componentsOf(circuit);
+  graph.components.reserve(components.size());
+  for (std::size_t c = 0; c < components.size(); ++c) {
+    const ComponentPtr& source = components[c];
+    if (!source) continue;
+    auto copy = std::make_shared<Component>(*source);
+    for (std::size_t t = 0; t < copy->terminals.size(); ++t) {
+      copy->terminals[t].nodeId = nodeName(map.terminalNodes[c][t]);
+    }
+    graph.components.push_back(std::move(copy));
+  }
+  return graph;
+}
+
+}  // namespace sparkbench

@@ -1,0 +1,38 @@
+// Turning wires into electrical nodes: every terminal learns the node it belongs to. This is the
+// one place where nodes are made; ids are "n0", "n1", ... in the order the terminals are met.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "lib/circuit/records/records.hpp"
+
+namespace sparkbench {
+
+// Copies of a circuit's components, in order, whose terminals carry their node id.
+struct Graph {
+  std::vector<ComponentPtr> components;
+  std::size_t nodeCount = 0;
+};
+
+// The node index of every terminal, by component and terminal position ("n" + index is its id).
+struct NodeMap {
+  std::vector<std::vector<std::size_t>> terminalNodes;
+  std::size_t nodeCount = 0;
+};
+
+// The lists of a circuit, an absent list read as empty.
+const std::vector<ComponentPtr>& componentsOf(const Circuit& circuit);
+const std::vector<WirePtr>& wiresOf(const Circuit& circuit);
+
+// "n" followed by the index.
+std::string nodeName(std::size_t index);
+
+// Nodes without copying the components; buildGraph is this plus the copies.
+NodeMap assignNodes(const Circuit& circuit);
+
+// Wires that name a missing terminal are skipped; the input is not changed.
+Graph buildGraph(const Circuit& circuit);
+
+}  // namespace sparkbench

@@ -1,0 +1,60 @@
+// The DC operating point of a circuit: modified nodal analysis over a dense matrix, with diodes
+// and LEDs as piecewise-linear elements whose on/off states are found by solving repeatedly.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/circuit/records/catalogue.hpp"
+#include "lib/circuit/records/records.hpp"
+#include "lib/simulation/solveResult.hpp"
+
+namespace sparkbench {
+
+// Below this absolute pivot the system counts as singular.
+inline constexpr double PIVOT_EPSILON = 1e-12;
+inline constexpr int MAX_DIODE_ITERATIONS = 10;
+inline constexpr double CLOSED_SWITCH_RESISTANCE = 1e-6;
+inline constexpr double LED_SERIES_RESISTANCE = 10;
+inline constexpr double DIODE_SERIES_RESISTANCE = 1;
+inline constexpr double DEFAULT_DIODE_FORWARD_VOLTAGE = 0.7;
+
+inline constexpr std::string_view SINGULAR_MATRIX_ERROR =
+    "Singular matrix — check for floating nodes or short circuits.";
+inline constexpr std::string_view DIODE_NOT_CONVERGED_ERROR =
+    "Diode state did not converge — oscillating between on/off.";
+
+// Every type the solver models: the union of the five electrical families.
+inline const TypeSet SOLVED_TYPES = [] {
+  TypeSet types;
+  for (const TypeSet* family : {&RESISTANCE_BASED_TYPES, &VOLTAGE_SOURCE_TYPES, &SWITCH_LIKE_TYPES,
+                                &DIODE_FAMILY_TYPES, &CURRENT_BASED_TYPES}) {
+    types.insert(family->begin(), family->end());
+  }
+  return types;
+}();
+
+// Forward voltage of an LED by colour key.
+inline const std::map<std::string, double, std::less<>> LED_FORWARD_VOLTAGES = {
+    {"red", 1.8},   {"yellow", 2}, {"green", 2.1},    {"blue", 3.2},
+    {"white", 3.2}, {"rgb", 2.2},  {"infrared", 1.2},
+};
+
+// The forward voltage of a diode-family part; nothing for an LED colour without one (such an
+// LED never turns on).
+std::optional<double> forwardVoltage(const Component& component);
+double diodeSeriesResistance(const Component& component);
+
+// Gaussian elimination with partial pivoting (the earliest row wins a tie). Nothing when a pivot
+// falls below PIVOT_EPSILON. `matrix` is row-major, size n * n for n = rhs.size().
+std::optional<std::vector<double>> solveLinearSystem(std::vector<double> matrix,
+                                                     std::vector<double> rhs);
+
+// Node voltages, branch currents (positive from terminal 0 to terminal 1) and broken parts.
+// Never throws; failure comes back in the result with one of the two messages above.
+SolveResult solveCircuit(const Circuit& circuit, const std::vector<PinDrive>& pinDrives = {});
+
+}  // namespace sparkbench
