@@ -1,0 +1,33 @@
+#include "ui/paint.hpp"
+
+namespace sparkbench {
+
+namespace {
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool parseColour(const std::string& text, Rgba& out) {
+  if (text.size() == 4 || text.size() == 7) {
+    if (text[0] != '#') return false;
+    const bool shortForm = text.size() == 4;
+    int channels[3];
+    for (int i = 0; i < 3; ++i) {
+      int hi = hexDigit(text[1 + (shortForm ? i : 2 * i)]);
+      int lo = hexDigit(text[shortForm ? 1 + i : 2 + 2 * i]);
+      if (hi < 0 || lo < 0) return false;
+      channels[i] = shortForm ? hi * 17 : hi * 16 + lo;
+    }
+    out = Rgba{channels[0] / 255.0, channels[1] / 255.0, channels[2] / 255.0, 1};
+    return true;
+  }
+  return false;
+}
+
+}  // namespace sparkbench

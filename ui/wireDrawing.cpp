@@ -1,0 +1,85 @@
+#include "ui/wireDrawing.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "ui/paint.hpp"
+
+namespace sparkbench {
+
+namespace {
+
+constexpr double DOT_SPACING = 24;
+constexpr double DOT_RADIUS = 2.5;
+constexpr double MIN_FLOW_CURRENT = 1e-6;
+
+}  // namespace
+
+void drawWire(const Cairo::RefPtr<Cairo::Context>& cr, CanvasPoint from, CanvasPoint to,
+              WireStyle style) {
+  cr->save();
+  setColour(cr, WIRE_COLOR);
+  cr->set_line_width(2);
+  cr->set_line_cap(Cairo::LINE_CAP_ROUND);
+  if (style == WireStyle::Dashed) cr->set_dash(std::vector<double>{5, 4}, 0);
+  cr->begin_new_path();
+  cr->move_to(from.x, from.y);
+  cr->line_to(to.x, to.y);
+  cr->stroke();
+  cr->restore();
+}
+
+double flowOffset(double current, double time) {
+  const double speed = std::min(220.0, 20 + 4000 * std::abs(current)) * (current < 0 ? -1 : 1);
+  const double offset = std::fmod(std::fmod(time * speed, DOT_SPACING) + DOT_SPACING, DOT_SPACING);
+  return std::isfinite(offset) ? offset : 0;
+}
+
+void drawCurrentFlow(const Cairo::RefPtr<Cairo::Context>& cr, CanvasPoint from, CanvasPoint to,
+                     double current, double time) {
+  if (!(std::abs(current) >= MIN_FLOW_CURRENT)) return;
+  const double dx = to.x - from.x;
+  const double dy = to.y - from.y;
+  const double length = std::hypot(dx, dy);
+  if (!(length >= 1) || !std::isfinite(length)) return;
+  const double ux = dx / length;
+  const double uy = dy / length;
+  // Only the stretch of the wire inside the visible area gets dots, so a wire out to a part at
+  // some far-off position read from a file costs no more than one across the canvas.
+  double clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+  cr->get_clip_extents(clipLeft, clipTop, clipRight, clipBottom);
+  double first = 0;
+  double last = length;
+  auto limit = [&](double origin, double direction, double low, double high) {
+    low -= DOT_RADIUS;
+    high += DOT_RADIUS;
+    if (direction == 0) {
+      if (origin < low || origin > high) last = -1;
+      return;
+    }
+    double t0 = (low - origin) / direction;
+    double t1 = (high - origin) / direction;
+    if (t0 > t1) std::swap(t0, t1);
+    first = std::max(first, t0);
+    last = std::min(last, t1);
+  };
+  limit(from.x, ux, clipLeft, clipRight);
+  limit(from.y, uy, clipTop, clipBottom);
+  if (last < first) return;
+  const double offset = flowOffset(current, time);
+  double start = offset + DOT_SPACING * std::max(0.0, std::ceil((first - offset) / DOT_SPACING));
+  cr->save();
+  setColour(cr, FLOW_COLOR);
+  cr->begin_new_path();
+  for (double d = start; d < length && d <= last; d += DOT_SPACING) {
+    cr->begin_new_sub_path();
+    cr->arc(from.x + ux * d, from.y + uy * d, DOT_RADIUS, 0, 2 * 3.14159265358979323846);
+    cr->close_path();
+  }
+  cr->fill();
+  cr->restore();
+}
+
+}  // namespace sparkbench

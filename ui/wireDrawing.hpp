@@ -1,0 +1,26 @@
+// Wires on the canvas and the dots that show the current flowing along them.
+#pragma once
+
+#include <cairomm/context.h>
+
+namespace sparkbench {
+
+struct CanvasPoint {
+  double x = 0;
+  double y = 0;
+};
+
+enum class WireStyle { Solid, Dashed };
+
+void drawWire(const Cairo::RefPtr<Cairo::Context>& cr, CanvasPoint from, CanvasPoint to,
+              WireStyle style = WireStyle::Solid);
+
+// Dots 24 px apart that move from `from` towards `to` for a positive current (the other way for
+// a negative one), faster with more current up to 220 px/s at 50 mA.
+void drawCurrentFlow(const Cairo::RefPtr<Cairo::Context>& cr, CanvasPoint from, CanvasPoint to,
+                     double current, double time);
+
+// Distance of the first dot from `from` at `time`: in [0, 24).
+double flowOffset(double current, double time);
+
+}  // namespace sparkbench
