@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,7 @@ class SketchParser {
   void checkHeight(const Expr* node, const Token& at) const;
 
   std::vector<Token> tokens;
+  std::vector<std::uint8_t> binaryLevels;  // per token: its binary operator level, or 0
   std::size_t pos = 0;
   int depth = 0;
   SyntaxArena arena;

@@ -1,0 +1,2 @@
+void f() { x = "unclosed \" 
+ /* no end

@@ -1,0 +1,289 @@
+#include "lib/runtime/tokenizer.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <string>
+
+#include "lib/runtime/sketchErrors.hpp"
+
+namespace sparkbench {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isIdentStart(char c) { return isLetter(c) || c == '_'; }
+bool isIdentChar(char c) { return isIdentStart(c) || isDigit(c); }
+bool isHexDigit(char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool isSuffixLetter(char c) {
+  return c == 'f' || c == 'F' || c == 'u' || c == 'U' || c == 'l' || c == 'L';
+}
+
+// Lengths of the parts of a number literal, as the tokenizer takes them in.
+struct NumberShape {
+  std::size_t body = 0;   // digits, fraction and hexadecimal part
+  std::size_t total = 0;  // body plus the type suffix
+};
+
+NumberShape scanNumber(std::string_view text, std::size_t start) {
+  std::size_t i = start;
+  auto skip = [&](auto&& accept) {
+    while (i < text.size() && accept(text[i])) ++i;
+  };
+  skip(isDigit);
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    skip(isDigit);
+  }
+  if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
+    ++i;
+    skip(isHexDigit);
+  }
+  NumberShape shape;
+  shape.body = i - start;
+  skip(isSuffixLetter);
+  shape.total = i - start;
+  return shape;
+}
+
+// The length of the UTF-8 sequence starting at `i` if it is well formed, else 0.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char lead = byte(i);
+  std::size_t length = 0;
+  unsigned int minimum = 0;
+  unsigned int code = 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, minimum = 0x80, code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, minimum = 0x800, code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, minimum = 0x10000, code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i + k) & 0x3F);
+  }
+  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+// The offending character as the error message shows it: itself when it is printable text,
+// an escape for control characters (a NUL would cut the message short), and U+FFFD for bytes
+// that are not UTF-8.
+std::string describeCharacter(std::string_view text, std::size_t i) {
+  std::size_t length = utf8SequenceLength(text, i);
+  if (length == 0) return "\xEF\xBF\xBD";
+  unsigned char c = static_cast<unsigned char>(text[i]);
+  if (length == 1 && (c < 0x20 || c == 0x7F)) {
+    static const char* hex = "0123456789ABCDEF";
+    return std::string("\\x") + hex[c >> 4] + hex[c & 0xF];
+  }
+  return std::string(text.substr(i, length));
+}
+
+class Tokenizer {
+ public:
+  explicit Tokenizer(std::string_view text) : text_(text) {}
+
+  std::vector<Token> run() {
+    std::vector<Token> tokens;
+    tokens.reserve(text_.size() / 5 + 1);
+    while (i_ < text_.size()) {
+      char c = text_[i_];
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        advance();
+        continue;
+      }
+      Token token;
+      token.line = line_;
+      token.col = col_;
+      if (isDigit(c) || (c == '.' && i_ + 1 < text_.size() && isDigit(text_[i_ + 1]))) {
+        token.type = TokenType::Num;
+        token.value = take(scanNumber(text_, i_).total);
+      } else if (isIdentStart(c)) {
+        std::size_t end = i_ + 1;
+        while (end < text_.size() && isIdentChar(text_[end])) ++end;
+        token.type = TokenType::Ident;
+        token.value = take(end - i_);
+      } else if (c == '"' || c == '\'') {
+        token.type = TokenType::Str;
+        token.value = literal(c);
+      } else if (std::size_t length = punctuatorLength(); length > 0) {
+        token.type = TokenType::Punct;
+        token.value = take(length);
+      } else {
+        throw SketchLexError(token.line, token.col,
+                             "unexpected character '" + describeCharacter(text_, i_) + "'");
+      }
+      tokens.push_back(std::move(token));
+    }
+    Token eof;
+    eof.line = line_;
+    eof.col = col_;
+    tokens.push_back(std::move(eof));
+    return tokens;
+  }
+
+ private:
+  // Columns count characters: continuation bytes of UTF-8 sequences take no column.
+  void advance() {
+    unsigned char c = static_cast<unsigned char>(text_[i_++]);
+    if (c == '\n') {
+      ++line_;
+      col_ = 1;
+    } else if ((c & 0xC0) != 0x80) {
+      ++col_;
+    }
+  }
+
+  // Numbers, names and punctuation are ASCII on one line: one column per character.
+  std::string take(std::size_t length) {
+    std::string value(text_.substr(i_, length));
+    i_ += length;
+    col_ += static_cast<int>(length);
+    return value;
+  }
+
+  // A literal runs to the next unescaped `quote` or to the end of the text; a backslash keeps
+  // the character after it as it is (no escape translation).
+  std::string literal(char quote) {
+    std::string value;
+    advance();
+    while (i_ < text_.size()) {
+      char c = text_[i_];
+      if (c == quote) {
+        advance();
+        break;
+      }
+      if (c == '\\') {
+        advance();
+        if (i_ == text_.size()) break;
+        c = text_[i_];
+      }
+      value.push_back(c);
+      advance();
+    }
+    return value;
+  }
+
+  // Same answer as trying PUNCTUATORS longest first, without comparing against each entry.
+  std::size_t punctuatorLength() const {
+    char c = text_[i_];
+    char d = i_ + 1 < text_.size() ? text_[i_ + 1] : '\0';
+    switch (c) {
+      case '=':
+      case '!':
+      case '<':
+      case '>':
+        if (d == '=' || (c == '<' && d == '<') || (c == '>' && d == '>')) return 2;
+        return 1;
+      case '&':
+      case '|':
+        return d == c ? 2 : 1;
+      case '+':
+      case '-':
+        return d == c || d == '=' ? 2 : 1;
+      case '*':
+      case '/':
+      case '%':
+        return d == '=' ? 2 : 1;
+      case '(':
+      case ')':
+      case '{':
+      case '}':
+      case '[':
+      case ']':
+      case ';':
+      case ',':
+      case '.':
+      case '^':
+      case '~':
+      case '?':
+      case ':':
+        return 1;
+      default:
+        return 0;
+    }
+  }
+
+  std::string_view text_;
+  std::size_t i_ = 0;
+  int line_ = 1;
+  int col_ = 1;
+};
+
+double decimalValue(std::string_view digits) {
+  double value = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value,
+                                      std::chars_format::fixed);
+  if (error == std::errc::result_out_of_range) {
+    // Only a huge integer part overflows; a long run of leading zeros after the point rounds
+    // to zero.
+    for (char c : digits) {
+      if (c == '.') break;
+      if (c != '0') return std::numeric_limits<double>::infinity();
+    }
+    return 0;
+  }
+  if (error != std::errc() || end != digits.data() + digits.size()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return value;
+}
+
+}  // namespace
+
+const char* tokenTypeName(TokenType type) {
+  switch (type) {
+    case TokenType::Num:
+      return "num";
+    case TokenType::Ident:
+      return "ident";
+    case TokenType::Str:
+      return "str";
+    case TokenType::Punct:
+      return "punct";
+    case TokenType::Eof:
+      return "eof";
+  }
+  return "eof";
+}
+
+std::vector<Token> tokenizeSketch(std::string_view text) { return Tokenizer(text).run(); }
+
+double numberTokenValue(std::string_view text) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  NumberShape shape = scanNumber(text, 0);
+  if (shape.total != text.size()) return nan;
+  std::string_view body = text.substr(0, shape.body);
+  if (body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) {
+    double value = 0;
+    for (char c : body.substr(2)) {
+      if (!isHexDigit(c)) return nan;
+      int digit = isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+      value = value * 16 + digit;
+    }
+    return value;
+  }
+  bool anyDigit = false;
+  for (char c : body) {
+    if (isDigit(c)) {
+      anyDigit = true;
+    } else if (c != '.') {
+      return nan;
+    }
+  }
+  if (!anyDigit) return nan;
+  return decimalValue(body);
+}
+
+}  // namespace sparkbench

@@ -1,0 +1,199 @@
+#include "lib/runtime/treePrinter.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace sparkbench {
+
+namespace {
+
+// Parsed trees are at most 2 * MAX_NESTING_DEPTH deep, so plain recursion is safe here.
+class Printer {
+ public:
+  std::string out;
+
+  void node(const Node* n) {
+    if (n == nullptr) {
+      out += '-';
+      return;
+    }
+    out += '(';
+    out += nodeKindName(n->kind);
+    switch (n->kind) {
+      case NodeKind::Block:
+        for (const Stmt* s : as<BlockStmt>(*n).body) child(s);
+        break;
+      case NodeKind::ExprStmt:
+        child(as<ExprStmt>(*n).expr);
+        break;
+      case NodeKind::VarDecl: {
+        const auto& d = as<VarDecl>(*n);
+        word(d.name);
+        if (d.init != nullptr) child(d.init);
+        break;
+      }
+      case NodeKind::ObjectDecl: {
+        const auto& d = as<ObjectDecl>(*n);
+        word(d.type);
+        word(d.name);
+        break;
+      }
+      case NodeKind::If: {
+        const auto& s = as<IfStmt>(*n);
+        child(s.test);
+        child(s.consequent);
+        child(s.alternate);
+        break;
+      }
+      case NodeKind::While: {
+        const auto& s = as<WhileStmt>(*n);
+        child(s.test);
+        child(s.body);
+        break;
+      }
+      case NodeKind::For: {
+        const auto& s = as<ForStmt>(*n);
+        child(s.init);
+        child(s.test);
+        child(s.update);
+        child(s.body);
+        break;
+      }
+      case NodeKind::Return: {
+        const auto& s = as<ReturnStmt>(*n);
+        if (s.argument != nullptr) child(s.argument);
+        break;
+      }
+      case NodeKind::Num:
+        out += ' ';
+        number(as<NumExpr>(*n).value);
+        break;
+      case NodeKind::Str:
+        out += ' ';
+        quoted(as<StrExpr>(*n).value);
+        break;
+      case NodeKind::Ident:
+        word(as<IdentExpr>(*n).name);
+        break;
+      case NodeKind::Member: {
+        const auto& e = as<MemberExpr>(*n);
+        child(e.object);
+        word(e.property);
+        break;
+      }
+      case NodeKind::Call: {
+        const auto& e = as<CallExpr>(*n);
+        child(e.callee);
+        for (const Expr* arg : e.args) child(arg);
+        break;
+      }
+      case NodeKind::Unary: {
+        const auto& e = as<UnaryExpr>(*n);
+        word(e.prefix ? e.op : "post" + e.op);
+        child(e.argument);
+        break;
+      }
+      case NodeKind::Binary: {
+        const auto& e = as<BinaryExpr>(*n);
+        word(e.op);
+        child(e.left);
+        child(e.right);
+        break;
+      }
+      case NodeKind::Logical: {
+        const auto& e = as<LogicalExpr>(*n);
+        word(e.op);
+        child(e.left);
+        child(e.right);
+        break;
+      }
+      case NodeKind::Assign: {
+        const auto& e = as<AssignExpr>(*n);
+        word(e.op);
+        child(e.target);
+        child(e.value);
+        break;
+      }
+      case NodeKind::Conditional: {
+        const auto& e = as<ConditionalExpr>(*n);
+        child(e.test);
+        child(e.consequent);
+        child(e.alternate);
+        break;
+      }
+    }
+    out += ')';
+  }
+
+  void function(const SketchFunction& f) {
+    out += "(function ";
+    out += f.name;
+    out += " (";
+    for (std::size_t i = 0; i < f.params.size(); ++i) {
+      if (i > 0) out += ' ';
+      out += f.params[i];
+    }
+    out += ')';
+    child(f.body);
+    out += ')';
+  }
+
+ private:
+  void child(const Node* n) {
+    out += ' ';
+    node(n);
+  }
+
+  void word(const std::string& w) {
+    out += ' ';
+    out += w;
+  }
+
+  void number(double value) {
+    if (std::isnan(value)) {
+      out += "NaN";
+      return;
+    }
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+  }
+
+  void quoted(const std::string& text) {
+    out += '"';
+    for (char c : text) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+};
+
+}  // namespace
+
+std::string printTree(const Node* node) {
+  Printer printer;
+  printer.node(node);
+  return printer.out;
+}
+
+std::string printFunction(const SketchFunction& function) {
+  Printer printer;
+  printer.function(function);
+  return printer.out;
+}
+
+std::string printProgram(const SketchProgram& program) {
+  std::string out;
+  for (const Stmt* stmt : program.topLevel) {
+    out += printTree(stmt);
+    out += '\n';
+  }
+  for (const SketchFunction& function : program.functions) {
+    out += printFunction(function);
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace sparkbench
