@@ -1,0 +1,81 @@
+#include "lib/simulation/netlist.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/circuitBuilder.hpp"
+
+namespace sparkbench {
+namespace {
+
+using testing::CircuitBuilder;
+
+std::string nodeOf(const Graph& graph, std::size_t component, std::size_t terminal) {
+  return graph.components.at(component)->terminals.at(terminal).nodeId.value_or("?");
+}
+
+TEST(Netlist, EmptyCircuit) {
+  const Graph graph = buildGraph(Circuit{});
+  EXPECT_TRUE(graph.components.empty());
+  EXPECT_EQ(graph.nodeCount, 0u);
+}
+
+TEST(Netlist, WiresJoinTerminalsIntoNodesNamedInTerminalOrder) {
+  CircuitBuilder b;
+  const auto r1 = b.add("resistor");
+  const auto r2 = b.add("resistor");
+  const auto r3 = b.add("resistor");
+  b.wire(r1, 1, r2, 0);
+  b.wire(r2, 0, r3, 0);       // a chain through several terminals is one node
+  b.wire(r3, 1, r3, 1);       // a wire to itself changes nothing
+  b.wire(r1, 1, r2, 0);       // neither does a repeated wire
+  b.wire("gone", b.terminal(r3, 1));  // a deleted terminal is skipped
+  const Circuit circuit = b.circuit();
+  const Graph graph = buildGraph(circuit);
+
+  EXPECT_EQ(graph.nodeCount, 4u);
+  EXPECT_EQ(nodeOf(graph, 0, 0), "n0");
+  EXPECT_EQ(nodeOf(graph, 0, 1), "n1");
+  EXPECT_EQ(nodeOf(graph, 1, 0), "n1");
+  EXPECT_EQ(nodeOf(graph, 1, 1), "n2");
+  EXPECT_EQ(nodeOf(graph, 2, 0), "n1");
+  EXPECT_EQ(nodeOf(graph, 2, 1), "n3");
+  // The input keeps its null node ids; everything else is carried over.
+  EXPECT_FALSE(circuit.components->at(0)->terminals[0].nodeId);
+  EXPECT_EQ(graph.components[1]->properties, circuit.components->at(1)->properties);
+  EXPECT_EQ(graph.components[1]->id, r2);
+}
+
+TEST(Netlist, LongChainNeedsNoDeepRecursion) {
+  // 20,000 parts in a chain, wired so the union-find builds one long parent path first.
+  constexpr int COUNT = 20000;
+  std::vector<ComponentPtr> components;
+  std::vector<WirePtr> wires;
+  for (int i = 0; i < COUNT; ++i) {
+    components.push_back(createComponent("r" + std::to_string(i), "resistor", 0, 0));
+  }
+  for (int i = 0; i + 1 < COUNT; ++i) {
+    wires.push_back(std::make_shared<Wire>(Wire{"w" + std::to_string(i),
+                                                components[i]->terminals[0].id,
+                                                components[i + 1]->terminals[0].id}));
+    wires.push_back(std::make_shared<Wire>(Wire{"v" + std::to_string(i),
+                                                components[i]->terminals[1].id,
+                                                components[i + 1]->terminals[1].id}));
+  }
+  const Graph graph = buildGraph(Circuit{makeComponentList(components), makeWireList(wires)});
+  EXPECT_EQ(graph.nodeCount, 2u);
+  EXPECT_EQ(nodeOf(graph, COUNT - 1, 0), "n0");
+  EXPECT_EQ(nodeOf(graph, COUNT - 1, 1), "n1");
+}
+
+TEST(Netlist, TerminalsSharingAnIdShareANode) {
+  // Only a hand-edited file can do this; the node follows the id.
+  auto a = std::make_shared<Component>(*createComponent("a", "resistor", 0, 0));
+  auto c = std::make_shared<Component>(*createComponent("c", "resistor", 0, 0));
+  c->terminals[1].id = a->terminals[0].id;
+  const Graph graph = buildGraph(Circuit{makeComponentList({a, c}), makeWireList({})});
+  EXPECT_EQ(nodeOf(graph, 1, 1), "n0");
+  EXPECT_EQ(graph.nodeCount, 3u);
+}
+
+}  // namespace
+}  // namespace sparkbench

@@ -1,0 +1,178 @@
+// Runs the built sparkbench-sim as a child process, as scripts do.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "lib/circuit/records/circuitJson.hpp"
+#include "lib/simulation/solver.hpp"
+
+namespace sparkbench {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string quoted(const std::string& arg) {
+  std::string result = "'";
+  for (const char c : arg) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return result + "'";
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class SimTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("sparkbench-sim-test-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path write(const std::string& name, const std::string& content) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+
+  ToolRun run(const std::vector<std::string>& args) {
+    std::string command = quoted(SPARKBENCH_BINARY_DIR "/tools/sparkbench-sim");
+    for (const auto& arg : args) command += " " + quoted(arg);
+    const fs::path out = dir_ / "stdout";
+    const fs::path err = dir_ / "stderr";
+    command += " >" + quoted(out) + " 2>" + quoted(err);
+    const int raw = std::system(command.c_str());
+    ToolRun result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    result.out = slurp(out);
+    result.err = slurp(err);
+    return result;
+  }
+
+  fs::path dir_;
+};
+
+const std::string EXAMPLE = SPARKBENCH_SOURCE_DIR "/examples/led-loop.json";
+
+TEST_F(SimTool, SolvesTheLedLoopExample) {
+  const ToolRun result = run({EXAMPLE});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const Json output = Json::parse(result.out);
+  EXPECT_EQ(output.at("circuitId"), "circuit-1");
+  const Json& solve = output.at("solve");
+  EXPECT_EQ(solve.at("converged"), true);
+  EXPECT_FALSE(solve.contains("error"));
+  for (const char* id : {"battery-1", "resistor-1", "led-1"}) {
+    EXPECT_NEAR(solve.at("branchCurrents").at(id).get<double>(), 3.2 / 230, 1e-12) << id;
+  }
+  EXPECT_EQ(solve.at("brokenComponentIds"), Json::array());
+  EXPECT_EQ(output.at("terminalNodes").size(), 6u);
+
+  // Every printed number reads back as the very double the solver computed.
+  const auto file = parseJson(slurp(EXAMPLE));
+  const auto circuit = circuitFromJson(file.value->at("circuits").at(0).at("circuit"));
+  ASSERT_TRUE(circuit);
+  const SolveResult expected = solveCircuit(*circuit.value);
+  for (const auto& [node, volts] : expected.nodeVoltages) {
+    EXPECT_EQ(solve.at("nodeVoltages").at(node).get<double>(), volts) << node;
+  }
+  for (const auto& [id, amps] : expected.branchCurrents) {
+    EXPECT_EQ(solve.at("branchCurrents").at(id).get<double>(), amps) << id;
+  }
+}
+
+TEST_F(SimTool, BareCircuitAndActiveCircuitChoice) {
+  const std::string led = R"({"id": "led-1", "type": "led", "x": 0, "y": 0, "rotation": 0,
+      "terminals": [{"id": "ta", "componentId": "led-1", "x": -40, "y": 0, "nodeId": null},
+                    {"id": "tb", "componentId": "led-1", "x": 40, "y": 0, "nodeId": null}],
+      "properties": {"color": "red"}})";
+  const ToolRun lone = run({write("lone.json", R"({"components": [)" + led + R"(], "wires": []})")});
+  ASSERT_EQ(lone.status, 0) << lone.err;
+  const Json output = Json::parse(lone.out);
+  EXPECT_TRUE(output.at("circuitId").is_null());
+  EXPECT_EQ(output.at("solve").at("converged"), false);
+  EXPECT_EQ(output.at("solve").at("error"),
+            "Singular matrix — check for floating nodes or short circuits.");
+  EXPECT_EQ(output.at("solve").at("nodeVoltages"), Json::object());
+  EXPECT_EQ(output.at("terminalNodes"), Json({{"ta", "n0"}, {"tb", "n1"}}));
+
+  // An active id that matches no circuit falls back to the first circuit.
+  const std::string project = R"({"version": 2, "name": "P", "activeCircuitId": "gone",
+      "circuits": [{"id": "first", "name": "A", "circuit": {"components": [], "wires": []}},
+                   {"id": "second", "name": "B", "circuit": {"components": [], "wires": []}}]})";
+  const ToolRun fallback = run({write("project.json", project)});
+  ASSERT_EQ(fallback.status, 0) << fallback.err;
+  EXPECT_EQ(Json::parse(fallback.out).at("circuitId"), "first");
+  EXPECT_EQ(Json::parse(fallback.out).at("solve").at("converged"), true);
+}
+
+TEST_F(SimTool, BadInputExitsWithThreeAndOneLineNamingTheFile) {
+  struct Case {
+    const char* name;
+    std::string content;  // empty name: no file is written
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing.json", "", "cannot open"},
+      {"text.json", "hello", "not valid JSON"},
+      {"latin1.json", "{\"name\": \"caf\xe9\"}", "not UTF-8"},
+      {"array.json", "[]", "expected a project export"},
+      {"shape.json", R"({"components": [], "wires": {}})", "expected a project export"},
+      {"empty.json", R"({"circuits": []})", "circuits: expected an array"},
+      {"badpart.json",
+       R"({"components": [{"id": "a", "type": "led", "x": "left", "y": 0}], "wires": []})",
+       "circuit.components[0].x: expected a number"},
+      {"deep.json", std::string(100000, '['), "nested too deeply"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = c.content.empty() ? dir_ / c.name : write(c.name, c.content);
+    const ToolRun result = run({path.string()});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_NE(result.err.find(path.string()), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+  }
+  const ToolRun directory = run({dir_.string()});
+  EXPECT_EQ(directory.status, 3);
+  EXPECT_NE(directory.err.find("is a directory"), std::string::npos);
+}
+
+TEST_F(SimTool, WrongArgumentsExitWithTwoAndAUsageLine) {
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {EXAMPLE, EXAMPLE}, {"--frobnicate", EXAMPLE}, {"--help=yes"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.empty() ? "(none)" : args.front());
+    const ToolRun result = run(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("usage: sparkbench-sim"), std::string::npos) << result.err;
+  }
+  const ToolRun help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: sparkbench-sim"), std::string::npos);
+  // "--" ends the options, so a file may start with a dash.
+  const ToolRun dashed = run({"--", "-no-such-file"});
+  EXPECT_EQ(dashed.status, 3);
+}
+
+}  // namespace
+}  // namespace sparkbench
