@@ -1,0 +1,56 @@
+#include "host/bundledFont.hpp"
+
+#include <fontconfig/fontconfig.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include <cstdio>
+
+#include "host/resources.hpp"
+
+namespace sparkbench {
+
+namespace {
+
+// fontconfig only loads fonts from files, so the decoded font gets a copy in the cache folder;
+// it is rewritten only when it differs, so a running second instance never sees a half file.
+bool writeIfDifferent(const std::string& path, const std::string& bytes) {
+  gchar* existing = nullptr;
+  gsize length = 0;
+  if (g_file_get_contents(path.c_str(), &existing, &length, nullptr)) {
+    const bool same = length == bytes.size() && std::string_view(existing, length) == bytes;
+    g_free(existing);
+    if (same) return true;
+  }
+  GError* error = nullptr;
+  if (!g_file_set_contents(path.c_str(), bytes.data(), static_cast<gssize>(bytes.size()),
+                           &error)) {
+    std::fprintf(stderr, "sparkbench: cannot store the bundled font: %s\n", error->message);
+    g_clear_error(&error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string registerBundledFont() {
+  const std::string bytes = loadResource(MONO_FONT_FILE);
+  gchar* dir = g_build_filename(g_get_user_cache_dir(), SPARKBENCH_APP_ID, "fonts", nullptr);
+  const std::string folder = dir;
+  g_free(dir);
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+    std::fprintf(stderr, "sparkbench: cannot create %s for the bundled font\n", folder.c_str());
+    return {};
+  }
+  const std::string path = folder + "/" + MONO_FONT_FILE;
+  if (!writeIfDifferent(path, bytes)) return {};
+  if (!FcConfigAppFontAddFile(FcConfigGetCurrent(),
+                              reinterpret_cast<const FcChar8*>(path.c_str()))) {
+    std::fprintf(stderr, "sparkbench: fontconfig refused the bundled font\n");
+    return {};
+  }
+  return path;
+}
+
+}  // namespace sparkbench

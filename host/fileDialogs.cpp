@@ -1,0 +1,132 @@
+#include "host/fileDialogs.hpp"
+
+#include <gio/gio.h>
+#include <glib.h>
+#include <glibmm/main.h>
+#include <gtkmm/filefilter.h>
+
+#include "host/fileContents.hpp"
+
+namespace sparkbench {
+
+namespace {
+
+// "JSON document" rather than "application/json" in the chooser's filter menu.
+std::string mediaTypeDescription(const std::string& mediaType) {
+  gchar* type = g_content_type_from_mime_type(mediaType.c_str());
+  gchar* description = type != nullptr ? g_content_type_get_description(type) : nullptr;
+  std::string text = description != nullptr ? description : mediaType;
+  g_free(description);
+  g_free(type);
+  return text;
+}
+
+}  // namespace
+
+FileChoice readChosenFile(const std::string& path, FileReadMode mode) {
+  FileChoice choice;
+  gchar* base = g_path_get_basename(path.c_str());
+  choice.name = base;
+  g_free(base);
+  gchar* data = nullptr;
+  gsize length = 0;
+  GError* error = nullptr;
+  if (!g_file_get_contents(path.c_str(), &data, &length, &error)) {
+    choice.status = FileChoice::Status::Failed;
+    choice.error = error != nullptr ? error->message : "the file could not be read";
+    g_clear_error(&error);
+    return choice;
+  }
+  const std::string bytes(data, length);
+  g_free(data);
+  choice.status = FileChoice::Status::Read;
+  choice.size = length;
+  choice.contents = mode == FileReadMode::Text ? textFromBytes(bytes)
+                                               : dataUrlFromBytes(choice.name, bytes);
+  return choice;
+}
+
+FileSaveOutcome writeTextFile(const std::string& path, const std::string& text) {
+  GError* error = nullptr;
+  if (!g_file_set_contents(path.c_str(), text.data(), static_cast<gssize>(text.size()), &error)) {
+    FileSaveOutcome outcome{FileSaveOutcome::Status::Failed, path,
+                            error != nullptr ? error->message : "the file could not be written"};
+    g_clear_error(&error);
+    return outcome;
+  }
+  return FileSaveOutcome{FileSaveOutcome::Status::Saved, path, {}};
+}
+
+Gtk::FileChooserDialog& GtkFileDialogs::makeDialog(const std::string& title,
+                                                   Gtk::FileChooserAction action,
+                                                   const char* acceptLabel) {
+  closeDialog();
+  dialog_ = parent_ != nullptr ? std::make_unique<Gtk::FileChooserDialog>(*parent_, title, action)
+                               : std::make_unique<Gtk::FileChooserDialog>(title, action);
+  dialog_->set_modal(true);
+  dialog_->add_button("_Cancel", Gtk::RESPONSE_CANCEL);
+  dialog_->add_button(acceptLabel, Gtk::RESPONSE_ACCEPT);
+  dialog_->set_default_response(Gtk::RESPONSE_ACCEPT);
+  dialog_->set_local_only(true);
+  return *dialog_;
+}
+
+void GtkFileDialogs::closeDialog() {
+  if (!dialog_) return;
+  dialog_->hide();
+  // The dialog may be closing from inside its own signal handler: delete it afterwards.
+  Glib::signal_idle().connect_once([d = std::shared_ptr<Gtk::FileChooserDialog>(
+                                        dialog_.release())] {});
+}
+
+void GtkFileDialogs::chooseFile(const std::string& title, const FileTypeFilter& filter,
+                                FileReadMode mode, std::function<void(FileChoice)> done) {
+  Gtk::FileChooserDialog& dialog = makeDialog(title, Gtk::FILE_CHOOSER_ACTION_OPEN, "_Open");
+  if (!filter.patterns.empty() || !filter.mediaTypes.empty()) {
+    auto fileFilter = Gtk::FileFilter::create();
+    fileFilter->set_name(filter.name);
+    for (const std::string& p : filter.patterns) fileFilter->add_pattern(p);
+    for (const std::string& m : filter.mediaTypes) fileFilter->add_mime_type(m);
+    dialog.add_filter(fileFilter);
+  }
+  dialog.signal_response().connect([this, mode, done = std::move(done)](int response) {
+    const std::string path = response == Gtk::RESPONSE_ACCEPT ? dialog_->get_filename() : "";
+    closeDialog();
+    if (path.empty()) {
+      done(FileChoice{});
+      return;
+    }
+    done(readChosenFile(path, mode));
+  });
+  dialog.show();
+}
+
+void GtkFileDialogs::saveTextFile(const std::string& suggestedName, const std::string& mediaType,
+                                  const std::string& text,
+                                  std::function<void(FileSaveOutcome)> done) {
+  Gtk::FileChooserDialog& dialog = makeDialog("Save File", Gtk::FILE_CHOOSER_ACTION_SAVE, "_Save");
+  dialog.set_do_overwrite_confirmation(true);
+  dialog.set_current_name(safeFileName(suggestedName));
+  if (!mediaType.empty()) {
+    auto fileFilter = Gtk::FileFilter::create();
+    fileFilter->set_name(mediaTypeDescription(mediaType));
+    fileFilter->add_mime_type(mediaType);
+    dialog.add_filter(fileFilter);
+    auto all = Gtk::FileFilter::create();
+    all->set_name("All files");
+    all->add_pattern("*");
+    dialog.add_filter(all);
+  }
+  dialog.signal_response().connect([this, text, done = std::move(done)](int response) {
+    const std::string path = response == Gtk::RESPONSE_ACCEPT ? dialog_->get_filename() : "";
+    closeDialog();
+    if (path.empty()) {
+      done(FileSaveOutcome{});
+      return;
+    }
+    done(writeTextFile(path, text));
+  });
+  dialog.show();
+}
+
+}  // namespace sparkbench

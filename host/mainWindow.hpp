@@ -1,0 +1,33 @@
+// The one main window: "Sparkbench", 1280 x 800, decorated and resizable, placed by the window
+// manager, with the workbench in it. It accepts no file drops of its own, so drags inside the
+// window reach the workbench unchanged.
+#pragma once
+
+#include <gdkmm/pixbuf.h>
+#include <gtkmm/applicationwindow.h>
+#include <gtkmm/box.h>
+
+#include "lib/circuit/platform.hpp"
+#include "ui/theme.hpp"
+#include "ui/workbenchFrame.hpp"
+
+namespace sparkbench {
+
+inline constexpr const char* WINDOW_TITLE = "Sparkbench";
+inline constexpr int WINDOW_WIDTH = 1280;
+inline constexpr int WINDOW_HEIGHT = 800;
+
+class MainWindow : public Gtk::ApplicationWindow {
+ public:
+  MainWindow(KeyValueStore& store, Glib::RefPtr<Gdk::Pixbuf> icon,
+             Glib::RefPtr<Gdk::Pixbuf> brandMark);
+
+  WorkbenchFrame& frame() { return frame_; }
+
+ private:
+  Gtk::Box root_{Gtk::ORIENTATION_VERTICAL, 0};
+  ThemeInit themeInit_;
+  WorkbenchFrame frame_;
+};
+
+}  // namespace sparkbench

@@ -1,0 +1,166 @@
+// Theme switching on real widgets: the panels take the theme's colours at once.
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include "guiSupport.hpp"
+#include "host/resources.hpp"
+#include "host/styleSheet.hpp"
+#include "memoryStore.hpp"
+#include "ui/theme.hpp"
+#include "ui/workbenchFrame.hpp"
+
+namespace sparkbench {
+namespace {
+
+using test::MemoryStore;
+using test::pumpFor;
+
+Gdk::RGBA rgba(const char* spec) { return Gdk::RGBA(spec); }
+
+std::string hex(const Gdk::RGBA& c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<int>(c.get_red() * 255 + 0.5),
+                static_cast<int>(c.get_green() * 255 + 0.5),
+                static_cast<int>(c.get_blue() * 255 + 0.5));
+  return text;
+}
+
+std::string expand(std::string_view css) {
+  return hex(rgba(std::string(css).c_str()));
+}
+
+class ThemeTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    installStyleSheet();
+    applyTheme("light");
+    window.add(frame);
+    window.show_all();
+    pumpFor(50);
+  }
+
+  std::string background(Gtk::Widget& w) {
+    return hex(w.get_style_context()->get_background_color(Gtk::STATE_FLAG_NORMAL));
+  }
+  std::string foreground(Gtk::Widget& w) {
+    return hex(w.get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL));
+  }
+  std::string border(Gtk::Widget& w, const char* side) {
+    GdkRGBA* colour = nullptr;
+    gtk_style_context_get(w.get_style_context()->gobj(), GTK_STATE_FLAG_NORMAL,
+                          (std::string("border-") + side + "-color").c_str(), &colour, nullptr);
+    return hex(Gdk::RGBA(colour, false));  // takes ownership of the copy
+  }
+
+  Gtk::Window window;
+  WorkbenchFrame frame{loadResourceImage(BRAND_MARK)};
+};
+
+TEST_F(ThemeTest, EveryThemeColoursThePanelsAtOnce) {
+  struct Case {
+    const char* theme;
+    const char* panelBg;
+    const char* panelBorder;
+    const char* foreground;
+  };
+  const Case cases[] = {
+      {"dark", "#171717", "#374151", "#ededed"},
+      {"midnight", "#0a0e1f", "#1e2a4a", "#cbd5f5"},
+      {"cyber", "#0a0a0a", "#ff00ff", "#39ff14"},
+      {"light", "#f9fafb", "#d1d5db", "#171717"},
+      {"no-such-theme", "#f9fafb", "#d1d5db", "#171717"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.theme);
+    applyTheme(c.theme);  // no main-loop turn in between
+    EXPECT_EQ(currentThemeName(), c.theme);
+    const std::pair<Gtk::Widget*, const char*> panels[] = {
+        {&frame.toolbar(), "bottom"},
+        {&frame.tabStrip(), "bottom"},
+        {&frame.palette(), "right"},
+        {&frame.inspector(), "left"},
+    };
+    for (const auto& [panel, side] : panels) {
+      EXPECT_EQ(background(*panel), c.panelBg);
+      EXPECT_EQ(foreground(*panel), c.foreground);
+      EXPECT_EQ(border(*panel, side), c.panelBorder);
+    }
+    // The area around the canvas keeps its grey in every theme.
+    EXPECT_EQ(background(frame.canvasArea()), "#f3f4f6");
+  }
+}
+
+TEST(ThemeTable, NamesLabelsAndVariables) {
+  ASSERT_EQ(THEMES.size(), THEME_LABELS.size());
+  for (std::size_t i = 0; i < THEMES.size(); ++i) {
+    EXPECT_EQ(THEME_LABELS[i].theme, THEMES[i]);
+    EXPECT_EQ(THEME_VARIABLES[i].theme, THEMES[i]);
+  }
+  EXPECT_EQ(themeLabel("midnight"), "Midnight");
+  EXPECT_EQ(themeLabel("Midnight"), "");
+  EXPECT_EQ(expand(themeVariables("cyber").panelBorder), "#ff00ff");
+  EXPECT_EQ(expand(themeVariables("unknown").canvasBg), "#ffffff");
+  EXPECT_EQ(themeCss(themeVariables("dark")),
+            "@define-color background #0a0a0a;\n@define-color foreground #ededed;\n"
+            "@define-color panel_bg #171717;\n@define-color panel_border #374151;\n"
+            "@define-color canvas_bg #111;\n@define-color grid_line #262626;\n");
+}
+
+TEST(ThemeStartUp, LoadThemeAndTheEarlyStep) {
+  struct Case {
+    std::optional<std::string> stored;
+    std::string loaded;
+  };
+  const Case cases[] = {
+      {std::nullopt, "light"}, {"dark", "dark"}, {"cyber", "cyber"},
+      {"Dark", "light"},       {"", "light"},    {"\"dark\"", "light"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored.value_or("<absent>"));
+    MemoryStore store;
+    if (c.stored) store.values[THEME_STORAGE_KEY] = *c.stored;
+    EXPECT_EQ(loadTheme(store), c.loaded);
+    applyTheme("midnight");
+    runEarlyThemeStep(store);
+    // Only a valid stored theme replaces what is showing.
+    EXPECT_EQ(currentThemeName(), c.loaded == "light" ? "midnight" : c.loaded);
+  }
+  MemoryStore broken;
+  broken.broken = true;
+  applyTheme("light");
+  EXPECT_NO_THROW(runEarlyThemeStep(broken));
+  EXPECT_EQ(currentThemeName(), "light");
+}
+
+TEST(ThemeStartUp, ThemeInitAppliesTheStoredThemeWhenFirstShown) {
+  MemoryStore store;
+  store.values[THEME_STORAGE_KEY] = "cyber";
+  applyTheme("light");
+  Gtk::Window window;
+  ThemeInit init(store);
+  window.add(init);
+  EXPECT_EQ(currentThemeName(), "light");
+  window.show_all();
+  pumpFor(50);
+  EXPECT_EQ(currentThemeName(), "cyber");
+  // Later showings leave the current theme alone.
+  applyTheme("dark");
+  window.hide();
+  window.show();
+  pumpFor(50);
+  EXPECT_EQ(currentThemeName(), "dark");
+}
+
+TEST(ThemeStartUp, SettingsHookRemembersTheThemeForTheNextStart) {
+  MemoryStore store;
+  WindowThemeApplier applier(store);
+  applier.applyTheme("midnight");
+  EXPECT_EQ(currentThemeName(), "midnight");
+  EXPECT_EQ(store.values[THEME_STORAGE_KEY], "midnight");
+  applier.applyTheme("midnight");
+  EXPECT_EQ(store.writes, 1);
+  EXPECT_EQ(loadTheme(store), "midnight");
+}
+
+}  // namespace
+}  // namespace sparkbench
