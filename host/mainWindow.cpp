@@ -9,8 +9,12 @@ MainWindow::MainWindow(KeyValueStore& store, Glib::RefPtr<Gdk::Pixbuf> icon,
   set_default_size(WINDOW_WIDTH, WINDOW_HEIGHT);
   set_icon(icon);
   get_style_context()->add_class("sparkbench-main");
-  root_.pack_start(themeInit_, Gtk::PACK_SHRINK);
-  root_.pack_start(frame_, Gtk::PACK_EXPAND_WIDGET);
+  root_.add(frame_);
+  // Invisible, but mapped with the window so that it sees the first showing.
+  themeInit_.set_halign(Gtk::ALIGN_START);
+  themeInit_.set_valign(Gtk::ALIGN_START);
+  root_.add_overlay(themeInit_);
+  root_.set_overlay_pass_through(themeInit_, true);
   add(root_);
   root_.show_all();
 }

@@ -5,7 +5,7 @@
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/applicationwindow.h>
-#include <gtkmm/box.h>
+#include <gtkmm/overlay.h>
 
 #include "lib/circuit/platform.hpp"
 #include "ui/theme.hpp"
@@ -25,7 +25,7 @@ class MainWindow : public Gtk::ApplicationWindow {
   WorkbenchFrame& frame() { return frame_; }
 
  private:
-  Gtk::Box root_{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::Overlay root_;  // dialogs of the workbench are layers over the whole window
   ThemeInit themeInit_;
   WorkbenchFrame frame_;
 };

@@ -82,14 +82,14 @@ const std::string& currentThemeName() { return active().name; }
 const ThemeVariables& currentThemeVariables() { return themeVariables(active().name); }
 
 std::string loadTheme(KeyValueStore& store) {
-  std::optional<std::string> stored = store.get(THEME_STORAGE_KEY);
+  std::optional<std::string> stored = store.get(THEME_KEY);
   if (stored && isTheme(*stored)) return *stored;
   return "light";
 }
 
 void runEarlyThemeStep(KeyValueStore& store) {
   try {
-    std::optional<std::string> stored = store.get(THEME_STORAGE_KEY);
+    std::optional<std::string> stored = store.get(THEME_KEY);
     if (stored && isTheme(*stored)) applyTheme(*stored);
   } catch (const std::exception&) {
     // The light values stay; a broken store is reported where the workbench uses it.
@@ -107,7 +107,7 @@ ThemeInit::ThemeInit(KeyValueStore& store) : store_(store) {
 
 void WindowThemeApplier::applyTheme(const std::string& theme) {
   sparkbench::applyTheme(theme);
-  if (store_.get(THEME_STORAGE_KEY) != theme) store_.set(THEME_STORAGE_KEY, theme);
+  if (store_.get(THEME_KEY) != theme) store_.set(THEME_KEY, theme);
 }
 
 }  // namespace sparkbench

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "lib/circuit/circuitStore.hpp"
 #include "lib/circuit/platform.hpp"
 
 namespace sparkbench {
@@ -46,9 +47,6 @@ inline constexpr std::array<ThemeEntry, 4> THEME_VARIABLES = {{
     {"cyber", {"#000", "#39ff14", "#0a0a0a", "#f0f", "#050505", "#1a1a1a"}},
 }};
 
-// Stored by the early theme step's reader; the settings record keeps the user's choice.
-inline constexpr const char* THEME_STORAGE_KEY = "circuit-simulator:theme";
-
 bool isTheme(std::string_view name);
 std::string_view themeLabel(std::string_view theme);  // empty for an unknown name
 
@@ -74,7 +72,7 @@ std::string loadTheme(KeyValueStore& store);
 // ignores every failure, a store that cannot be read included.
 void runEarlyThemeStep(KeyValueStore& store);
 
-// Part of the window from the start and never visible: applies loadTheme() when first shown.
+// Sits in the window from the start, never visible; applies loadTheme() when first shown.
 class ThemeInit : public Gtk::Box {
  public:
   explicit ThemeInit(KeyValueStore& store);

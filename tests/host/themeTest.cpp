@@ -15,7 +15,7 @@ namespace {
 using test::MemoryStore;
 using test::pumpFor;
 
-Gdk::RGBA rgba(const char* spec) { return Gdk::RGBA(spec); }
+Gdk::RGBA rgba(const char* colour) { return Gdk::RGBA(colour); }
 
 std::string hex(const Gdk::RGBA& c) {
   char text[8];
@@ -118,7 +118,7 @@ TEST(ThemeStartUp, LoadThemeAndTheEarlyStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored.value_or("<absent>"));
     MemoryStore store;
-    if (c.stored) store.values[THEME_STORAGE_KEY] = *c.stored;
+    if (c.stored) store.values[THEME_KEY] = *c.stored;
     EXPECT_EQ(loadTheme(store), c.loaded);
     applyTheme("midnight");
     runEarlyThemeStep(store);
@@ -134,7 +134,7 @@ TEST(ThemeStartUp, LoadThemeAndTheEarlyStep) {
 
 TEST(ThemeStartUp, ThemeInitAppliesTheStoredThemeWhenFirstShown) {
   MemoryStore store;
-  store.values[THEME_STORAGE_KEY] = "cyber";
+  store.values[THEME_KEY] = "cyber";
   applyTheme("light");
   Gtk::Window window;
   ThemeInit init(store);
@@ -156,7 +156,7 @@ TEST(ThemeStartUp, SettingsHookRemembersTheThemeForTheNextStart) {
   WindowThemeApplier applier(store);
   applier.applyTheme("midnight");
   EXPECT_EQ(currentThemeName(), "midnight");
-  EXPECT_EQ(store.values[THEME_STORAGE_KEY], "midnight");
+  EXPECT_EQ(store.values[THEME_KEY], "midnight");
   applier.applyTheme("midnight");
   EXPECT_EQ(store.writes, 1);
   EXPECT_EQ(loadTheme(store), "midnight");

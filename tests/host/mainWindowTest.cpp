@@ -1,0 +1,66 @@
+// The main window as the user sees it: title, size, icon and the frame's columns.
+#include <gtest/gtest.h>
+#include <gtkmm/label.h>
+
+#include "guiSupport.hpp"
+#include "host/mainWindow.hpp"
+#include "host/resources.hpp"
+#include "host/styleSheet.hpp"
+#include "memoryStore.hpp"
+
+namespace sparkbench {
+namespace {
+
+using test::MemoryStore;
+using test::pumpUntil;
+
+TEST(MainWindow, TitleSizeIconAndFrame) {
+  installStyleSheet();
+  applyTheme("light");
+  MemoryStore store;
+  store.values[THEME_KEY] = "dark";
+  MainWindow window(store, loadResourceImage(ICON_32), loadResourceImage(BRAND_MARK));
+  window.show();
+  ASSERT_TRUE(pumpUntil([&] { return window.get_mapped() && window.get_allocated_width() > 1; }));
+  test::pumpFor(100);
+
+  EXPECT_EQ(window.get_title(), "Sparkbench");
+  int width = 0;
+  int height = 0;
+  window.get_size(width, height);
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 800);
+  EXPECT_TRUE(window.get_resizable());
+  EXPECT_TRUE(window.get_decorated());
+  EXPECT_FALSE(window.is_maximized());
+  ASSERT_TRUE(window.get_icon());
+  EXPECT_EQ(window.get_icon()->get_width(), 32);
+  EXPECT_EQ(window.get_icon()->get_height(), 32);
+
+  // The stored theme is in force once the window is shown.
+  EXPECT_EQ(currentThemeName(), "dark");
+
+  WorkbenchFrame& frame = window.frame();
+  EXPECT_EQ(frame.palette().get_allocated_width(), PALETTE_WIDTH);
+  EXPECT_EQ(frame.inspector().get_allocated_width(), INSPECTOR_WIDTH);
+  EXPECT_EQ(frame.palette().get_allocated_width() + frame.inspector().get_allocated_width() +
+                frame.canvasArea().get_parent()->get_allocated_width(),
+            1280);
+  // Toolbar, tab strip and the columns fill the window height.
+  EXPECT_EQ(frame.get_allocated_height(), 800);
+  EXPECT_GT(frame.toolbar().get_allocated_height(), 24);
+
+  // The brand: the 24-pixel mark, then the name.
+  std::vector<Gtk::Widget*> brand =
+      static_cast<Gtk::Box*>(frame.toolbar().get_children().front())->get_children();
+  ASSERT_EQ(brand.size(), 2u);
+  EXPECT_EQ(brand[0]->get_allocated_width(), BRAND_MARK_SIZE);
+  EXPECT_EQ(brand[0]->get_allocated_height(), BRAND_MARK_SIZE);
+  auto* name = dynamic_cast<Gtk::Label*>(brand[1]);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->get_text(), "Sparkbench");
+  window.hide();
+}
+
+}  // namespace
+}  // namespace sparkbench
