@@ -23,13 +23,13 @@ struct Settings {
 
 inline const Settings DEFAULT_SETTINGS{};
 
-// A record of some settings fields, for updateSettings.
+// A record of some settings fields, for updateSettings: {.theme = "dark"}.
 struct SettingsChange {
-  std::optional<std::string> theme;
-  std::optional<bool> gridVisible;
-  std::optional<std::string> simSpeed;
-  std::optional<bool> confirmBeforeDelete;
-  std::optional<bool> autoSaveEnabled;
+  std::optional<std::string> theme = std::nullopt;
+  std::optional<bool> gridVisible = std::nullopt;
+  std::optional<std::string> simSpeed = std::nullopt;
+  std::optional<bool> confirmBeforeDelete = std::nullopt;
+  std::optional<bool> autoSaveEnabled = std::nullopt;
 };
 
 Settings applySettingsChange(Settings settings, const SettingsChange& change);
