@@ -1,0 +1,155 @@
+#include "host/sqliteKeyValueStore.hpp"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <system_error>
+
+namespace sparkbench {
+namespace {
+
+constexpr const char* STORAGE_FILE_NAME = "storage.sqlite3";
+
+std::string describe(sqlite3* db, const std::string& what) {
+  return what + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+}
+
+// Resets a statement when it goes out of scope, so its locks and bindings never linger.
+struct StatementReset {
+  sqlite3_stmt* statement;
+  ~StatementReset() {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+  }
+};
+
+bool bindText(sqlite3_stmt* statement, int index, const std::string& text) {
+  return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                             SQLITE_UTF8) == SQLITE_OK;
+}
+
+}  // namespace
+
+std::filesystem::path SqliteKeyValueStore::defaultPath() {
+  std::filesystem::path base;
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  // A relative XDG_DATA_HOME is invalid and ignored, as the base directory rules require.
+  if (dataHome && *dataHome && std::filesystem::path(dataHome).is_absolute()) {
+    base = dataHome;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::filesystem::path(home && *home ? home : ".") / ".local" / "share";
+  }
+  return base / SPARKBENCH_APP_ID / STORAGE_FILE_NAME;
+}
+
+std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::filesystem::path& file,
+                                                              std::string& error) {
+  std::error_code ec;
+  std::filesystem::path folder = file.parent_path();
+  if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+      error = "cannot create " + folder.string() + ": " + ec.message();
+      return nullptr;
+    }
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
+  }
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    error = describe(db, "cannot open " + file.string());
+    sqlite3_close(db);
+    return nullptr;
+  }
+  std::unique_ptr<SqliteKeyValueStore> store(new SqliteKeyValueStore(db));
+  if (!store->prepare(error)) return nullptr;
+  return store;
+}
+
+bool SqliteKeyValueStore::prepare(std::string& error) {
+  sqlite3_busy_timeout(db_, 2000);
+  // FULL makes every committed set survive a power loss, not only a crash of the program.
+  const char* setup =
+      "PRAGMA journal_mode=WAL;"
+      "PRAGMA synchronous=FULL;"
+      "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);";
+  char* message = nullptr;
+  if (sqlite3_exec(db_, setup, nullptr, nullptr, &message) != SQLITE_OK) {
+    error = std::string("cannot prepare the store: ") + (message ? message : "unknown error");
+    sqlite3_free(message);
+    return false;
+  }
+  struct Statement {
+    sqlite3_stmt** target;
+    const char* sql;
+  };
+  const Statement statements[] = {
+      {&get_, "SELECT value FROM kv WHERE key = ?1"},
+      {&set_,
+       "INSERT INTO kv(key, value) VALUES(?1, ?2) "
+       "ON CONFLICT(key) DO UPDATE SET value = excluded.value"},
+      {&remove_, "DELETE FROM kv WHERE key = ?1"},
+  };
+  for (const Statement& statement : statements) {
+    if (sqlite3_prepare_v2(db_, statement.sql, -1, statement.target, nullptr) != SQLITE_OK) {
+      error = describe(db_, "cannot prepare the store");
+      return false;
+    }
+  }
+  return true;
+}
+
+SqliteKeyValueStore::~SqliteKeyValueStore() {
+  sqlite3_finalize(get_);
+  sqlite3_finalize(set_);
+  sqlite3_finalize(remove_);
+  sqlite3_close(db_);
+}
+
+std::optional<std::string> SqliteKeyValueStore::get(const std::string& key) {
+  StatementReset reset{get_};
+  if (!bindText(get_, 1, key)) {
+    lastError_ = describe(db_, "cannot read " + key);
+    return std::nullopt;
+  }
+  int rc = sqlite3_step(get_);
+  if (rc == SQLITE_DONE) return std::nullopt;
+  if (rc != SQLITE_ROW) {
+    lastError_ = describe(db_, "cannot read " + key);
+    return std::nullopt;
+  }
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(get_, 0));
+  int size = sqlite3_column_bytes(get_, 0);
+  return std::string(text ? text : "", static_cast<std::size_t>(size));
+}
+
+bool SqliteKeyValueStore::runWrite(sqlite3_stmt* statement) {
+  // A single statement outside BEGIN is its own transaction.
+  int rc = sqlite3_step(statement);
+  if (rc == SQLITE_DONE) return true;
+  lastError_ = describe(db_, "cannot write");
+  return false;
+}
+
+bool SqliteKeyValueStore::set(const std::string& key, const std::string& value) {
+  StatementReset reset{set_};
+  if (!bindText(set_, 1, key) || !bindText(set_, 2, value)) {
+    lastError_ = describe(db_, "cannot write " + key);
+    return false;
+  }
+  return runWrite(set_);
+}
+
+bool SqliteKeyValueStore::remove(const std::string& key) {
+  StatementReset reset{remove_};
+  if (!bindText(remove_, 1, key)) {
+    lastError_ = describe(db_, "cannot remove " + key);
+    return false;
+  }
+  return runWrite(remove_);
+}
+
+}  // namespace sparkbench

@@ -1,0 +1,52 @@
+// The user's key-value store on disk: one SQLite file with a single table
+// kv(key TEXT PRIMARY KEY, value TEXT NOT NULL) in WAL mode. Each set is one transaction, so
+// a crash or power loss leaves every key at its old or its new value.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "lib/circuit/platform.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sparkbench {
+
+class SqliteKeyValueStore : public KeyValueStore {
+ public:
+  // $XDG_DATA_HOME (normally ~/.local/share)/<application id>/storage.sqlite3.
+  static std::filesystem::path defaultPath();
+
+  // Opens or creates the file (and its folder, private to the user). Gives null with the
+  // reason in `error` when the file cannot be opened or is not a database; such a file is left
+  // exactly as it is.
+  static std::unique_ptr<SqliteKeyValueStore> open(const std::filesystem::path& file,
+                                                   std::string& error);
+
+  ~SqliteKeyValueStore() override;
+  SqliteKeyValueStore(const SqliteKeyValueStore&) = delete;
+  SqliteKeyValueStore& operator=(const SqliteKeyValueStore&) = delete;
+
+  std::optional<std::string> get(const std::string& key) override;
+  bool set(const std::string& key, const std::string& value) override;
+  bool remove(const std::string& key) override;
+
+  // The message of the last failed call, for the host to show.
+  const std::string& lastError() const { return lastError_; }
+
+ private:
+  explicit SqliteKeyValueStore(sqlite3* db) : db_(db) {}
+  bool prepare(std::string& error);
+  bool runWrite(sqlite3_stmt* statement);
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* get_ = nullptr;
+  sqlite3_stmt* set_ = nullptr;
+  sqlite3_stmt* remove_ = nullptr;
+  std::string lastError_;
+};
+
+}  // namespace sparkbench
