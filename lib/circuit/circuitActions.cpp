@@ -31,7 +31,7 @@ CircuitRuntime runtimeOf(const CircuitState& state) {
 
 }  // namespace
 
-std::string CircuitStore::addCircuit(const std::string& name) {
+std::string CircuitStore::addCircuit(std::string name) {
   if (!getState().activeProjectId || !findProject(getState().projects, *getState().activeProjectId)) {
     return "";
   }
@@ -47,7 +47,7 @@ std::string CircuitStore::addCircuit(const std::string& name) {
   return id;
 }
 
-void CircuitStore::switchCircuit(const std::string& id) {
+void CircuitStore::switchCircuit(std::string id) {
   const CircuitState& current = getState();
   if (current.activeCircuitId == id) return;
   std::vector<Project> projects = *current.projects;
@@ -80,7 +80,7 @@ void CircuitStore::switchCircuit(const std::string& id) {
   });
 }
 
-void CircuitStore::renameCircuit(const std::string& id, const std::string& name) {
+void CircuitStore::renameCircuit(std::string id, std::string name) {
   std::vector<Project> projects = *getState().projects;
   Project* project = activeProjectIn(projects, getState());
   if (!project) return;
@@ -93,7 +93,7 @@ void CircuitStore::renameCircuit(const std::string& id, const std::string& name)
   update([&](CircuitState& state) { state.projects = list; });
 }
 
-void CircuitStore::deleteCircuit(const std::string& id) {
+void CircuitStore::deleteCircuit(std::string id) {
   const CircuitState& current = getState();
   std::vector<Project> projects = *current.projects;
   Project* project = activeProjectIn(projects, current);

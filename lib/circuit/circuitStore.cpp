@@ -49,7 +49,7 @@ void CircuitStore::cancelAutoSave() {
 void CircuitStore::runAutoSave() {
   const CircuitState& state = getState();
   if (!state.activeProjectId || !state.activeCircuitId) return;
-  ProjectList projects = withActiveCircuitSaved(state, true);
+  ProjectList projects = withActiveCircuitSaved(state);
   saveProjects(projects);
   update([&](CircuitState& next) { next.projects = projects; });
 }

@@ -48,16 +48,19 @@ class CircuitStore {
     return store_.subscribe(std::move(listener));
   }
 
+  // Ids and names are taken by value, so a caller may pass a field of the current state,
+  // which the action itself replaces.
+
   // Editing the active circuit, with undo.
-  std::string addComponent(const std::string& type, double x, double y);
+  std::string addComponent(std::string type, double x, double y);
   void importCircuit(std::vector<ComponentPtr> components, std::vector<WirePtr> wires);
-  void moveComponent(const std::string& id, double x, double y);
-  void rotateComponent(const std::string& id);
-  void deleteComponent(const std::string& id);
+  void moveComponent(std::string id, double x, double y);
+  void rotateComponent(std::string id);
+  void deleteComponent(std::string id);
   void selectComponent(std::optional<std::string> id);
-  void addWire(const std::string& fromTerminal, const std::string& toTerminal);
-  void toggleClosed(const std::string& id);
-  void setProperty(const std::string& id, const std::string& key, Json value);
+  void addWire(std::string fromTerminal, std::string toTerminal);
+  void toggleClosed(std::string id);
+  void setProperty(std::string id, std::string key, Json value);
   Circuit getCircuit() const;
   void beginTransaction();
   void endTransaction();
@@ -67,21 +70,21 @@ class CircuitStore {
 
   // Projects and their circuits.
   void initProjects();
-  std::string createProject(const std::string& name);
-  void switchProject(const std::string& id);
-  void renameProject(const std::string& id, const std::string& name);
-  void deleteProject(const std::string& id);
+  std::string createProject(std::string name);
+  void switchProject(std::string id);
+  void renameProject(std::string id, std::string name);
+  void deleteProject(std::string id);
   // The id of the copy; the argument itself when no project has that id.
-  std::string duplicateProject(const std::string& id);
+  std::string duplicateProject(std::string id);
   // The export file's text, or nothing when no project has that id.
-  std::optional<std::string> exportProject(const std::string& id) const;
+  std::optional<std::string> exportProject(std::string id) const;
   // The new project's id, or nothing when the text is not a valid export.
   std::optional<std::string> importProject(const std::string& text);
   // The new circuit's id, or "" when no project is active.
-  std::string addCircuit(const std::string& name);
-  void switchCircuit(const std::string& id);
-  void renameCircuit(const std::string& id, const std::string& name);
-  void deleteCircuit(const std::string& id);
+  std::string addCircuit(std::string name);
+  void switchCircuit(std::string id);
+  void renameCircuit(std::string id, std::string name);
+  void deleteCircuit(std::string id);
   void saveActiveCircuit();
 
   // Settings.
@@ -112,7 +115,7 @@ class CircuitStore {
   void saveActiveProjectId(const std::string& id);
   void keepUnreadableProjects();
   Project createDefaultProject();
-  ProjectList withActiveCircuitSaved(const CircuitState& state, bool touch) const;
+  ProjectList withActiveCircuitSaved(const CircuitState& state) const;
   void onStateChanged(const CircuitState& next, const CircuitState& previous);
   void runAutoSave();
   void cancelAutoSave();

@@ -48,7 +48,7 @@ void CircuitStore::pushUndo(CircuitState& state) const {
   state.future = makeUndoStack();
 }
 
-std::string CircuitStore::addComponent(const std::string& type, double x, double y) {
+std::string CircuitStore::addComponent(std::string type, double x, double y) {
   std::string id = generateId();
   ComponentPtr component = createComponent(id, type, snapToGrid(x), snapToGrid(y));
   update([&](CircuitState& state) {
@@ -76,7 +76,7 @@ void CircuitStore::importCircuit(std::vector<ComponentPtr> components,
   });
 }
 
-void CircuitStore::moveComponent(const std::string& id, double x, double y) {
+void CircuitStore::moveComponent(std::string id, double x, double y) {
   const CircuitState& current = getState();
   std::optional<std::size_t> index = indexOfComponent(current.components, id);
   // Outside a transaction a move still records its step, even of an unknown part.
@@ -95,7 +95,7 @@ void CircuitStore::moveComponent(const std::string& id, double x, double y) {
   });
 }
 
-void CircuitStore::rotateComponent(const std::string& id) {
+void CircuitStore::rotateComponent(std::string id) {
   const CircuitState& current = getState();
   std::optional<std::size_t> index = indexOfComponent(current.components, id);
   if (!index) return;
@@ -108,7 +108,7 @@ void CircuitStore::rotateComponent(const std::string& id) {
   });
 }
 
-void CircuitStore::deleteComponent(const std::string& id) {
+void CircuitStore::deleteComponent(std::string id) {
   const CircuitState& current = getState();
   std::optional<std::size_t> index = indexOfComponent(current.components, id);
   if (!index) return;
@@ -137,7 +137,7 @@ void CircuitStore::selectComponent(std::optional<std::string> id) {
   update([&](CircuitState& state) { state.selectedId = std::move(id); });
 }
 
-void CircuitStore::addWire(const std::string& fromTerminal, const std::string& toTerminal) {
+void CircuitStore::addWire(std::string fromTerminal, std::string toTerminal) {
   if (fromTerminal == toTerminal) return;
   for (const WirePtr& wire : *getState().wires) {
     bool same = wire->fromTerminal == fromTerminal && wire->toTerminal == toTerminal;
@@ -153,7 +153,7 @@ void CircuitStore::addWire(const std::string& fromTerminal, const std::string& t
   });
 }
 
-void CircuitStore::toggleClosed(const std::string& id) {
+void CircuitStore::toggleClosed(std::string id) {
   const CircuitState& current = getState();
   std::optional<std::size_t> index = indexOfComponent(current.components, id);
   if (!index) return;
@@ -169,7 +169,7 @@ void CircuitStore::toggleClosed(const std::string& id) {
   });
 }
 
-void CircuitStore::setProperty(const std::string& id, const std::string& key, Json value) {
+void CircuitStore::setProperty(std::string id, std::string key, Json value) {
   const CircuitState& current = getState();
   std::optional<std::size_t> index = indexOfComponent(current.components, id);
   ComponentPtr replacement;

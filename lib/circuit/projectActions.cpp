@@ -89,12 +89,13 @@ Project CircuitStore::createDefaultProject() {
                  platform_.clock.nowMs()};
 }
 
-ProjectList CircuitStore::withActiveCircuitSaved(const CircuitState& state, bool touch) const {
+// The project list with the active project touched and holding the store's current lists.
+ProjectList CircuitStore::withActiveCircuitSaved(const CircuitState& state) const {
   std::vector<Project> projects = *state.projects;
   if (!state.activeProjectId || !state.activeCircuitId) return makeProjectList(projects);
   auto project = findIn(projects, *state.activeProjectId);
   if (project != projects.end()) {
-    if (touch) project->updatedAt = platform_.clock.nowMs();
+    project->updatedAt = platform_.clock.nowMs();
     storeCircuit(*project, *state.activeCircuitId, state);
   }
   return makeProjectList(std::move(projects));
@@ -139,12 +140,12 @@ void CircuitStore::initProjects() {
 void CircuitStore::saveActiveCircuit() {
   const CircuitState& current = getState();
   if (!current.activeProjectId || !current.activeCircuitId) return;
-  ProjectList projects = withActiveCircuitSaved(current, true);
+  ProjectList projects = withActiveCircuitSaved(current);
   saveProjects(projects);
   update([&](CircuitState& state) { state.projects = projects; });
 }
 
-std::string CircuitStore::createProject(const std::string& name) {
+std::string CircuitStore::createProject(std::string name) {
   saveActiveCircuit();
   ProjectCircuit circuit = emptyCircuit("Circuit 1");
   Project project{generateId(), name, {circuit}, circuit.id, platform_.clock.nowMs()};
@@ -163,7 +164,7 @@ std::string CircuitStore::createProject(const std::string& name) {
   return project.id;
 }
 
-void CircuitStore::switchProject(const std::string& id) {
+void CircuitStore::switchProject(std::string id) {
   if (getState().activeProjectId == id) return;
   saveActiveCircuit();
   const CircuitState& current = getState();
@@ -184,7 +185,7 @@ void CircuitStore::switchProject(const std::string& id) {
   });
 }
 
-void CircuitStore::renameProject(const std::string& id, const std::string& name) {
+void CircuitStore::renameProject(std::string id, std::string name) {
   std::vector<Project> projects = *getState().projects;
   auto project = findIn(projects, id);
   if (project == projects.end()) return;
@@ -194,7 +195,7 @@ void CircuitStore::renameProject(const std::string& id, const std::string& name)
   update([&](CircuitState& state) { state.projects = list; });
 }
 
-void CircuitStore::deleteProject(const std::string& id) {
+void CircuitStore::deleteProject(std::string id) {
   const CircuitState& current = getState();
   const Project* doomed = findProject(current.projects, id);
   if (!doomed) return;
@@ -225,7 +226,7 @@ void CircuitStore::deleteProject(const std::string& id) {
   });
 }
 
-std::string CircuitStore::duplicateProject(const std::string& id) {
+std::string CircuitStore::duplicateProject(std::string id) {
   saveActiveCircuit();
   const Project* source = findProject(getState().projects, id);
   if (!source) return id;
@@ -257,7 +258,7 @@ std::string CircuitStore::duplicateProject(const std::string& id) {
   return copy.id;
 }
 
-std::optional<std::string> CircuitStore::exportProject(const std::string& id) const {
+std::optional<std::string> CircuitStore::exportProject(std::string id) const {
   const CircuitState& state = getState();
   const Project* project = findProject(state.projects, id);
   if (!project) return std::nullopt;
