@@ -17,3 +17,18 @@
 // `switch`, `do`, `break`, `continue`, `goto`, classes, structs, templates, lambdas, function-like
 // macros and conditional compilation.
 #pragma once
+
+#include <string_view>
+
+#include "lib/runtime/compiledSketch.hpp"
+
+namespace sparkbench {
+
+// Preprocesses, tokenizes and parses `code`, applies the compile-time rules, binds every name
+// the sandbox does not know to a stub, and compiles the functions and the top-level
+// declarations to bytecode. The board names become constant globals. Throws SketchSourceError
+// (located, "Line N: ...") or SketchCompileError. Running the top-level declarations is left to
+// the runtime, which owns the globals.
+CompiledSketch compileSketch(std::string_view code, const BoardNames& boardNames);
+
+}  // namespace sparkbench

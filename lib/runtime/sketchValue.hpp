@@ -99,6 +99,19 @@ class SketchValue {
   static SketchValue native(std::uint32_t id) { return indexed(ValueKind::Native, id); }
   static SketchValue boardObject(std::uint32_t id) { return indexed(ValueKind::BoardObject, id); }
 
+  // In-place stores for the interpreter's arithmetic, releasing whatever was held before.
+  void setNumber(double n) {
+    release();
+    kind_ = ValueKind::Number;
+    payload_.number = n;
+  }
+  void setBoolean(bool b) {
+    release();
+    kind_ = ValueKind::Boolean;
+    payload_.bits = 0;
+    payload_.boolean = b;
+  }
+
   ValueKind kind() const { return kind_; }
   bool is(ValueKind k) const { return kind_ == k; }
   bool isNumber() const { return kind_ == ValueKind::Number; }

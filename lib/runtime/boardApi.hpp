@@ -1,0 +1,100 @@
+// The names through which a sketch talks to its simulated ESP32: pin names, levels and modes,
+// the pin and time functions, the serial port and the display of a wired 128 x 64 OLED.
+// Board functions are identified by BoardFunction and act on the BoardState of the runtime
+// that compiled the sketch.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/runtime/compiledSketch.hpp"
+#include "lib/runtime/oledFramebuffer.hpp"
+#include "lib/runtime/sketchRuntime.hpp"
+#include "lib/runtime/sketchValue.hpp"
+
+namespace sparkbench {
+
+inline constexpr double LOGIC_HIGH_VOLTS = 3.3;
+inline constexpr double DIGITAL_THRESHOLD_VOLTS = 1.65;
+inline constexpr double ANALOG_READ_MAX = 1023;
+inline constexpr double ANALOG_WRITE_MAX = 255;
+// Text commands kept on the draft display; a sketch that prints without ever clearing loses
+// its oldest texts instead of growing without bound.
+inline constexpr std::size_t OLED_TEXT_COMMAND_LIMIT = 4096;
+
+enum class BoardFunction : std::uint32_t {
+  PinMode,
+  DigitalWrite,
+  DigitalRead,
+  AnalogRead,
+  AnalogWrite,
+  PulseIn,
+  Millis,
+  Delay,
+  DelayMicroseconds,
+  SerialBegin,
+  SerialPrint,
+  SerialPrintln,
+  DisplayBegin,
+  DisplayClear,
+  DisplayShow,
+  DisplaySetCursor,
+  DisplaySetTextSize,
+  DisplaySetTextColor,
+  DisplayPrint,
+  DisplayPrintln,
+  DisplayDrawPixel,
+  DisplayDrawLine,
+  DisplayDrawRect,
+  DisplayFillRect,
+  DisplayDrawCircle,
+  DisplayFillScreen,
+};
+
+enum class BoardObjectId : std::uint32_t { Serial = 0, Display = 1 };
+
+struct TextCursor {
+  double x = 0;
+  double y = 0;
+  double size = 1;
+  bool on = true;
+};
+
+// The board side of a runtime: what the sketch drives, reads, prints and draws.
+struct BoardState {
+  PinValueMap pinDriveVolts;
+  PinValueMap pinInputVolts;
+  PinValueMap pulseInputs;
+  double millisOverride = 0;
+  std::deque<std::string> serialLog;  // lines since the previous tick, oldest first
+  std::string serialLineBuffer;       // printed, not yet ended by println
+  OledFramebuffer oledDraft;
+  OledFramebufferPtr oledCommitted = std::make_shared<const OledFramebuffer>();
+  TextCursor textCursor;
+  bool delayNoticeLogged = false;     // reset at each compile
+
+  // Appends a serial line, dropping the oldest beyond SERIAL_LOG_LIMIT.
+  void log(std::string line);
+};
+
+// Every board name with its value: pin names (texts), levels, modes, colours, the functions and
+// the two objects. Bound as constants for one compile.
+BoardNames buildApiObject();
+
+// A pin argument as a pin name: 13 gives "D13", 2.5 gives "D2.5", anything else its text.
+std::string toPinName(const SketchValue& v, StubReporter* reporter);
+
+// The member of Serial or display, or no value when the object has none.
+SketchValue boardMember(BoardObjectId object, std::string_view name);
+
+// Runs one board function. Board calls never fail; out-of-range input is absorbed.
+SketchValue callBoardFunction(BoardFunction function, BoardState& board, const SketchValue* args,
+                              std::uint32_t argc, StubReporter* reporter);
+
+// Appends the text at the cursor and moves the cursor past it (or to the next line).
+void emitOledText(BoardState& board, const std::string& text, bool newline);
+
+}  // namespace sparkbench

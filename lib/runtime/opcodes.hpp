@@ -1,0 +1,103 @@
+// The instruction set of the sketch virtual machine, defined once. Each instruction is one
+// 32-bit word: the opcode in the low 8 bits, its operand in the upper 24.
+//
+// X(name, operand shape, stack effect, stack effect per operand unit): the effect on the operand
+// stack is `effect + perOperand * operand`, so a call of n arguments (callee and n arguments in,
+// one result out) has the effect -n.
+#pragma once
+
+#include <cstdint>
+
+namespace sparkbench {
+
+enum class OperandShape : std::uint8_t {
+  None,
+  Constant,    // index into the sketch's constant table
+  Slot,        // local slot of the current frame
+  SlotRange,   // first slot in the low 12 bits, count in the upper 12
+  Global,      // index of a global binding
+  Target,      // instruction index within the function
+  ArgCount,    // number of call arguments on the stack
+};
+
+#define SKETCH_OPCODES(X)                                                              \
+  X(Const, Constant, 1, 0)          /* push constants[k] */                            \
+  X(PushUndefined, None, 1, 0)      /* push no value */                                \
+  X(Pop, None, -1, 0)                                                                  \
+  X(Dup, None, 1, 0)                                                                   \
+  X(GetLocal, Slot, 1, 0)           /* fault when the declaration has not run */       \
+  X(SetLocal, Slot, 0, 0)           /* store the top, keep it; fault when unset */     \
+  X(InitLocal, Slot, -1, 0)         /* a declaration runs: pop into the slot */        \
+  X(ClearLocals, SlotRange, 0, 0)   /* a scope is entered: its bindings lose storage */ \
+  X(GetGlobal, Global, 1, 0)                                                           \
+  X(SetGlobal, Global, 0, 0)        /* fault for board names and unset bindings */     \
+  X(InitGlobal, Global, -1, 0)                                                         \
+  X(NewStub, Constant, 1, 0)        /* object declaration: a stub labelled constants[k] */ \
+  X(GetMember, Constant, 0, 0)      /* object -> its member named constants[k] */      \
+  X(SetMember, Constant, -1, 0)     /* object, value -> value */                       \
+  X(Add, None, -1, 0)                                                                  \
+  X(Sub, None, -1, 0)                                                                  \
+  X(Mul, None, -1, 0)                                                                  \
+  X(Div, None, -1, 0)                                                                  \
+  X(Mod, None, -1, 0)                                                                  \
+  X(Shl, None, -1, 0)                                                                  \
+  X(Shr, None, -1, 0)                                                                  \
+  X(BitAnd, None, -1, 0)                                                               \
+  X(BitOr, None, -1, 0)                                                                \
+  X(BitXor, None, -1, 0)                                                               \
+  X(Lt, None, -1, 0)                                                                   \
+  X(Gt, None, -1, 0)                                                                   \
+  X(Le, None, -1, 0)                                                                   \
+  X(Ge, None, -1, 0)                                                                   \
+  X(Eq, None, -1, 0)                                                                   \
+  X(Ne, None, -1, 0)                                                                   \
+  X(Not, None, 0, 0)                                                                   \
+  X(Negate, None, 0, 0)                                                                \
+  X(ToNumber, None, 0, 0)                                                              \
+  X(Increment, None, 0, 0)          /* toNumber(top) + 1 */                            \
+  X(Decrement, None, 0, 0)          /* toNumber(top) - 1 */                            \
+  X(Jump, Target, 0, 0)                                                                \
+  X(JumpIfFalse, Target, -1, 0)     /* pop; jump unless truthy */                      \
+  X(JumpIfFalseKeep, Target, -1, 0) /* &&: falsy stays and jumps, else popped */       \
+  X(JumpIfTrueKeep, Target, -1, 0)  /* ||: truthy stays and jumps, else popped */      \
+  X(LessThanJump, Target, -2, 0)    /* pop b, a; jump unless a < b (loop tests) */     \
+  X(LoopGuard, None, 0, 0)          /* one loop iteration against the step limit */    \
+  X(Call, ArgCount, 0, -1)          /* callee, args -> result */                       \
+  X(Delay, ArgCount, 1, -1)         /* args -> no value; suspends the routine */       \
+  X(DelayMicros, ArgCount, 1, -1)                                                      \
+  X(Return, None, -1, 0)                                                               \
+  X(ReturnUndefined, None, 0, 0)                                                       \
+  X(Fault, Constant, 0, 0)          /* a runtime fault with message constants[k] */
+
+enum class Op : std::uint8_t {
+#define SKETCH_OPCODE_ENUM(name, shape, effect, perOperand) name,
+  SKETCH_OPCODES(SKETCH_OPCODE_ENUM)
+#undef SKETCH_OPCODE_ENUM
+};
+
+struct OpInfo {
+  const char* name;
+  OperandShape shape;
+  int effect;
+  int perOperand;
+};
+
+inline constexpr OpInfo OP_INFO[] = {
+#define SKETCH_OPCODE_INFO(name, shape, effect, perOperand) \
+  {#name, OperandShape::shape, effect, perOperand},
+    SKETCH_OPCODES(SKETCH_OPCODE_INFO)
+#undef SKETCH_OPCODE_INFO
+};
+
+inline constexpr const OpInfo& opInfo(Op op) { return OP_INFO[static_cast<std::uint8_t>(op)]; }
+
+inline constexpr std::uint32_t MAX_OPERAND = (1u << 24) - 1;
+inline constexpr std::uint32_t SLOT_RANGE_LIMIT = 1u << 12;  // slots and counts of ClearLocals
+
+inline constexpr std::uint32_t encode(Op op, std::uint32_t operand = 0) {
+  return static_cast<std::uint32_t>(op) | (operand << 8);
+}
+inline constexpr Op opOf(std::uint32_t word) { return static_cast<Op>(word & 0xFF); }
+inline constexpr std::uint32_t operandOf(std::uint32_t word) { return word >> 8; }
+
+}  // namespace sparkbench

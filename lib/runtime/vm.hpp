@@ -1,0 +1,81 @@
+// The stack virtual machine that runs compiled sketches. Its whole state (operand stack, call
+// frames, instruction pointers) lives in this object, never on the C++ stack, so an invocation
+// of setup or loop suspends at delay() by returning from the dispatch loop and continues where
+// it stopped at the next resume.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lib/runtime/compiledSketch.hpp"
+#include "lib/runtime/sketchValue.hpp"
+
+namespace sparkbench {
+
+// What the machine needs from the board it runs on.
+class VmHost : public StubReporter {
+ public:
+  virtual SketchValue callNative(std::uint32_t id, const SketchValue* args, std::uint32_t argc) = 0;
+  virtual SketchValue boardMember(std::uint32_t objectId, const std::string& name) = 0;
+};
+
+// Loop iterations within the current resume, against the limit that keeps every tick short.
+struct StepGuard {
+  std::uint64_t steps = 0;
+  std::uint64_t maxSteps = 200000;
+};
+
+inline constexpr const char* STEP_LIMIT_MESSAGE =
+    "Step limit exceeded inside a loop with no delay() \u2014 check for an infinite loop.";
+
+// Bounds that keep a hostile sketch from exhausting memory or time within one resume.
+inline constexpr std::size_t MAX_CALL_DEPTH = 400;
+inline constexpr std::size_t TEXT_SIZE_LIMIT = 65536;                  // characters of one text
+inline constexpr std::uint64_t MAX_CALLS_PER_RESUME = 4000000;         // sketch function calls
+inline constexpr std::uint64_t TEXT_BUDGET_PER_RESUME = 64u << 20;     // characters joined
+
+enum class RunStatus { Finished, Suspended, Faulted };
+
+struct RunOutcome {
+  RunStatus status = RunStatus::Finished;
+  double pauseMs = 0;       // Suspended: the requested pause, as the sketch gave it
+  std::string message;      // Faulted: "Line N: text", or the exact step-limit message
+  std::string text;         // Faulted: the message without its line
+  int line = 0;             // Faulted: sketch line, 0 for the step limit
+};
+
+class SketchVm {
+ public:
+  SketchVm();
+
+  // Binds the machine to one compiled sketch and the runtime's globals; drops any invocation.
+  void attach(const CompiledSketch* sketch, std::vector<SketchValue>* globals, VmHost* host,
+              StepGuard* guard);
+  // A new invocation of `function`, ready to run from its first instruction.
+  void start(std::uint32_t function);
+  bool active() const { return !frames_.empty(); }
+  // Forgets the invocation (after a fault, or when the sketch is replaced).
+  void abandon();
+  // Runs until the invocation ends, suspends at delay(), or faults. Only while active().
+  RunOutcome resume();
+
+ private:
+  struct Frame {
+    std::uint32_t function;
+    std::uint32_t ip;
+    std::uint32_t base;  // first slot; the callee sits just below it
+  };
+
+  void ensureStack(std::size_t needed);
+
+  const CompiledSketch* sketch_ = nullptr;
+  std::vector<SketchValue>* globals_ = nullptr;
+  VmHost* host_ = nullptr;
+  StepGuard* guard_ = nullptr;
+  std::vector<SketchValue> stack_;
+  std::size_t sp_ = 0;
+  std::vector<Frame> frames_;
+};
+
+}  // namespace sparkbench
