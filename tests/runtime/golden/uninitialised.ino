@@ -1,0 +1,8 @@
+int count;
+String s;
+void setup() {
+  count++;
+  Serial.println(count);
+  s += "a";
+  Serial.println(s);
+}
