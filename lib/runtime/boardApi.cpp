@@ -57,13 +57,20 @@ double roundHalfUp(double v) {
   return v - f >= 0.5 ? f + 1 : f;
 }
 
-// Keeps at most TEXT_SIZE_LIMIT bytes of the buffer's end, cut at a character boundary.
-void boundLineBuffer(std::string& buffer) {
-  if (buffer.size() <= TEXT_SIZE_LIMIT) return;
-  std::size_t cut = buffer.size() - TEXT_SIZE_LIMIT;
+// Keeps at most `limit` bytes of the buffer's end, cut at a character boundary.
+void keepTail(std::string& buffer, std::size_t limit) {
+  if (buffer.size() <= limit) return;
+  std::size_t cut = buffer.size() - limit;
   while (cut < buffer.size() && (static_cast<unsigned char>(buffer[cut]) & 0xC0) == 0x80) ++cut;
   buffer.erase(0, cut);
 }
+
+// A line printed piece by piece without an end keeps only its last TEXT_SIZE_LIMIT
+// characters. Trimming waits until twice that, so each print costs its own length only.
+void boundLineBuffer(std::string& buffer) {
+  if (buffer.size() > 2 * TEXT_SIZE_LIMIT) keepTail(buffer, TEXT_SIZE_LIMIT);
+}
+
 
 }  // namespace
 
@@ -189,6 +196,7 @@ SketchValue callBoardFunction(BoardFunction function, BoardState& board, const S
     case BoardFunction::SerialPrintln: {
       std::string line = std::move(board.serialLineBuffer);
       board.serialLineBuffer.clear();
+      keepTail(line, TEXT_SIZE_LIMIT);
       const SketchValue& v = arg(args, argc, 0);
       if (!v.is(ValueKind::Undefined)) line += toText(v, reporter);
       board.log(std::move(line));

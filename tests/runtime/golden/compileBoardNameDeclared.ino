@@ -1,0 +1,2 @@
+int HIGH = 1;
+void setup() {}

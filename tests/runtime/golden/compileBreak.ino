@@ -1,0 +1,5 @@
+void loop() {
+  while (true) {
+    break;
+  }
+}

@@ -1,0 +1,4 @@
+void loop() {
+  int a = 1;
+  int a = 2;
+}

@@ -1,0 +1,1 @@
+unsigned long millis() { return 0; }

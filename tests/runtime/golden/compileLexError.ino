@@ -1,0 +1,3 @@
+void setup() {
+  int x = 5; $
+}

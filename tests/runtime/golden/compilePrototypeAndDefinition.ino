@@ -1,0 +1,3 @@
+void blink();
+void blink() {}
+void setup() {}

@@ -1,0 +1,2 @@
+void setup() {
+  Serial.println("x");

@@ -1,0 +1,4 @@
+void setup() {
+  int x = null;
+  x.foo();
+}

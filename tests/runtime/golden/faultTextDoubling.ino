@@ -1,0 +1,7 @@
+void setup() {}
+void loop() {
+  String s = "ab";
+  while (true) {
+    s += s;
+  }
+}

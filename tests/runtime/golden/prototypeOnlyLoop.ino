@@ -1,0 +1,2 @@
+void loop();
+void setup() { Serial.println("setup"); }
