@@ -41,14 +41,21 @@ const std::vector<WirePtr>& wiresOf(const Circuit& circuit) {
 
 NodeMap assignNodes(const Circuit& circuit) {
   const auto& components = componentsOf(circuit);
+  NodeMap map;
+  map.firstTerminal.reserve(components.size() + 1);
+  for (const auto& component : components) {
+    map.firstTerminal.push_back(map.firstTerminal.back() +
+                                (component ? component->terminals.size() : 0));
+  }
   // One union-find entry per distinct terminal id; terminals that share an id share a node.
   std::unordered_map<std::string_view, std::size_t> entryOf;
-  std::vector<std::vector<std::size_t>> entries(components.size());
-  for (std::size_t c = 0; c < components.size(); ++c) {
-    if (!components[c]) continue;
-    for (const auto& terminal : components[c]->terminals) {
-      auto [it, inserted] = entryOf.try_emplace(terminal.id, entryOf.size());
-      entries[c].push_back(it->second);
+  entryOf.reserve(map.firstTerminal.back());
+  std::vector<std::size_t> entries;
+  entries.reserve(map.firstTerminal.back());
+  for (const auto& component : components) {
+    if (!component) continue;
+    for (const auto& terminal : component->terminals) {
+      entries.push_back(entryOf.try_emplace(terminal.id, entryOf.size()).first->second);
     }
   }
   std::vector<std::size_t> parent(entryOf.size());
@@ -64,15 +71,13 @@ NodeMap assignNodes(const Circuit& circuit) {
     if (fromRoot != toRoot) parent[fromRoot] = toRoot;
   }
 
-  NodeMap map;
-  map.terminalNodes.resize(components.size());
+  // Terminals in component order name the nodes.
   std::vector<std::size_t> nodeOfRoot(parent.size(), NO_NODE);
-  for (std::size_t c = 0; c < components.size(); ++c) {
-    for (const std::size_t entry : entries[c]) {
-      const std::size_t root = findRoot(parent, entry);
-      if (nodeOfRoot[root] == NO_NODE) nodeOfRoot[root] = map.nodeCount++;
-      map.terminalNodes[c].push_back(nodeOfRoot[root]);
-    }
+  map.nodes.reserve(entries.size());
+  for (const std::size_t entry : entries) {
+    const std::size_t root = findRoot(parent, entry);
+    if (nodeOfRoot[root] == NO_NODE) nodeOfRoot[root] = map.nodeCount++;
+    map.nodes.push_back(nodeOfRoot[root]);
   }
   return map;
 }
@@ -88,7 +93,7 @@ Graph buildGraph(const Circuit& circuit) {
     if (!source) continue;
     auto copy = std::make_shared<Component>(*source);
     for (std::size_t t = 0; t < copy->terminals.size(); ++t) {
-      copy->terminals[t].nodeId = nodeName(map.terminalNodes[c][t]);
+      copy->terminals[t].nodeId = nodeName(map.terminalNodes(c)[t]);
     }
     graph.components.push_back(std::move(copy));
   }

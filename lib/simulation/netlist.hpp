@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,18 @@ struct Graph {
 };
 
 // The node index of every terminal, by component and terminal position ("n" + index is its id).
+// Stored flat: the terminals of component c are entries firstTerminal[c] up to
+// firstTerminal[c + 1] of `nodes`.
 struct NodeMap {
-  std::vector<std::vector<std::size_t>> terminalNodes;
+  std::vector<std::size_t> nodes;
+  std::vector<std::size_t> firstTerminal{0};
   std::size_t nodeCount = 0;
+
+  std::size_t componentCount() const { return firstTerminal.size() - 1; }
+  std::span<const std::size_t> terminalNodes(std::size_t component) const {
+    return {nodes.data() + firstTerminal[component],
+            firstTerminal[component + 1] - firstTerminal[component]};
+  }
 };
 
 // The lists of a circuit, an absent list read as empty.

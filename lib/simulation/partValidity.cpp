@@ -1,5 +1,7 @@
 #include "lib/simulation/partValidity.hpp"
 
+#include <algorithm>
+#include <span>
 #include <unordered_map>
 
 namespace sparkbench {
@@ -11,18 +13,17 @@ namespace {
 NodeMap nodesFromIds(const std::vector<ComponentPtr>& components) {
   NodeMap map;
   std::unordered_map<std::string, std::size_t> indexOf;
-  map.terminalNodes.resize(components.size());
-  for (std::size_t c = 0; c < components.size(); ++c) {
-    if (!components[c]) continue;
-    for (const auto& terminal : components[c]->terminals) {
+  for (const auto& component : components) {
+    for (const auto& terminal : component ? component->terminals : std::vector<Terminal>{}) {
       if (!terminal.nodeId) {
-        map.terminalNodes[c].push_back(map.nodeCount++);
+        map.nodes.push_back(map.nodeCount++);
         continue;
       }
       auto [it, inserted] = indexOf.try_emplace(*terminal.nodeId, map.nodeCount);
       if (inserted) ++map.nodeCount;
-      map.terminalNodes[c].push_back(it->second);
+      map.nodes.push_back(it->second);
     }
+    map.firstTerminal.push_back(map.nodes.size());
   }
   return map;
 }
@@ -30,22 +31,28 @@ NodeMap nodesFromIds(const std::vector<ComponentPtr>& components) {
 }  // namespace
 
 IdSet findLedSeriesResistorIds(const std::vector<ComponentPtr>& components, const NodeMap& nodes) {
-  // For every node, the components owning its terminals (once per terminal).
-  std::vector<std::vector<std::size_t>> owners(nodes.nodeCount);
-  for (std::size_t c = 0; c < nodes.terminalNodes.size(); ++c) {
-    for (const std::size_t node : nodes.terminalNodes[c]) owners[node].push_back(c);
+  // For every node, the components owning its terminals (once per terminal), grouped by node.
+  const std::size_t count = std::min(components.size(), nodes.componentCount());
+  std::vector<std::size_t> ownerStart(nodes.nodeCount + 1, 0);
+  for (const std::size_t node : nodes.nodes) ++ownerStart[node + 1];
+  for (std::size_t n = 0; n < nodes.nodeCount; ++n) ownerStart[n + 1] += ownerStart[n];
+  std::vector<std::size_t> owners(nodes.nodes.size());
+  std::vector<std::size_t> fill(ownerStart.begin(), ownerStart.end() - 1);
+  for (std::size_t c = 0; c < nodes.componentCount(); ++c) {
+    for (const std::size_t node : nodes.terminalNodes(c)) owners[fill[node]++] = c;
   }
   IdSet result;
-  for (std::size_t c = 0; c < components.size() && c < nodes.terminalNodes.size(); ++c) {
+  for (std::size_t c = 0; c < count; ++c) {
     if (!components[c] || components[c]->type != "led") continue;
-    for (const std::size_t node : nodes.terminalNodes[c]) {
-      const auto& onNode = owners[node];
-      std::size_t own = 0;
-      for (const std::size_t owner : onNode) own += owner == c ? 1 : 0;
+    for (const std::size_t node : nodes.terminalNodes(c)) {
+      const std::span<const std::size_t> onNode(owners.data() + ownerStart[node],
+                                                ownerStart[node + 1] - ownerStart[node]);
+      const auto own = static_cast<std::size_t>(std::count(onNode.begin(), onNode.end(), c));
       if (onNode.size() - own != 1) continue;
       for (const std::size_t owner : onNode) {
-        if (owner != c && components[owner]->type == "resistor")
+        if (owner != c && components[owner]->type == "resistor") {
           result.insert(components[owner]->id);
+        }
       }
     }
   }

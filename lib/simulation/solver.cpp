@@ -80,12 +80,24 @@ constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
 enum class Family { Resistance, VoltageSource, Switch, Diode, CurrentSource };
 
 std::optional<Family> familyOf(std::string_view type) {
-  if (RESISTANCE_BASED_TYPES.contains(type)) return Family::Resistance;
-  if (VOLTAGE_SOURCE_TYPES.contains(type)) return Family::VoltageSource;
-  if (SWITCH_LIKE_TYPES.contains(type)) return Family::Switch;
-  if (DIODE_FAMILY_TYPES.contains(type)) return Family::Diode;
-  if (CURRENT_BASED_TYPES.contains(type)) return Family::CurrentSource;
-  return std::nullopt;
+  // One hash lookup instead of five ordered-set searches: this runs for every part of every
+  // solve.
+  static const std::unordered_map<std::string_view, Family> FAMILIES = [] {
+    std::unordered_map<std::string_view, Family> families;
+    const std::pair<const TypeSet*, Family> members[] = {
+        {&RESISTANCE_BASED_TYPES, Family::Resistance},
+        {&VOLTAGE_SOURCE_TYPES, Family::VoltageSource},
+        {&SWITCH_LIKE_TYPES, Family::Switch},
+        {&DIODE_FAMILY_TYPES, Family::Diode},
+        {&CURRENT_BASED_TYPES, Family::CurrentSource}};
+    for (const auto& [set, family] : members) {
+      for (const auto& type : *set) families.emplace(type, family);
+    }
+    return families;
+  }();
+  auto it = FAMILIES.find(type);
+  if (it == FAMILIES.end()) return std::nullopt;
+  return it->second;
 }
 
 // One simulated part, read once per call.
@@ -114,7 +126,7 @@ struct Setup {
 };
 
 std::size_t terminalNode(const NodeMap& nodes, std::size_t component, std::size_t terminal) {
-  const auto& list = nodes.terminalNodes[component];
+  const auto list = nodes.terminalNodes(component);
   return terminal < list.size() ? list[terminal] : NONE;
 }
 
@@ -155,12 +167,13 @@ Setup prepare(const std::vector<ComponentPtr>& components, const NodeMap& nodes,
               const std::unordered_set<std::string_view>& broken,
               const std::vector<PinDrive>& pinDrives) {
   Setup setup;
+  // Terminal ids are looked up only for pin drives.
   std::unordered_map<std::string_view, std::size_t> nodeOfId;
-  for (std::size_t c = 0; c < components.size(); ++c) {
+  for (std::size_t c = 0; c < components.size() && !pinDrives.empty(); ++c) {
     if (!components[c]) continue;
     const auto& terminals = components[c]->terminals;
     for (std::size_t t = 0; t < terminals.size(); ++t) {
-      nodeOfId.try_emplace(terminals[t].id, nodes.terminalNodes[c][t]);
+      nodeOfId.try_emplace(terminals[t].id, nodes.terminalNodes(c)[t]);
     }
   }
 
@@ -170,7 +183,7 @@ Setup prepare(const std::vector<ComponentPtr>& components, const NodeMap& nodes,
     const Component& component = *components[c];
     const auto family = familyOf(component.type);
     if (!family) continue;
-    for (const std::size_t node : nodes.terminalNodes[c]) inSystem[node] = true;
+    for (const std::size_t node : nodes.terminalNodes(c)) inSystem[node] = true;
     Element element;
     element.component = &component;
     element.family = *family;
@@ -213,10 +226,11 @@ Setup prepare(const std::vector<ComponentPtr>& components, const NodeMap& nodes,
     if (inSystem[node] && node != setup.referenceNode) setup.nodeOrder.push_back(node);
   }
   // Matrix order is by node id as text, so "n10" comes before "n2".
-  std::vector<std::string> names(nodes.nodeCount);
-  for (const std::size_t node : setup.nodeOrder) names[node] = nodeName(node);
-  std::sort(setup.nodeOrder.begin(), setup.nodeOrder.end(),
-            [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+  std::vector<std::pair<std::string, std::size_t>> keyed;
+  keyed.reserve(setup.nodeOrder.size());
+  for (const std::size_t node : setup.nodeOrder) keyed.emplace_back(std::to_string(node), node);
+  std::sort(keyed.begin(), keyed.end());
+  for (std::size_t i = 0; i < keyed.size(); ++i) setup.nodeOrder[i] = keyed[i].second;
   setup.matrixIndex.assign(nodes.nodeCount, NONE);
   for (std::size_t i = 0; i < setup.nodeOrder.size(); ++i)
     setup.matrixIndex[setup.nodeOrder[i]] = i;
@@ -362,10 +376,12 @@ SolveResult solveCircuit(const Circuit& circuit, const std::vector<PinDrive>& pi
     }
 
     SolveResult result;
-    if (setup.referenceNode != NONE) result.nodeVoltages[nodeName(setup.referenceNode)] = 0;
+    // nodeOrder is already in the map's order, so each insertion lands at the end.
     for (std::size_t i = 0; i < p; ++i) {
-      result.nodeVoltages[nodeName(setup.nodeOrder[i])] = (*solution)[i];
+      result.nodeVoltages.emplace_hint(result.nodeVoltages.end(), nodeName(setup.nodeOrder[i]),
+                                       (*solution)[i]);
     }
+    if (setup.referenceNode != NONE) result.nodeVoltages[nodeName(setup.referenceNode)] = 0;
     for (std::size_t e = 0; e < setup.elements.size(); ++e) {
       const Element& element = setup.elements[e];
       const double v0 = voltageAt(voltages, element.nodeA);
