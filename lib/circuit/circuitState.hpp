@@ -13,6 +13,7 @@
 #include "lib/circuit/records/records.hpp"
 #include "lib/circuit/settings.hpp"
 #include "lib/runtime/oledFramebuffer.hpp"
+#include "lib/simulation/rgbLevel.hpp"
 #include "lib/simulation/solveResult.hpp"
 
 namespace sparkbench {
@@ -41,14 +42,6 @@ using SolveResultPtr = std::shared_ptr<const SolveResult>;
 SolveResultPtr emptySolveResult();
 
 using SerialLines = std::shared_ptr<const std::vector<std::string>>;
-
-struct RgbLevel {
-  double r = 0;  // 0 to 1 each
-  double g = 0;
-  double b = 0;
-
-  bool operator==(const RgbLevel&) const = default;
-};
 
 using OledFramebufferMap = IdMap<OledFramebufferPtr>;
 using Esp32ErrorMap = IdMap<std::optional<std::string>>;  // null: the board runs without error

@@ -1,0 +1,70 @@
+// Builds small circuits for the simulation tick's tests: parts from the catalogue with their
+// real terminal layouts, wired by pin label or terminal index.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lib/circuit/records/catalogue.hpp"
+#include "lib/circuit/records/records.hpp"
+
+namespace sparkbench::testing {
+
+class CircuitBuilder {
+ public:
+  // A catalogue part with its default properties, `overrides` written over them.
+  ComponentPtr add(const std::string& type, Json overrides = Json::object()) {
+    const std::string id = type + "-" + std::to_string(components_.size() + 1);
+    ComponentPtr made = createComponent(id, type, 80.0 * static_cast<double>(components_.size()), 0);
+    Component copy = *made;
+    for (const auto& [key, value] : overrides.items()) copy.properties[key] = value;
+    components_.push_back(std::make_shared<const Component>(std::move(copy)));
+    return components_.back();
+  }
+
+  // The id of the terminal with that label; fails the test when there is none.
+  static std::string pin(const ComponentPtr& component, const std::string& label) {
+    for (const Terminal& terminal : component->terminals) {
+      if (terminal.label == label) return terminal.id;
+    }
+    ADD_FAILURE() << component->id << " has no pin " << label;
+    return "";
+  }
+  static std::string end(const ComponentPtr& component, std::size_t index) {
+    return component->terminals.at(index).id;
+  }
+
+  void wire(const std::string& fromTerminal, const std::string& toTerminal) {
+    wires_.push_back(std::make_shared<const Wire>(
+        Wire{"wire-" + std::to_string(wires_.size() + 1), fromTerminal, toTerminal}));
+  }
+
+  Circuit circuit() const { return Circuit{makeComponentList(components_), makeWireList(wires_)}; }
+  const std::vector<ComponentPtr>& components() const { return components_; }
+  const std::vector<WirePtr>& wires() const { return wires_; }
+
+ private:
+  std::vector<ComponentPtr> components_;
+  std::vector<WirePtr> wires_;
+};
+
+// The usual blink circuit: a board whose D13 feeds a 220 ohm resistor and a red LED back to GND.
+struct BlinkCircuit {
+  CircuitBuilder builder;
+  ComponentPtr board;
+  ComponentPtr resistor;
+  ComponentPtr led;
+
+  explicit BlinkCircuit(const std::string& code = DEFAULT_SKETCH) {
+    board = builder.add("esp32", {{"code", code}});
+    resistor = builder.add("resistor", {{"resistance", 220}});
+    led = builder.add("led", {{"color", "red"}});
+    builder.wire(CircuitBuilder::pin(board, "D13"), CircuitBuilder::end(resistor, 0));
+    builder.wire(CircuitBuilder::end(resistor, 1), CircuitBuilder::end(led, 0));
+    builder.wire(CircuitBuilder::end(led, 1), CircuitBuilder::pin(board, "GND"));
+  }
+};
+
+}  // namespace sparkbench::testing
