@@ -1,0 +1,247 @@
+// The program itself, started as the user would: its window, and its exit status.
+#include <gtest/gtest.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include "host/sqliteKeyValueStore.hpp"
+#include "lib/circuit/circuitStore.hpp"
+
+// Xlib's macros (None, Status, ...) clash with the test framework: include it last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using sparkbench::SqliteKeyValueStore;
+
+struct Started {
+  GPid pid = 0;
+  int stderrFd = -1;
+};
+
+// Runs the program with its own data, cache and config folders under `home`, and without a
+// session bus, so no other running copy can take the start-up over.
+Started start(const std::string& home, const std::string& dataHome) {
+  gchar** env = g_get_environ();
+  env = g_environ_setenv(env, "XDG_DATA_HOME", dataHome.c_str(), TRUE);
+  env = g_environ_setenv(env, "XDG_CACHE_HOME", (home + "/cache").c_str(), TRUE);
+  env = g_environ_setenv(env, "XDG_CONFIG_HOME", (home + "/config").c_str(), TRUE);
+  env = g_environ_setenv(env, "GSETTINGS_BACKEND", "memory", TRUE);
+  env = g_environ_setenv(env, "DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", TRUE);
+  const std::string program = std::string(SPARKBENCH_BINARY_DIR) + "/host/sparkbench";
+  gchar* argv[] = {const_cast<gchar*>(program.c_str()), nullptr};
+  Started s;
+  GError* error = nullptr;
+  const gboolean ok = g_spawn_async_with_pipes(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD,
+                                               nullptr, nullptr, &s.pid, nullptr, nullptr,
+                                               &s.stderrFd, &error);
+  g_strfreev(env);
+  EXPECT_TRUE(ok) << (error != nullptr ? error->message : "");
+  g_clear_error(&error);
+  return s;
+}
+
+// The exit status, or -1 when the program is still running after `seconds`.
+int waitForExit(GPid pid, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+std::string readAll(int fd) {
+  std::string out;
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  return out;
+}
+
+// The mapped top-level window with this title, if any.
+Window findWindow(Display* display, const char* title) {
+  Window root = DefaultRootWindow(display);
+  Window parent;
+  Window* children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && found == 0; ++i) {
+    char* name = nullptr;
+    XWindowAttributes attributes;
+    if (XFetchName(display, children[i], &name) && name != nullptr) {
+      if (std::string(name) == title && XGetWindowAttributes(display, children[i], &attributes) &&
+          attributes.map_state == IsViewable) {
+        found = children[i];
+      }
+      XFree(name);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// The first icon of _NET_WM_ICON: width and height.
+std::pair<long, long> iconSize(Display* display, Window window) {
+  Atom type;
+  int format;
+  unsigned long items, after;
+  unsigned char* data = nullptr;
+  const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+  if (XGetWindowProperty(display, window, icon, 0, 2, False, XA_CARDINAL, &type, &format, &items,
+                         &after, &data) != Success || data == nullptr || items < 2) {
+    return {0, 0};
+  }
+  const auto* values = reinterpret_cast<const long*>(data);
+  std::pair<long, long> size{values[0], values[1]};
+  XFree(data);
+  return size;
+}
+
+// What the close button of the title bar does: ask the window to close.
+void requestClose(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+// The colour of one pixel of the screen, as "#rrggbb".
+std::string pixel(Display* display, Window window, int x, int y) {
+  XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return "<none>";
+  const unsigned long value = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  char text[8];
+  std::snprintf(text, sizeof text, "#%06lx", value & 0xffffff);
+  return text;
+}
+
+Window waitForWindow(Display* display) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (Window w = findWindow(display, "Sparkbench")) return w;
+  }
+  return 0;
+}
+
+std::string storagePath(const std::string& dataHome) {
+  return dataHome + "/app.sparkbench.Sparkbench/storage.sqlite3";
+}
+
+class TempHome {
+ public:
+  TempHome() {
+    gchar* dir = g_dir_make_tmp("sparkbench-app-XXXXXX", nullptr);
+    path = dir;
+    g_free(dir);
+  }
+  ~TempHome() {
+    const std::string command = "rm -rf '" + path + "'";
+    [[maybe_unused]] int ignored = std::system(command.c_str());
+  }
+  std::string path;
+};
+
+TEST(Application, OpensItsWindowAndEndsWithStatusZeroWhenClosed) {
+  // Closed by its title bar's close button, or by the session ending.
+  enum class Closer { CloseButton, Terminate };
+  for (Closer closer : {Closer::CloseButton, Closer::Terminate}) {
+    SCOPED_TRACE(closer == Closer::CloseButton ? "close button" : "SIGTERM");
+    TempHome home;
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    Started app = start(home.path, home.path + "/data");
+    ASSERT_GT(app.pid, 0);
+
+    const Window window = waitForWindow(display);
+    ASSERT_NE(window, 0u) << "no window titled Sparkbench appeared";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+    EXPECT_EQ(attributes.width, 1280);
+    EXPECT_EQ(attributes.height, 800);
+    EXPECT_EQ(iconSize(display, window), (std::pair<long, long>{32, 32}));
+
+    if (closer == Closer::CloseButton) {
+      requestClose(display, window);
+    } else {
+      kill(app.pid, SIGTERM);
+    }
+    EXPECT_EQ(waitForExit(app.pid, 30), 0);
+    const std::string errors = readAll(app.stderrFd);
+    EXPECT_EQ(errors.find("error occurred"), std::string::npos) << errors;
+    // The first project was created and stored in the user's data folder.
+    std::string error;
+    auto storage = SqliteKeyValueStore::open(storagePath(home.path + "/data"), error);
+    ASSERT_TRUE(storage) << error;
+    EXPECT_TRUE(storage->get(sparkbench::PROJECTS_KEY).has_value());
+    g_spawn_close_pid(app.pid);
+    XCloseDisplay(display);
+  }
+}
+
+TEST(Application, TheStoredSettingsThemeColoursTheWindow) {
+  TempHome home;
+  const std::string dataHome = home.path + "/data";
+  {
+    std::string error;
+    auto storage = SqliteKeyValueStore::open(storagePath(dataHome), error);
+    ASSERT_TRUE(storage) << error;
+    storage->set(sparkbench::SETTINGS_KEY, R"({"theme":"midnight"})");
+  }
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  Started app = start(home.path, dataHome);
+  const Window window = waitForWindow(display);
+  ASSERT_NE(window, 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(pixel(display, window, 640, 10), "#0a0e1f");  // the toolbar's midnight panel colour
+  requestClose(display, window);
+  EXPECT_EQ(waitForExit(app.pid, 30), 0);
+  close(app.stderrFd);
+  g_spawn_close_pid(app.pid);
+  XCloseDisplay(display);
+  // Remembered for the first frame of the next start.
+  std::string error;
+  auto storage = SqliteKeyValueStore::open(storagePath(dataHome), error);
+  ASSERT_TRUE(storage) << error;
+  EXPECT_EQ(storage->get(sparkbench::THEME_KEY).value_or(""), "midnight");
+}
+
+TEST(Application, ExitsWithStatus101WhenItCannotStart) {
+  TempHome home;
+  // The data folder is a plain file, so the user's storage cannot be opened.
+  const std::string blocked = home.path + "/not-a-folder";
+  g_file_set_contents(blocked.c_str(), "x", 1, nullptr);
+  Started app = start(home.path, blocked);
+  ASSERT_GT(app.pid, 0);
+  EXPECT_EQ(waitForExit(app.pid, 30), 101);
+  const std::string errors = readAll(app.stderrFd);
+  EXPECT_NE(errors.find("an error occurred while running the application"), std::string::npos)
+      << errors;
+  g_spawn_close_pid(app.pid);
+  // Nothing was created in place of the blocking file.
+  EXPECT_TRUE(g_file_test(blocked.c_str(), G_FILE_TEST_IS_REGULAR));
+}
+
+}  // namespace
