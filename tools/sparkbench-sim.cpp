@@ -31,7 +31,7 @@ struct Options {
 };
 
 // One command-line option; options with a value take it as "--name VALUE" or "--name=VALUE".
-struct OptionSpec {
+struct CommandOption {
   std::string_view name;
   bool takesValue;
   std::string_view help;
@@ -39,15 +39,15 @@ struct OptionSpec {
   std::function<std::optional<std::string>(Options&, const std::string&)> apply;
 };
 
-const std::vector<OptionSpec>& optionSpecs() {
-  static const std::vector<OptionSpec> SPECS = {
+const std::vector<CommandOption>& commandOptions() {
+  static const std::vector<CommandOption> OPTIONS = {
       {"--help", false, "print this help and exit",
        [](Options& options, const std::string&) -> std::optional<std::string> {
          options.help = true;
          return std::nullopt;
        }},
   };
-  return SPECS;
+  return OPTIONS;
 }
 
 std::string usageLine() {
@@ -58,8 +58,8 @@ void printHelp() {
   std::cout << usageLine() << "\n\n"
             << "Solves the active circuit of a project export file, or a bare circuit object\n"
             << "{\"components\": [...], \"wires\": [...]}, and prints the result as JSON.\n\n";
-  for (const auto& spec : optionSpecs()) {
-    std::cout << "  " << spec.name << (spec.takesValue ? " VALUE" : "") << "  " << spec.help
+  for (const auto& entry : commandOptions()) {
+    std::cout << "  " << entry.name << (entry.takesValue ? " VALUE" : "") << "  " << entry.help
               << "\n";
   }
 }
@@ -86,16 +86,16 @@ ParseOutcome parseArguments(const std::vector<std::string>& args) {
     }
     const auto equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    const OptionSpec* spec = nullptr;
-    for (const auto& candidate : optionSpecs()) {
-      if (candidate.name == name) spec = &candidate;
+    const CommandOption* entry = nullptr;
+    for (const auto& candidate : commandOptions()) {
+      if (candidate.name == name) entry = &candidate;
     }
-    if (!spec) {
+    if (!entry) {
       outcome.error = "unknown option " + name;
       return outcome;
     }
     std::string value;
-    if (spec->takesValue) {
+    if (entry->takesValue) {
       if (equals != std::string::npos) {
         value = arg.substr(equals + 1);
       } else if (i + 1 < args.size()) {
@@ -108,7 +108,7 @@ ParseOutcome parseArguments(const std::vector<std::string>& args) {
       outcome.error = "option " + name + " takes no value";
       return outcome;
     }
-    if (auto error = spec->apply(outcome.options, value)) {
+    if (auto error = entry->apply(outcome.options, value)) {
       outcome.error = *error;
       return outcome;
     }
