@@ -226,8 +226,11 @@ std::string stripComments(std::string_view text) {
       i = end;
       continue;
     }
-    out.push_back(c);
-    ++i;
+    // Plain text up to the next character that could start a comment or a literal.
+    std::size_t run = text.find_first_of("/\"'", i + 1);
+    if (run == std::string_view::npos) run = n;
+    out.append(text.substr(i, run - i));
+    i = run;
   }
   return out;
 }

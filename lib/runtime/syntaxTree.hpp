@@ -11,6 +11,7 @@
 // 2 * MAX_NESTING_DEPTH (statements, then the expression inside the innermost one).
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -214,6 +215,7 @@ struct ConditionalExpr : Expr {  // test ? consequent : alternate
 // The struct of a node whose kind the caller has checked (or switched on).
 template <class T>
 const T& as(const Node& node) {
+  assert(node.kind == T::KIND);
   return static_cast<const T&>(node);
 }
 
