@@ -12,16 +12,11 @@ namespace sparkbench {
 
 namespace {
 
-// fontconfig only loads fonts from files, so the decoded font gets a copy in the cache folder;
-// it is rewritten only when it differs, so a running second instance never sees a half file.
-bool writeIfDifferent(const std::string& path, const std::string& bytes) {
-  gchar* existing = nullptr;
-  gsize length = 0;
-  if (g_file_get_contents(path.c_str(), &existing, &length, nullptr)) {
-    const bool same = length == bytes.size() && std::string_view(existing, length) == bytes;
-    g_free(existing);
-    if (same) return true;
-  }
+// fontconfig only loads fonts from files, so the decoded font gets a copy in the cache folder.
+// The copy is named after its contents and written atomically: when a file of that name
+// exists it is complete and current, and start-up need not read it back.
+bool storeCopy(const std::string& path, const std::string& bytes) {
+  if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) return true;
   GError* error = nullptr;
   if (!g_file_set_contents(path.c_str(), bytes.data(), static_cast<gssize>(bytes.size()),
                            &error)) {
@@ -43,8 +38,11 @@ std::string registerBundledFont() {
     std::fprintf(stderr, "sparkbench: cannot create %s for the bundled font\n", folder.c_str());
     return {};
   }
-  const std::string path = folder + "/" + MONO_FONT_FILE;
-  if (!writeIfDifferent(path, bytes)) return {};
+  gchar* digest = g_compute_checksum_for_data(
+      G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  const std::string path = folder + "/" + std::string(digest, 16) + "-" + MONO_FONT_FILE;
+  g_free(digest);
+  if (!storeCopy(path, bytes)) return {};
   if (!FcConfigAppFontAddFile(FcConfigGetCurrent(),
                               reinterpret_cast<const FcChar8*>(path.c_str()))) {
     std::fprintf(stderr, "sparkbench: fontconfig refused the bundled font\n");

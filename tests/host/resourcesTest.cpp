@@ -71,6 +71,7 @@ TEST(Resources, FontDecodesAndRegistersItsFamily) {
   const std::string path = registerBundledFont();
   ASSERT_FALSE(path.empty());
   // A fresh font map sees the fonts fontconfig knows now.
+  EXPECT_NE(path.find(MONO_FONT_FILE), std::string::npos);
   PangoFontMap* map = pango_cairo_font_map_new();
   PangoFontFamily** families = nullptr;
   int count = 0;
