@@ -106,6 +106,8 @@ int failed(const std::string& why) {
 int runApplication() {
   std::string failure;
   try {
+    // Without a display GTK would end the process itself, with its own status.
+    if (!gtk_init_check(nullptr, nullptr)) return failed("the display cannot be opened");
     Glib::RefPtr<Gtk::Application> app = Gtk::Application::create(SPARKBENCH_APP_ID);
     Host host;
     // gtkmm would only log an exception escaping a signal handler; end the program instead.

@@ -29,8 +29,15 @@ struct Started {
 
 // Runs the program with its own data, cache and config folders under `home`, and without a
 // session bus, so no other running copy can take the start-up over.
-Started start(const std::string& home, const std::string& dataHome) {
+enum class DisplayUse { Shared, Absent };
+
+Started start(const std::string& home, const std::string& dataHome,
+              DisplayUse display = DisplayUse::Shared) {
   gchar** env = g_get_environ();
+  if (display == DisplayUse::Absent) {
+    env = g_environ_unsetenv(env, "DISPLAY");
+    env = g_environ_unsetenv(env, "WAYLAND_DISPLAY");
+  }
   env = g_environ_setenv(env, "XDG_DATA_HOME", dataHome.c_str(), TRUE);
   env = g_environ_setenv(env, "XDG_CACHE_HOME", (home + "/cache").c_str(), TRUE);
   env = g_environ_setenv(env, "XDG_CONFIG_HOME", (home + "/config").c_str(), TRUE);
@@ -229,19 +236,31 @@ TEST(Application, TheStoredSettingsThemeColoursTheWindow) {
 }
 
 TEST(Application, ExitsWithStatus101WhenItCannotStart) {
-  TempHome home;
-  // The data folder is a plain file, so the user's storage cannot be opened.
-  const std::string blocked = home.path + "/not-a-folder";
-  g_file_set_contents(blocked.c_str(), "x", 1, nullptr);
-  Started app = start(home.path, blocked);
-  ASSERT_GT(app.pid, 0);
-  EXPECT_EQ(waitForExit(app.pid, 30), 101);
-  const std::string errors = readAll(app.stderrFd);
-  EXPECT_NE(errors.find("an error occurred while running the application"), std::string::npos)
-      << errors;
-  g_spawn_close_pid(app.pid);
-  // Nothing was created in place of the blocking file.
-  EXPECT_TRUE(g_file_test(blocked.c_str(), G_FILE_TEST_IS_REGULAR));
+  struct Case {
+    const char* name;
+    bool blockStorage;
+    DisplayUse display;
+  };
+  const Case cases[] = {
+      {"storage cannot be opened", true, DisplayUse::Shared},
+      {"no display", false, DisplayUse::Absent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    // A plain file where the data folder should be: the user's storage cannot be opened.
+    const std::string blocked = home.path + "/not-a-folder";
+    g_file_set_contents(blocked.c_str(), "x", 1, nullptr);
+    Started app = start(home.path, c.blockStorage ? blocked : home.path + "/data", c.display);
+    ASSERT_GT(app.pid, 0);
+    EXPECT_EQ(waitForExit(app.pid, 30), 101);
+    const std::string errors = readAll(app.stderrFd);
+    EXPECT_NE(errors.find("an error occurred while running the application"), std::string::npos)
+        << errors;
+    g_spawn_close_pid(app.pid);
+    // Nothing was created in place of the blocking file.
+    EXPECT_TRUE(g_file_test(blocked.c_str(), G_FILE_TEST_IS_REGULAR));
+  }
 }
 
 }  // namespace
