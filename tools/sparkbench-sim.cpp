@@ -1,6 +1,11 @@
 // sparkbench-sim: solves a circuit from a project export file (or a bare circuit object) without
 // the window, and prints the result as one JSON object. For scripts, grading and tests.
 //
+// With --ticks N every circuit of the file is stepped N times at virtual times 0, P, 2P, ...
+// (P from --period, 100 ms by default; nothing waits), boards running their sketches, exactly as
+// the window's simulation timer does, and the report of the active circuit adds what its boards
+// printed and drive, its RGB LED levels and its OLED pictures.
+//
 // Exit status: 0 when a result was printed (solved or not), 2 for wrong arguments, 3 for a file
 // that cannot be read as a circuit.
 #include <cerrno>
@@ -14,7 +19,11 @@
 #include <string_view>
 #include <vector>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "lib/circuit/records/circuitJson.hpp"
+#include "lib/simulation/circuitStep.hpp"
 #include "lib/simulation/netlist.hpp"
 #include "lib/simulation/solver.hpp"
 
@@ -24,11 +33,39 @@ namespace {
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_BAD_INPUT = 3;
 constexpr std::string_view PROGRAM = "sparkbench-sim";
+constexpr long MAX_TICKS = 10'000'000;
+constexpr double DEFAULT_PERIOD_MS = 100;
 
 struct Options {
   std::string file;
   bool help = false;
+  std::optional<long> ticks;
+  std::optional<double> periodMs;
 };
+
+// A whole number in [min, max], written in plain decimal digits.
+std::optional<long> parseCount(const std::string& text, long min, long max) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < min || value > max) return std::nullopt;
+  return value;
+}
+
+// A finite positive number of milliseconds.
+std::optional<double> parsePeriod(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value) || value <= 0) {
+    return std::nullopt;
+  }
+  return value;
+}
 
 // One command-line option; options with a value take it as "--name VALUE" or "--name=VALUE".
 struct CommandOption {
@@ -46,12 +83,26 @@ const std::vector<CommandOption>& commandOptions() {
          options.help = true;
          return std::nullopt;
        }},
+      {"--ticks", true, "step every circuit N times, boards running their sketches",
+       [](Options& options, const std::string& value) -> std::optional<std::string> {
+         options.ticks = parseCount(value, 1, MAX_TICKS);
+         if (!options.ticks) {
+           return "--ticks: expected a whole number from 1 to " + std::to_string(MAX_TICKS);
+         }
+         return std::nullopt;
+       }},
+      {"--period", true, "milliseconds between two ticks (default 100)",
+       [](Options& options, const std::string& value) -> std::optional<std::string> {
+         options.periodMs = parsePeriod(value);
+         if (!options.periodMs) return "--period: expected a positive number of milliseconds";
+         return std::nullopt;
+       }},
   };
   return OPTIONS;
 }
 
 std::string usageLine() {
-  return "usage: " + std::string(PROGRAM) + " [--help] FILE";
+  return "usage: " + std::string(PROGRAM) + " [--help] [--ticks N [--period MS]] FILE";
 }
 
 void printHelp() {
@@ -114,6 +165,10 @@ ParseOutcome parseArguments(const std::vector<std::string>& args) {
     }
   }
   if (outcome.options.help) return outcome;
+  if (outcome.options.periodMs && !outcome.options.ticks) {
+    outcome.error = "--period needs --ticks";
+    return outcome;
+  }
   if (positional.size() != 1) {
     outcome.error = positional.empty() ? "no file given" : "more than one file given";
     return outcome;
@@ -125,6 +180,12 @@ ParseOutcome parseArguments(const std::vector<std::string>& args) {
 struct LoadedCircuit {
   Json circuitId;  // the circuit's id in a project export, null for a bare circuit
   Circuit circuit;
+};
+
+// The circuits to simulate, in file order, and which of them is reported.
+struct LoadedCircuits {
+  std::vector<LoadedCircuit> circuits;
+  std::size_t active = 0;
 };
 
 ReadResult<std::string> readFile(const std::string& path) {
@@ -142,10 +203,23 @@ ReadResult<std::string> readFile(const std::string& path) {
   return Result::success(std::move(text));
 }
 
-// A project export (its active circuit, or the first when the active id matches none) or a bare
-// circuit object.
-ReadResult<LoadedCircuit> loadCircuit(const Json& document) {
+ReadResult<LoadedCircuit> loadProjectCircuit(const Json& entry, std::size_t index) {
   using Result = ReadResult<LoadedCircuit>;
+  const std::string path = "circuits[" + std::to_string(index) + "]";
+  if (!entry.is_object()) return Result::failure(path + ": expected an object");
+  auto id = entry.find("id");
+  if (id == entry.end() || !id->is_string()) return Result::failure(path + ".id: expected a string");
+  auto circuitJson = entry.find("circuit");
+  if (circuitJson == entry.end()) return Result::failure(path + ".circuit: missing");
+  auto circuit = circuitFromJson(*circuitJson, path + ".circuit");
+  if (!circuit) return Result::failure(circuit.error);
+  return Result::success({*id, std::move(*circuit.value)});
+}
+
+// A project export (its active circuit, or the first when the active id matches none) or a bare
+// circuit object. Only the active circuit is read unless `everyCircuit` asks for all of them.
+ReadResult<LoadedCircuits> loadCircuits(const Json& document, bool everyCircuit) {
+  using Result = ReadResult<LoadedCircuits>;
   if (!document.is_object()) {
     return Result::failure("expected a project export or a circuit object at the top level");
   }
@@ -153,30 +227,26 @@ ReadResult<LoadedCircuit> loadCircuit(const Json& document) {
     if (!circuits->is_array() || circuits->empty()) {
       return Result::failure("circuits: expected an array of at least one circuit");
     }
-    const Json* chosen = &circuits->front();
     std::size_t chosenIndex = 0;
     if (auto active = document.find("activeCircuitId");
         active != document.end() && active->is_string()) {
       for (std::size_t i = 0; i < circuits->size(); ++i) {
         const Json& entry = (*circuits)[i];
         if (entry.is_object() && entry.value("id", Json()) == *active) {
-          chosen = &entry;
           chosenIndex = i;
           break;
         }
       }
     }
-    const std::string path = "circuits[" + std::to_string(chosenIndex) + "]";
-    if (!chosen->is_object()) return Result::failure(path + ": expected an object");
-    auto id = chosen->find("id");
-    if (id == chosen->end() || !id->is_string()) {
-      return Result::failure(path + ".id: expected a string");
+    LoadedCircuits loaded;
+    for (std::size_t i = 0; i < circuits->size(); ++i) {
+      if (!everyCircuit && i != chosenIndex) continue;
+      auto circuit = loadProjectCircuit((*circuits)[i], i);
+      if (!circuit) return Result::failure(circuit.error);
+      if (i == chosenIndex) loaded.active = loaded.circuits.size();
+      loaded.circuits.push_back(std::move(*circuit.value));
     }
-    auto circuitJson = chosen->find("circuit");
-    if (circuitJson == chosen->end()) return Result::failure(path + ".circuit: missing");
-    auto circuit = circuitFromJson(*circuitJson, path + ".circuit");
-    if (!circuit) return Result::failure(circuit.error);
-    return Result::success({*id, std::move(*circuit.value)});
+    return Result::success(std::move(loaded));
   }
   if (!isCircuitData(document)) {
     return Result::failure(
@@ -185,7 +255,9 @@ ReadResult<LoadedCircuit> loadCircuit(const Json& document) {
   }
   auto circuit = circuitFromJson(document, "circuit");
   if (!circuit) return Result::failure(circuit.error);
-  return Result::success({Json(nullptr), std::move(*circuit.value)});
+  LoadedCircuits loaded;
+  loaded.circuits.push_back({Json(nullptr), std::move(*circuit.value)});
+  return Result::success(std::move(loaded));
 }
 
 Json solveResultToJson(const SolveResult& result) {
@@ -212,6 +284,87 @@ Json terminalNodesToJson(const Circuit& circuit) {
   return nodes;
 }
 
+// Pixels as hexadecimal digits, one bit per pixel, row by row from the top left, the first
+// pixel of each group of four in the most significant bit.
+std::string pixelsToHex(const OledFramebuffer& frame) {
+  static constexpr char DIGITS[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(frame.pixels.size() / 4);
+  for (std::size_t i = 0; i < frame.pixels.size(); i += 4) {
+    int nibble = 0;
+    for (std::size_t bit = 0; bit < 4; ++bit) nibble = (nibble << 1) | (frame.pixels[i + bit] ? 1 : 0);
+    hex.push_back(DIGITS[nibble]);
+  }
+  return hex;
+}
+
+Json oledToJson(const OledFramebuffer& frame) {
+  Json commands = Json::array();
+  for (const OledTextCommand& command : frame.textCommands) {
+    commands.push_back({{"x", command.x},
+                        {"y", command.y},
+                        {"text", command.text},
+                        {"size", command.size},
+                        {"on", command.on}});
+  }
+  return {{"lit", countLitOledPixels(frame)},
+          {"pixels", pixelsToHex(frame)},
+          {"textCommands", std::move(commands)}};
+}
+
+// What the window would show of the reported circuit after the last tick.
+struct TickReport {
+  CircuitStepResult lastStep;
+  SerialHistory serial;
+};
+
+// Steps every circuit `ticks` times, each with its own runtimes and remembered voltages, and
+// keeps the last step and the serial history of the circuit at `reported`.
+TickReport runTicks(const LoadedCircuits& loaded, long ticks, double periodMs) {
+  std::vector<BoardRuntimes> runtimes(loaded.circuits.size());
+  std::vector<NodeVoltages> voltages(loaded.circuits.size());
+  TickReport report;
+  for (long k = 0; k < ticks; ++k) {
+    const double nowMs = static_cast<double>(k) * periodMs;
+    for (std::size_t c = 0; c < loaded.circuits.size(); ++c) {
+      CircuitStepResult step = stepCircuit(loaded.circuits[c].circuit, nowMs, runtimes[c], voltages[c]);
+      if (c != loaded.active) continue;
+      report.serial = appendSerialLines(report.serial, step.newSerialLines);
+      report.lastStep = std::move(step);
+    }
+  }
+  return report;
+}
+
+void addTickReport(Json& output, const TickReport& report) {
+  const CircuitStepResult& step = report.lastStep;
+  Json boards = Json::object();
+  for (const auto& [boardId, error] : step.esp32Errors) {
+    Json drives = Json::object();
+    if (auto it = step.pinDriveVolts.find(boardId); it != step.pinDriveVolts.end()) {
+      for (const auto& [pin, volts] : it->second) drives[pin] = volts;
+    }
+    const auto serial = report.serial.find(boardId);
+    boards[boardId] = {
+        {"serial", serial != report.serial.end() && serial->second ? Json(*serial->second)
+                                                                   : Json::array()},
+        {"error", error ? Json(*error) : Json(nullptr)},
+        {"pinDriveVolts", std::move(drives)},
+    };
+  }
+  output["boards"] = std::move(boards);
+  Json rgb = Json::object();
+  for (const auto& [id, level] : step.rgbActivity) {
+    rgb[id] = {{"r", level.r}, {"g", level.g}, {"b", level.b}};
+  }
+  output["rgbActivity"] = std::move(rgb);
+  Json oleds = Json::object();
+  for (const auto& [id, frame] : step.oledFramebuffers) {
+    if (frame) oleds[id] = oledToJson(*frame);
+  }
+  output["oledFramebuffers"] = std::move(oleds);
+}
+
 int run(const std::vector<std::string>& args) {
   const ParseOutcome parsed = parseArguments(args);
   if (parsed.error) {
@@ -232,14 +385,24 @@ int run(const std::vector<std::string>& args) {
   if (!text) return fail(text.error);
   const auto document = parseJson(*text.value);
   if (!document) return fail(document.error);
-  const auto loaded = loadCircuit(*document.value);
+  const std::optional<long> ticks = parsed.options.ticks;
+  const auto loaded = loadCircuits(*document.value, ticks.has_value());
   if (!loaded) return fail(loaded.error);
 
-  const Circuit& circuit = loaded.value->circuit;
+  const LoadedCircuit& active = loaded.value->circuits[loaded.value->active];
   Json output = Json::object();
-  output["circuitId"] = loaded.value->circuitId;
-  output["solve"] = solveResultToJson(solveCircuit(circuit));
-  output["terminalNodes"] = terminalNodesToJson(circuit);
+  output["circuitId"] = active.circuitId;
+  if (!ticks) {
+    output["solve"] = solveResultToJson(solveCircuit(active.circuit));
+    output["terminalNodes"] = terminalNodesToJson(active.circuit);
+    std::cout << writeJson(output, 2) << "\n";
+    return 0;
+  }
+  const TickReport report =
+      runTicks(*loaded.value, *ticks, parsed.options.periodMs.value_or(DEFAULT_PERIOD_MS));
+  output["solve"] = solveResultToJson(report.lastStep.solveResult);
+  output["terminalNodes"] = terminalNodesToJson(active.circuit);
+  addTickReport(output, report);
   std::cout << writeJson(output, 2) << "\n";
   return 0;
 }

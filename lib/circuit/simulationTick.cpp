@@ -1,15 +1,102 @@
-// The simulation side of the circuit store: per-circuit sketch runtimes and remembered node
-// voltages. Until the simulation tick runs boards there is nothing to remember or forget.
+// The simulation side of the circuit store: the tick that steps every circuit of the active
+// project, and the per-circuit sketch runtimes and remembered node voltages behind it. That
+// state is private: never saved, never shown, not part of undo or snapshots.
+#include <map>
+#include <string>
+#include <utility>
+
 #include "lib/circuit/circuitStore.hpp"
+#include "lib/simulation/circuitStep.hpp"
 
 namespace sparkbench {
+namespace {
 
-struct CircuitStore::SimulationState {};
+template <class Value>
+std::map<std::string, Value> entriesOf(const IdMap<Value>& map) {
+  return map ? *map : std::map<std::string, Value>{};
+}
+
+// The step's outputs in the store's immutable form, serial lines merged onto `serialBefore`.
+struct StepOutputs {
+  SolveResultPtr solveResult;
+  OledFramebufferMap oledFramebuffers;
+  Esp32ErrorMap esp32Errors;
+  Esp32SerialMap esp32Serial;
+  RgbActivityMap rgbActivity;
+};
+
+StepOutputs outputsOf(CircuitStepResult&& step, const Esp32SerialMap& serialBefore) {
+  return StepOutputs{
+      std::make_shared<const SolveResult>(std::move(step.solveResult)),
+      makeIdMap(std::move(step.oledFramebuffers)),
+      makeIdMap(std::move(step.esp32Errors)),
+      makeIdMap(appendSerialLines(entriesOf(serialBefore), step.newSerialLines)),
+      makeIdMap(std::move(step.rgbActivity)),
+  };
+}
+
+}  // namespace
+
+struct CircuitStore::SimulationState {
+  // Circuit id to the runtimes of its boards, by board id.
+  std::map<std::string, BoardRuntimes> sketchRuntimes;
+  // Circuit id to the node voltages its sketches read at the next step.
+  std::map<std::string, NodeVoltages> lastNodeVoltages;
+};
 
 std::shared_ptr<CircuitStore::SimulationState> CircuitStore::makeSimulationState() {
   return std::make_shared<SimulationState>();
 }
 
-void CircuitStore::disposeCircuitSimulation(const std::string&) {}
+void CircuitStore::disposeCircuitSimulation(const std::string& circuitId) {
+  simulation_->sketchRuntimes.erase(circuitId);
+  simulation_->lastNodeVoltages.erase(circuitId);
+}
+
+void CircuitStore::tickSimulation(double nowMs) {
+  // Held so the project list stays alive however the steps go.
+  const std::shared_ptr<const CircuitState> state = getStatePtr();
+  if (!state->activeProjectId || !state->activeCircuitId) return;
+  const Project* project = findProject(state->projects, *state->activeProjectId);
+  if (!project) return;
+
+  std::map<std::string, CircuitRuntime> runtimes = entriesOf(state->circuitRuntimes);
+  std::optional<StepOutputs> active;
+  for (const ProjectCircuit& entry : project->circuits) {
+    const bool isActive = entry.id == *state->activeCircuitId;
+    const Circuit circuit = isActive ? Circuit{state->components, state->wires} : entry.circuit;
+    CircuitStepResult step =
+        stepCircuit(circuit, nowMs, simulation_->sketchRuntimes[entry.id],
+                    simulation_->lastNodeVoltages[entry.id]);
+    if (isActive) {
+      active = outputsOf(std::move(step), state->esp32Serial);
+      continue;
+    }
+    CircuitRuntime runtime;
+    if (auto old = runtimes.find(entry.id); old != runtimes.end()) {
+      runtime.selectedId = old->second.selectedId;
+      runtime.past = old->second.past;
+      runtime.future = old->second.future;
+      runtime.esp32Serial = old->second.esp32Serial;
+    }
+    StepOutputs outputs = outputsOf(std::move(step), runtime.esp32Serial);
+    runtime.solveResult = std::move(outputs.solveResult);
+    runtime.oledFramebuffers = std::move(outputs.oledFramebuffers);
+    runtime.esp32Errors = std::move(outputs.esp32Errors);
+    runtime.esp32Serial = std::move(outputs.esp32Serial);
+    runtime.rgbActivity = std::move(outputs.rgbActivity);
+    runtimes[entry.id] = std::move(runtime);
+  }
+
+  update([&](CircuitState& next) {
+    next.circuitRuntimes = makeIdMap(std::move(runtimes));
+    if (!active) return;
+    next.solveResult = std::move(active->solveResult);
+    next.oledFramebuffers = std::move(active->oledFramebuffers);
+    next.esp32Errors = std::move(active->esp32Errors);
+    next.esp32Serial = std::move(active->esp32Serial);
+    next.rgbActivity = std::move(active->rgbActivity);
+  });
+}
 
 }  // namespace sparkbench

@@ -67,4 +67,22 @@ struct BlinkCircuit {
   }
 };
 
+// `pattern` has one character per 100 ms tick, '#' for a lit LED and '.' for a dark one. The
+// default sketch runs setup() on the first tick, then lights the LED on the second; each level
+// then lasts its one-second delay, give or take the tick on which a loop pass ends.
+inline void expectBlinksOnceASecond(const std::string& pattern) {
+  ASSERT_GE(pattern.size(), 32u);
+  EXPECT_EQ(pattern.substr(0, 2), ".#") << pattern;
+  std::vector<std::size_t> runs;
+  for (std::size_t i = 1; i < pattern.size(); ++i) {
+    if (i == 1 || pattern[i] != pattern[i - 1]) runs.push_back(0);
+    ++runs.back();
+  }
+  runs.pop_back();  // the last level may still be going on
+  ASSERT_GE(runs.size(), 3u) << pattern;
+  for (std::size_t run : runs) {
+    EXPECT_TRUE(run == 10 || run == 11) << pattern;
+  }
+}
+
 }  // namespace sparkbench::testing

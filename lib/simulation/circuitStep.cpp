@@ -1,0 +1,91 @@
+#include "lib/simulation/circuitStep.hpp"
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "lib/simulation/netlist.hpp"
+#include "lib/simulation/solver.hpp"
+
+namespace sparkbench {
+namespace {
+
+constexpr const char* BOARD_TYPE = "esp32";
+
+void forgetRemovedBoards(const Circuit& circuit, BoardRuntimes& runtimes) {
+  if (runtimes.empty()) return;
+  std::set<std::string, std::less<>> boardIds;
+  for (const ComponentPtr& component : componentsOf(circuit)) {
+    if (component && component->type == BOARD_TYPE) boardIds.insert(component->id);
+  }
+  std::erase_if(runtimes, [&](const auto& entry) { return !boardIds.contains(entry.first); });
+}
+
+bool hasBoard(const Circuit& circuit) {
+  for (const ComponentPtr& component : componentsOf(circuit)) {
+    if (component && component->type == BOARD_TYPE) return true;
+  }
+  return false;
+}
+
+SketchRuntime& runtimeFor(const Component& board, BoardRuntimes& runtimes) {
+  const std::string code = stringProperty(board, "code", "");
+  auto it = runtimes.find(board.id);
+  if (it != runtimes.end()) {
+    it->second.setCode(code);
+    return it->second;
+  }
+  return runtimes.try_emplace(board.id, code).first->second;
+}
+
+}  // namespace
+
+CircuitStepResult stepCircuit(const Circuit& circuit, double nowMs, BoardRuntimes& runtimes,
+                              NodeVoltages& lastNodeVoltages) {
+  forgetRemovedBoards(circuit, runtimes);
+  CircuitStepResult result;
+
+  if (!hasBoard(circuit)) {
+    result.solveResult = solveCircuit(circuit);
+    lastNodeVoltages = result.solveResult.converged ? result.solveResult.nodeVoltages
+                                                    : NodeVoltages{};
+    return result;
+  }
+
+  const Graph graph = buildGraph(circuit);
+  std::vector<const Component*> boards;
+  std::vector<const Component*> oleds;
+  std::vector<const Component*> sensors;
+  std::vector<const Component*> rgbLeds;
+  for (const ComponentPtr& component : graph.components) {
+    if (!component) continue;
+    if (component->type == BOARD_TYPE) boards.push_back(component.get());
+    if (component->type == "oled96") oleds.push_back(component.get());
+    if (component->type == "ultrasonic") sensors.push_back(component.get());
+    if (component->type == "rgbled") rgbLeds.push_back(component.get());
+  }
+
+  std::vector<PinDrive> drives;
+  for (const Component* board : boards) {
+    SketchRuntime& runtime = runtimeFor(*board, runtimes);
+    SketchTickResult step = runtime.tick(nowMs, readPinInputs(*board, lastNodeVoltages),
+                                         readPulseInputs(*board, sensors));
+    collectPinDrives(*board, step.pinDriveVolts, drives);
+    result.esp32Errors[board->id] = std::move(step.error);
+    result.newSerialLines[board->id] = std::move(step.serialLog);
+    result.pinDriveVolts[board->id] = std::move(step.pinDriveVolts);
+    const Component* oled = findBusOled(*board, oleds);
+    if (OledFramebufferPtr frame = runtime.getOledFramebuffer(); oled && frame) {
+      result.oledFramebuffers[oled->id] = std::move(frame);
+    }
+  }
+
+  result.solveResult = solveCircuit(circuit, drives);
+  if (result.solveResult.converged) lastNodeVoltages = result.solveResult.nodeVoltages;
+  for (const Component* led : rgbLeds) {
+    result.rgbActivity[led->id] = rgbLevelOf(*led, result.solveResult);
+  }
+  return result;
+}
+
+}  // namespace sparkbench
