@@ -339,11 +339,38 @@ class FunctionCompiler {
     const OpInfo& info = opInfo(op);
     depth_ += info.effect + info.perOperand * static_cast<int>(operand);
     if (depth_ > maxDepth_) maxDepth_ = depth_;
+    if (fuse(op, operand)) return static_cast<std::uint32_t>(fn_.code.size() - 1);
     fn_.code.push_back(encode(op, operand));
     fn_.lines.push_back(line_);
     return static_cast<std::uint32_t>(fn_.code.size() - 1);
   }
-  std::uint32_t here() const { return static_cast<std::uint32_t>(fn_.code.size()); }
+
+  // Peephole: merges the new instruction into the previous one when no jump lands between
+  // them. The fused forms behave exactly like the pair.
+  bool fuse(Op op, std::uint32_t operand) {
+    if (fn_.code.size() <= barrier_) return false;
+    std::uint32_t& last = fn_.code.back();
+    const Op prev = opOf(last);
+    const std::uint32_t prevOperand = operandOf(last);
+    if (prev == Op::GetLocal && op == Op::GetLocal && prevOperand < SLOT_RANGE_LIMIT &&
+        operand < SLOT_RANGE_LIMIT) {
+      last = encode(Op::GetLocal2, prevOperand | (operand << 12));
+      return true;
+    }
+    if (prev == Op::Const && (op == Op::Add || op == Op::Sub || op == Op::Mul)) {
+      last = encode(op == Op::Add ? Op::AddConst : op == Op::Sub ? Op::SubConst : Op::MulConst,
+                    prevOperand);
+      fn_.lines.back() = line_;
+      return true;
+    }
+    return false;
+  }
+
+  // The next instruction's index, taken as a jump target: nothing fuses across it.
+  std::uint32_t here() {
+    barrier_ = fn_.code.size();
+    return static_cast<std::uint32_t>(fn_.code.size());
+  }
   void patch(std::uint32_t at, std::uint32_t target) {
     fn_.code[at] = encode(opOf(fn_.code[at]), target);
   }
@@ -430,8 +457,7 @@ class FunctionCompiler {
         compileBlock(as<BlockStmt>(*s));
         return;
       case NodeKind::ExprStmt:
-        compileExpr(as<ExprStmt>(*s).expr);
-        emit(Op::Pop);
+        compileEffect(as<ExprStmt>(*s).expr);
         return;
       case NodeKind::VarDecl: {
         const auto& d = as<VarDecl>(*s);
@@ -459,8 +485,7 @@ class FunctionCompiler {
             fail("a declaration needs braces when it is the body of 'if' or 'else'", branch->line);
           }
         }
-        compileExpr(i.test);
-        const std::uint32_t toElse = emit(Op::JumpIfFalse);
+        const std::uint32_t toElse = compileBranchTest(i.test);
         compileStmt(i.consequent);
         if (i.alternate == nullptr) {
           patch(toElse, here());
@@ -473,14 +498,13 @@ class FunctionCompiler {
         return;
       }
       case NodeKind::While: {
+        // Rotated: the test sits after the body, so each iteration runs one test-and-jump.
         const auto& w = as<WhileStmt>(*s);
-        const std::uint32_t top = here();
-        const std::uint32_t toEnd = compileLoopTest(w.test);
-        line_ = s->line;
-        emit(Op::LoopGuard);
+        const std::uint32_t toTest = emit(Op::Jump);
+        const std::uint32_t body = here();
         compileStmt(w.body);
-        emit(Op::Jump, top);
-        patch(toEnd, here());
+        patch(toTest, here());
+        compileLoopTest(w.test, body, s->line);
         return;
       }
       case NodeKind::For: {
@@ -491,19 +515,17 @@ class FunctionCompiler {
         if (f.body != nullptr && f.body->kind != NodeKind::Block) collectScopeDecls(f.body, scope, nullptr);
         openScope(std::move(scope));
         if (f.init != nullptr) compileStmt(f.init);
-        const std::uint32_t top = here();
-        std::uint32_t toEnd = 0;
-        const bool tested = f.test != nullptr;
-        if (tested) toEnd = compileLoopTest(f.test);
-        line_ = s->line;
-        emit(Op::LoopGuard);
+        const std::uint32_t toTest = emit(Op::Jump);
+        const std::uint32_t body = here();
         compileStmt(f.body);
-        if (f.update != nullptr) {
-          compileExpr(f.update);
-          emit(Op::Pop);
+        if (f.update != nullptr) compileEffect(f.update);
+        patch(toTest, here());
+        if (f.test != nullptr) {
+          compileLoopTest(f.test, body, s->line);
+        } else {
+          line_ = s->line;
+          emit(Op::LoopAlways, body);
         }
-        emit(Op::Jump, top);
-        if (tested) patch(toEnd, here());
         scopes_.pop_back();
         return;
       }
@@ -523,17 +545,89 @@ class FunctionCompiler {
     }
   }
 
-  // A loop test ending in a jump out of the loop; `a < b` gets a fused instruction.
-  std::uint32_t compileLoopTest(const Expr* test) {
-    if (test->kind == NodeKind::Binary && as<BinaryExpr>(*test).op == "<") {
+  static const std::unordered_map<std::string, std::pair<Op, Op>>& comparisonJumps() {
+    // comparison -> (jump unless it holds, loop while it holds)
+    static const std::unordered_map<std::string, std::pair<Op, Op>> table = {
+        {"<", {Op::JumpUnlessLt, Op::LoopIfLt}},  {">", {Op::JumpUnlessGt, Op::LoopIfGt}},
+        {"<=", {Op::JumpUnlessLe, Op::LoopIfLe}}, {">=", {Op::JumpUnlessGe, Op::LoopIfGe}},
+        {"==", {Op::JumpUnlessEq, Op::LoopIfEq}}, {"!=", {Op::JumpUnlessNe, Op::LoopIfNe}}};
+    return table;
+  }
+
+  // The test of an if or ?: ending in a jump (to be patched) taken when it does not hold.
+  std::uint32_t compileBranchTest(const Expr* test) {
+    if (test->kind == NodeKind::Binary) {
       const auto& b = as<BinaryExpr>(*test);
-      compileExpr(b.left);
-      compileExpr(b.right);
-      line_ = test->line;
-      return emit(Op::LessThanJump);
+      auto it = comparisonJumps().find(b.op);
+      if (it != comparisonJumps().end()) {
+        compileExpr(b.left);
+        compileExpr(b.right);
+        line_ = test->line;
+        return emit(it->second.first);
+      }
     }
     compileExpr(test);
     return emit(Op::JumpIfFalse);
+  }
+
+  // A loop test after the body: when it holds, one guard step and back to `body`.
+  void compileLoopTest(const Expr* test, std::uint32_t body, int loopLine) {
+    if (test->kind == NodeKind::Binary) {
+      const auto& b = as<BinaryExpr>(*test);
+      auto it = comparisonJumps().find(b.op);
+      if (it != comparisonJumps().end()) {
+        compileExpr(b.left);
+        compileExpr(b.right);
+        line_ = loopLine;
+        emit(it->second.second, body);
+        return;
+      }
+    }
+    compileExpr(test);
+    line_ = loopLine;
+    emit(Op::LoopIfTrue, body);
+  }
+
+  // An expression whose value is dropped: plain stores and ++/-- on names get short forms.
+  void compileEffect(const Expr* e) {
+    line_ = e->line;
+    if (e->kind == NodeKind::Unary) {
+      const auto& u = as<UnaryExpr>(*e);
+      const Expr* t = u.op == "++" || u.op == "--" ? stripAddressOf(u.argument) : nullptr;
+      if (t != nullptr && t->kind == NodeKind::Ident && !LITERAL_WORDS.count(as<IdentExpr>(*t).name) &&
+          !JUMP_WORDS.count(as<IdentExpr>(*t).name)) {
+        const Resolved r = resolve(as<IdentExpr>(*t).name);
+        const bool up = u.op == "++";
+        if (r.kind == NameKind::Local) {
+          emit(up ? Op::IncLocal : Op::DecLocal, r.index);
+          return;
+        }
+        if (r.kind == NameKind::Global) {
+          emit(up ? Op::IncGlobal : Op::DecGlobal, r.index);
+          return;
+        }
+      }
+    }
+    if (e->kind == NodeKind::Assign) {
+      const auto& a = as<AssignExpr>(*e);
+      const Expr* t = stripAddressOf(a.target);
+      if (t->kind == NodeKind::Ident && !LITERAL_WORDS.count(as<IdentExpr>(*t).name) &&
+          !JUMP_WORDS.count(as<IdentExpr>(*t).name)) {
+        const std::string& name = as<IdentExpr>(*t).name;
+        const Resolved r = resolve(name);
+        if (r.kind != NameKind::Unbound) {
+          const bool compound = a.op != "=";
+          if (compound) emitGetName(name);
+          compileExpr(a.value);
+          line_ = a.line;
+          if (compound) emit(binaryOpcode(a.op));
+          emit(r.kind == NameKind::Local ? Op::StoreLocal : Op::StoreGlobal, r.index);
+          return;
+        }
+      }
+    }
+    compileExpr(e);
+    emit(Op::Pop);
   }
 
   void emitInit(const std::string& name) {
@@ -663,8 +757,7 @@ class FunctionCompiler {
       }
       case NodeKind::Conditional: {
         const auto& c = as<ConditionalExpr>(*e);
-        compileExpr(c.test);
-        const std::uint32_t toElse = emit(Op::JumpIfFalse);
+        const std::uint32_t toElse = compileBranchTest(c.test);
         const int depth = depth_;
         compileExpr(c.consequent);
         const std::uint32_t toEnd = emit(Op::Jump);
@@ -796,6 +889,7 @@ class FunctionCompiler {
   int depth_ = 0;
   int maxDepth_ = 0;
   int line_ = 1;
+  std::size_t barrier_ = 0;
 };
 
 void SketchCompiler::compileFunction(std::size_t index) {

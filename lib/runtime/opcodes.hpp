@@ -60,8 +60,35 @@ enum class OperandShape : std::uint8_t {
   X(JumpIfFalse, Target, -1, 0)     /* pop; jump unless truthy */                      \
   X(JumpIfFalseKeep, Target, -1, 0) /* &&: falsy stays and jumps, else popped */       \
   X(JumpIfTrueKeep, Target, -1, 0)  /* ||: truthy stays and jumps, else popped */      \
-  X(LessThanJump, Target, -2, 0)    /* pop b, a; jump unless a < b (loop tests) */     \
-  X(LoopGuard, None, 0, 0)          /* one loop iteration against the step limit */    \
+  /* Tests of if and ?: with a comparison: pop b, a; jump unless a OP b. */             \
+  X(JumpUnlessLt, Target, -2, 0)                                                       \
+  X(JumpUnlessGt, Target, -2, 0)                                                       \
+  X(JumpUnlessLe, Target, -2, 0)                                                       \
+  X(JumpUnlessGe, Target, -2, 0)                                                       \
+  X(JumpUnlessEq, Target, -2, 0)                                                       \
+  X(JumpUnlessNe, Target, -2, 0)                                                       \
+  /* Loop tests sit after the body: when the test holds, take a guard step (one loop  \
+     iteration against the step limit) and jump back to the body. */                   \
+  X(LoopIfTrue, Target, -1, 0)                                                         \
+  X(LoopIfLt, Target, -2, 0)                                                           \
+  X(LoopIfGt, Target, -2, 0)                                                           \
+  X(LoopIfLe, Target, -2, 0)                                                           \
+  X(LoopIfGe, Target, -2, 0)                                                           \
+  X(LoopIfEq, Target, -2, 0)                                                           \
+  X(LoopIfNe, Target, -2, 0)                                                           \
+  X(LoopAlways, Target, 0, 0)       /* a loop without a test */                        \
+  /* Statements whose value is dropped. */                                             \
+  X(StoreLocal, Slot, -1, 0)        /* pop into an existing binding */                 \
+  X(StoreGlobal, Global, -1, 0)                                                        \
+  X(IncLocal, Slot, 0, 0)           /* x++ / ++x as a statement */                     \
+  X(DecLocal, Slot, 0, 0)                                                              \
+  X(IncGlobal, Global, 0, 0)                                                           \
+  /* Fused pairs made by the compiler's peephole step. */                             \
+  X(GetLocal2, SlotRange, 2, 0)     /* two locals: first slot low 12 bits, second up */ \
+  X(AddConst, Constant, 0, 0)       /* top + constants[k] */                           \
+  X(SubConst, Constant, 0, 0)                                                          \
+  X(MulConst, Constant, 0, 0)                                                          \
+  X(DecGlobal, Global, 0, 0)                                                           \
   X(Call, ArgCount, 0, -1)          /* callee, args -> result */                       \
   X(Delay, ArgCount, 1, -1)         /* args -> no value; suspends the routine */       \
   X(DelayMicros, ArgCount, 1, -1)                                                      \

@@ -4,9 +4,57 @@
 
 #include "lib/runtime/opcodes.hpp"
 
+// Threaded dispatch (one indirect jump per instruction, each predicted on its own) where the
+// compiler has labels as values; a plain switch elsewhere.
+#if defined(__GNUC__)
+#define SKETCH_VM_THREADED 1
+#pragma GCC diagnostic ignored "-Wpedantic"
+#if defined(__clang__)
+#pragma GCC diagnostic ignored "-Wgnu-label-as-value"
+#endif
+#define VM_CASE(name) L_##name
+#define VM_NEXT()                     \
+  do {                                \
+    word = code[ip++];                \
+    operand = operandOf(word);        \
+    goto* LABELS[word & 0xFF];        \
+  } while (0)
+#else
+#define SKETCH_VM_THREADED 0
+#define VM_CASE(name) case Op::name
+#define VM_NEXT() continue
+#endif
+
 namespace sparkbench {
 
 namespace {
+
+// a OP b for the two values on top of the stack, numbers first.
+bool compareTop(Op op, const SketchValue* sp, StubReporter* host) {
+  const SketchValue& a = sp[-2];
+  const SketchValue& b = sp[-1];
+  if (a.isNumber() && b.isNumber()) {
+    const double x = a.asNumber(), y = b.asNumber();
+    switch (op) {
+      case Op::JumpUnlessLt: case Op::LoopIfLt: return x < y;
+      case Op::JumpUnlessGt: case Op::LoopIfGt: return x > y;
+      case Op::JumpUnlessLe: case Op::LoopIfLe: return x <= y;
+      case Op::JumpUnlessGe: case Op::LoopIfGe: return x >= y;
+      case Op::JumpUnlessEq: case Op::LoopIfEq: return x == y;
+      default: return x != y;
+    }
+  }
+  BinaryOp binary = BinaryOp::Ne;
+  switch (op) {
+    case Op::JumpUnlessLt: case Op::LoopIfLt: binary = BinaryOp::Lt; break;
+    case Op::JumpUnlessGt: case Op::LoopIfGt: binary = BinaryOp::Gt; break;
+    case Op::JumpUnlessLe: case Op::LoopIfLe: binary = BinaryOp::Le; break;
+    case Op::JumpUnlessGe: case Op::LoopIfGe: binary = BinaryOp::Ge; break;
+    case Op::JumpUnlessEq: case Op::LoopIfEq: binary = BinaryOp::Eq; break;
+    default: break;
+  }
+  return isTruthy(applyBinary(binary, a, b, host));
+}
 
 std::string describe(const std::map<std::uint32_t, std::string>& names, std::uint32_t at) {
   auto it = names.find(at);
@@ -73,12 +121,43 @@ void SketchVm::start(std::uint32_t function) {
   frames_.push_back({function, 0, 1});
 }
 
+std::string SketchVm::slotNameOf(const FunctionCode& fn, std::uint32_t slot) {
+  return "'" + fn.slotNames[slot] + "'";
+}
+
+RunOutcome SketchVm::faultAt(const FunctionCode& fn, std::uint32_t ip, SketchValue* sp,
+                             const std::string& text) {
+  RunOutcome outcome;
+  outcome.status = RunStatus::Faulted;
+  outcome.line = fn.lines[ip - 1];
+  outcome.text = text;
+  outcome.message = "Line " + std::to_string(outcome.line) + ": " + text;
+  sp_ = static_cast<std::size_t>(sp - stack_.data());
+  abandon();
+  return outcome;
+}
+
+RunOutcome SketchVm::stepLimitAt(SketchValue* sp) {
+  RunOutcome outcome;
+  outcome.status = RunStatus::Faulted;
+  outcome.text = outcome.message = STEP_LIMIT_MESSAGE;
+  sp_ = static_cast<std::size_t>(sp - stack_.data());
+  abandon();
+  return outcome;
+}
+
+const char* SketchVm::globalStoreProblem(std::uint32_t index) const {
+  if (sketch_->globals[index].constant) return "' is a board name and cannot be assigned";
+  if ((*globals_)[index].is(ValueKind::Unset)) return "' is assigned before its declaration";
+  return nullptr;
+}
+
 RunOutcome SketchVm::resume() {
   std::uint64_t calls = 0;
   std::uint64_t textBudget = 0;
-  const std::vector<FunctionCode>& functions = sketch_->functions;
+  const FunctionCode* functions = sketch_->functions.data();
   const SketchValue* constants = sketch_->constants.data();
-  std::vector<SketchValue>& globals = *globals_;
+  SketchValue* globals = globals_->data();  // never resized while a sketch runs
   VmHost* host = host_;
 
   Frame* frame = &frames_.back();
@@ -89,91 +168,88 @@ RunOutcome SketchVm::resume() {
   SketchValue* base = stackBase + frame->base;
   SketchValue* sp = stackBase + sp_;
 
-  RunOutcome outcome;
-  auto fault = [&](const std::string& text) {
-    outcome.status = RunStatus::Faulted;
-    outcome.line = fn->lines[ip - 1];
-    outcome.text = text;
-    outcome.message = "Line " + std::to_string(outcome.line) + ": " + text;
-    sp_ = static_cast<std::size_t>(sp - stackBase);
-    abandon();
-    return outcome;
+  // No lambda captures the dispatch state: keeping sp and ip out of memory matters here.
+#define VM_POP() (*--sp = SketchValue())
+  std::uint32_t word = 0;
+  std::uint32_t operand = 0;
+#if SKETCH_VM_THREADED
+  static const void* const LABELS[] = {
+#define SKETCH_OPCODE_LABEL(name, shape, effect, perOperand) &&L_##name,
+      SKETCH_OPCODES(SKETCH_OPCODE_LABEL)
+#undef SKETCH_OPCODE_LABEL
   };
-  auto pop = [&]() { *--sp = SketchValue(); };
-  auto slotName = [&](std::uint32_t slot) { return "'" + fn->slotNames[slot] + "'"; };
-
+  VM_NEXT();
+  {
+    {
+#else
   for (;;) {
-    const std::uint32_t word = code[ip++];
-    const std::uint32_t operand = operandOf(word);
+    word = code[ip++];
+    operand = operandOf(word);
     switch (opOf(word)) {
-      case Op::Const:
+#endif
+      VM_CASE(Const):
         *sp++ = constants[operand];
-        break;
-      case Op::PushUndefined:
+        VM_NEXT();
+      VM_CASE(PushUndefined):
         *sp++ = SketchValue();
-        break;
-      case Op::Pop:
-        pop();
-        break;
-      case Op::Dup:
+        VM_NEXT();
+      VM_CASE(Pop):
+        VM_POP();
+        VM_NEXT();
+      VM_CASE(Dup):
         *sp = sp[-1];
         ++sp;
-        break;
-      case Op::GetLocal: {
+        VM_NEXT();
+      VM_CASE(GetLocal): {
         const SketchValue& v = base[operand];
-        if (v.is(ValueKind::Unset)) return fault(slotName(operand) + " is used before its declaration");
+        if (v.is(ValueKind::Unset)) return faultAt(*fn, ip, sp, slotNameOf(*fn, operand) + " is used before its declaration");
         *sp++ = v;
-        break;
+        VM_NEXT();
       }
-      case Op::SetLocal:
+      VM_CASE(SetLocal):
         if (base[operand].is(ValueKind::Unset)) {
-          return fault(slotName(operand) + " is assigned before its declaration");
+          return faultAt(*fn, ip, sp, slotNameOf(*fn, operand) + " is assigned before its declaration");
         }
         base[operand] = sp[-1];
-        break;
-      case Op::InitLocal:
+        VM_NEXT();
+      VM_CASE(InitLocal):
         base[operand] = std::move(*--sp);
-        break;
-      case Op::ClearLocals: {
+        VM_NEXT();
+      VM_CASE(ClearLocals): {
         const std::uint32_t first = operand & (SLOT_RANGE_LIMIT - 1);
         const std::uint32_t count = operand >> 12;
         for (std::uint32_t i = 0; i < count; ++i) base[first + i] = SketchValue::unset();
-        break;
+        VM_NEXT();
       }
-      case Op::GetGlobal: {
+      VM_CASE(GetGlobal): {
         const SketchValue& v = globals[operand];
         if (v.is(ValueKind::Unset)) {
-          return fault("'" + sketch_->globals[operand].name + "' is used before its declaration");
+          return faultAt(*fn, ip, sp, "'" + sketch_->globals[operand].name + "' is used before its declaration");
         }
         *sp++ = v;
-        break;
+        VM_NEXT();
       }
-      case Op::SetGlobal:
-        if (sketch_->globals[operand].constant) {
-          return fault("'" + sketch_->globals[operand].name +
-                       "' is a board name and cannot be assigned");
-        }
-        if (globals[operand].is(ValueKind::Unset)) {
-          return fault("'" + sketch_->globals[operand].name +
-                       "' is assigned before its declaration");
+      VM_CASE(SetGlobal):
+        if (const char* problem = globalStoreProblem(operand)) {
+          return faultAt(*fn, ip, sp, "'" + sketch_->globals[operand].name + problem);
         }
         globals[operand] = sp[-1];
-        break;
-      case Op::InitGlobal:
+        VM_NEXT();
+      VM_CASE(InitGlobal):
         globals[operand] = std::move(*--sp);
-        break;
-      case Op::NewStub:
+        VM_NEXT();
+      VM_CASE(NewStub):
         *sp++ = SketchValue::stub(constants[operand].asText());
-        break;
-      case Op::GetMember: {
+        VM_NEXT();
+      VM_CASE(GetMember): {
         SketchValue& object = sp[-1];
         const std::string& name = constants[operand].asText();
         switch (object.kind()) {
           case ValueKind::Undefined:
           case ValueKind::Unset:
-            return fault("cannot read '" + name + "' of no value");
+            return faultAt(*fn, ip, sp, "cannot read '" + name + "' of no value");
           case ValueKind::Null:
-            return fault("cannot read '" + name + "' of null");
+            return faultAt(*fn, ip, sp, "cannot read '" + name + "' of null");
           case ValueKind::BoardObject:
             object = host->boardMember(object.asIndex(), name);
             break;
@@ -190,21 +266,21 @@ RunOutcome SketchVm::resume() {
             object = SketchValue();
             break;
         }
-        break;
+        VM_NEXT();
       }
-      case Op::SetMember: {
+      VM_CASE(SetMember): {
         SketchValue& object = sp[-2];
         const std::string& name = constants[operand].asText();
         if (object.isNullish() || object.is(ValueKind::Unset)) {
-          return fault("cannot set '" + name + "' of " + (object.is(ValueKind::Null) ? "null" : "no value"));
+          return faultAt(*fn, ip, sp, "cannot set '" + name + "' of " + (object.is(ValueKind::Null) ? "null" : "no value"));
         }
-        if (!object.isStub()) return fault("cannot assign to the member '" + name + "'");
+        if (!object.isStub()) return faultAt(*fn, ip, sp, "cannot assign to the member '" + name + "'");
         host->reportStub(object.asStub());
         object = std::move(sp[-1]);
         --sp;
-        break;
+        VM_NEXT();
       }
-      case Op::Add: {
+      VM_CASE(Add): {
         SketchValue& a = sp[-2];
         const SketchValue& b = sp[-1];
         if (a.isNumber() && b.isNumber()) {
@@ -215,19 +291,19 @@ RunOutcome SketchVm::resume() {
             const std::size_t size = a.asText().size();
             textBudget += size;
             if (size > TEXT_SIZE_LIMIT) {
-              return fault("text longer than " + std::to_string(TEXT_SIZE_LIMIT) + " characters");
+              return faultAt(*fn, ip, sp, "text longer than " + std::to_string(TEXT_SIZE_LIMIT) + " characters");
             }
             if (textBudget > TEXT_BUDGET_PER_RESUME) {
-              return fault("too much text built in one step — add a delay()");
+              return faultAt(*fn, ip, sp, "too much text built in one step — add a delay()");
             }
           }
         }
-        pop();
-        break;
+        VM_POP();
+        VM_NEXT();
       }
-      case Op::Sub:
-      case Op::Mul:
-      case Op::Div: {
+      VM_CASE(Sub):
+      VM_CASE(Mul):
+      VM_CASE(Div): {
         SketchValue& a = sp[-2];
         const SketchValue& b = sp[-1];
         if (a.isNumber() && b.isNumber()) {
@@ -237,13 +313,13 @@ RunOutcome SketchVm::resume() {
         } else {
           a = applyBinary(binaryOf(opOf(word)), a, b, host);
         }
-        pop();
-        break;
+        VM_POP();
+        VM_NEXT();
       }
-      case Op::Lt:
-      case Op::Gt:
-      case Op::Le:
-      case Op::Ge: {
+      VM_CASE(Lt):
+      VM_CASE(Gt):
+      VM_CASE(Le):
+      VM_CASE(Ge): {
         SketchValue& a = sp[-2];
         const SketchValue& b = sp[-1];
         if (a.isNumber() && b.isNumber()) {
@@ -253,89 +329,67 @@ RunOutcome SketchVm::resume() {
         } else {
           a = applyBinary(binaryOf(opOf(word)), a, b, host);
         }
-        pop();
-        break;
+        VM_POP();
+        VM_NEXT();
       }
-      case Op::Eq:
-      case Op::Ne: {
+      VM_CASE(Eq):
+      VM_CASE(Ne): {
         SketchValue& a = sp[-2];
         const SketchValue& b = sp[-1];
         const bool equal = a.isNumber() && b.isNumber() ? a.asNumber() == b.asNumber()
                                                         : looseEquals(a, b, host);
         a.setBoolean(opOf(word) == Op::Eq ? equal : !equal);
-        pop();
-        break;
+        VM_POP();
+        VM_NEXT();
       }
-      case Op::Mod:
-      case Op::Shl:
-      case Op::Shr:
-      case Op::BitAnd:
-      case Op::BitOr:
-      case Op::BitXor: {
+      VM_CASE(Mod):
+      VM_CASE(Shl):
+      VM_CASE(Shr):
+      VM_CASE(BitAnd):
+      VM_CASE(BitOr):
+      VM_CASE(BitXor): {
         SketchValue& a = sp[-2];
         a = applyBinary(binaryOf(opOf(word)), a, sp[-1], host);
-        pop();
-        break;
+        VM_POP();
+        VM_NEXT();
       }
-      case Op::Not:
+      VM_CASE(Not):
         sp[-1].setBoolean(!isTruthy(sp[-1]));
-        break;
-      case Op::Negate:
+        VM_NEXT();
+      VM_CASE(Negate):
         sp[-1].setNumber(-toNumber(sp[-1], host));
-        break;
-      case Op::ToNumber:
+        VM_NEXT();
+      VM_CASE(ToNumber):
         if (!sp[-1].isNumber()) sp[-1].setNumber(toNumber(sp[-1], host));
-        break;
-      case Op::Increment:
+        VM_NEXT();
+      VM_CASE(Increment):
         sp[-1].setNumber(toNumber(sp[-1], host) + 1);
-        break;
-      case Op::Decrement:
+        VM_NEXT();
+      VM_CASE(Decrement):
         sp[-1].setNumber(toNumber(sp[-1], host) - 1);
-        break;
-      case Op::Jump:
+        VM_NEXT();
+      VM_CASE(Jump):
         ip = operand;
-        break;
-      case Op::JumpIfFalse:
+        VM_NEXT();
+      VM_CASE(JumpIfFalse):
         if (!isTruthy(sp[-1])) ip = operand;
-        pop();
-        break;
-      case Op::JumpIfFalseKeep:
+        VM_POP();
+        VM_NEXT();
+      VM_CASE(JumpIfFalseKeep):
         if (!isTruthy(sp[-1])) {
           ip = operand;
         } else {
-          pop();
+          VM_POP();
         }
-        break;
-      case Op::JumpIfTrueKeep:
+        VM_NEXT();
+      VM_CASE(JumpIfTrueKeep):
         if (isTruthy(sp[-1])) {
           ip = operand;
         } else {
-          pop();
+          VM_POP();
         }
-        break;
-      case Op::LessThanJump: {
-        const SketchValue& a = sp[-2];
-        const SketchValue& b = sp[-1];
-        bool less;
-        if (a.isNumber() && b.isNumber()) {
-          less = a.asNumber() < b.asNumber();
-        } else {
-          less = isTruthy(applyBinary(BinaryOp::Lt, a, b, host));
-        }
-        pop();
-        pop();
-        if (!less) ip = operand;
-        break;
-      }
-      case Op::LoopGuard:
-        if (++guard_->steps > guard_->maxSteps) {
-          fault("");
-          outcome.line = 0;
-          outcome.text = outcome.message = STEP_LIMIT_MESSAGE;
-          return outcome;
-        }
-        break;
-      case Op::Call: {
+        VM_NEXT();
+      VM_CASE(Call): {
         SketchValue* callee = sp - operand - 1;
         switch (callee->kind()) {
           case ValueKind::Function: {
@@ -343,21 +397,21 @@ RunOutcome SketchVm::resume() {
             const FunctionCode& target = functions[index];
             if (target.isRoutine) {
               // setup and loop only run as the board's routines.
-              while (sp > callee + 1) pop();
+              while (sp > callee + 1) VM_POP();
               *callee = SketchValue::routine(target.name);
               break;
             }
             if (frames_.size() >= MAX_CALL_DEPTH) {
-              return fault("calls nested deeper than " + std::to_string(MAX_CALL_DEPTH) +
+              return faultAt(*fn, ip, sp, "calls nested deeper than " + std::to_string(MAX_CALL_DEPTH) +
                            " — check for runaway recursion");
             }
             if (++calls > MAX_CALLS_PER_RESUME) {
-              return fault("more than " + std::to_string(MAX_CALLS_PER_RESUME) +
+              return faultAt(*fn, ip, sp, "more than " + std::to_string(MAX_CALLS_PER_RESUME) +
                            " function calls in one step — add a delay()");
             }
             std::uint32_t argc = operand;
             while (argc > target.paramCount) {
-              pop();
+              VM_POP();
               --argc;
             }
             const std::size_t baseIndex = static_cast<std::size_t>(callee + 1 - stackBase);
@@ -380,45 +434,45 @@ RunOutcome SketchVm::resume() {
           }
           case ValueKind::Native: {
             SketchValue result = host->callNative(callee->asIndex(), callee + 1, operand);
-            while (sp > callee + 1) pop();
+            while (sp > callee + 1) VM_POP();
             *callee = std::move(result);
             break;
           }
           case ValueKind::Stub:
             host->reportStub(callee->asStub());
-            while (sp > callee + 1) pop();
+            while (sp > callee + 1) VM_POP();
             *callee = SketchValue();
             break;
           default:
-            return fault(describe(fn->calleeNames, ip - 1) + " is not a function");
+            return faultAt(*fn, ip, sp, describe(fn->calleeNames, ip - 1) + " is not a function");
         }
-        break;
+        VM_NEXT();
       }
-      case Op::Delay:
-      case Op::DelayMicros: {
+      VM_CASE(Delay):
+      VM_CASE(DelayMicros): {
         double pause = operand > 0 ? toNumber(sp[-static_cast<std::ptrdiff_t>(operand)], host)
                                    : std::nan("");
         if (opOf(word) == Op::DelayMicros) pause /= 1000;
-        for (std::uint32_t i = 0; i < operand; ++i) pop();
+        for (std::uint32_t i = 0; i < operand; ++i) VM_POP();
         *sp++ = SketchValue();  // what the call gives once the routine resumes
         frame->ip = ip;
         sp_ = static_cast<std::size_t>(sp - stackBase);
+        RunOutcome outcome;
         outcome.status = RunStatus::Suspended;
         outcome.pauseMs = pause;
         return outcome;
       }
-      case Op::Return:
-      case Op::ReturnUndefined: {
+      VM_CASE(Return):
+      VM_CASE(ReturnUndefined): {
         SketchValue result;
         if (opOf(word) == Op::Return) result = std::move(sp[-1]);
         SketchValue* calleeSlot = base - 1;
-        while (sp > base) pop();
+        while (sp > base) VM_POP();
         frames_.pop_back();
         if (frames_.empty()) {
           *calleeSlot = SketchValue();
           sp_ = 0;
-          outcome.status = RunStatus::Finished;
-          return outcome;
+          return RunOutcome{};
         }
         *calleeSlot = std::move(result);
         sp = calleeSlot + 1;
@@ -427,10 +481,124 @@ RunOutcome SketchVm::resume() {
         code = fn->code.data();
         ip = frame->ip;
         base = stackBase + frame->base;
-        break;
+        VM_NEXT();
       }
-      case Op::Fault:
-        return fault(constants[operand].asText());
+#define VM_COMPARE_JUMP(name, cmp, loop)                                                     \
+  VM_CASE(name) : {                                                                         \
+    const SketchValue& a = sp[-2];                                                          \
+    const SketchValue& b = sp[-1];                                                          \
+    const bool holds = a.isNumber() && b.isNumber() ? a.asNumber() cmp b.asNumber()         \
+                                                    : compareTop(opOf(word), sp, host);     \
+    VM_POP();                                                                               \
+    VM_POP();                                                                               \
+    if (holds == loop) {                                                                    \
+      if (loop && ++guard_->steps > guard_->maxSteps) return stepLimitAt(sp);               \
+      ip = operand;                                                                         \
+    }                                                                                       \
+    VM_NEXT();                                                                              \
+  }
+      VM_COMPARE_JUMP(JumpUnlessLt, <, false)
+      VM_COMPARE_JUMP(JumpUnlessGt, >, false)
+      VM_COMPARE_JUMP(JumpUnlessLe, <=, false)
+      VM_COMPARE_JUMP(JumpUnlessGe, >=, false)
+      VM_COMPARE_JUMP(JumpUnlessEq, ==, false)
+      VM_COMPARE_JUMP(JumpUnlessNe, !=, false)
+      VM_COMPARE_JUMP(LoopIfLt, <, true)
+      VM_COMPARE_JUMP(LoopIfGt, >, true)
+      VM_COMPARE_JUMP(LoopIfLe, <=, true)
+      VM_COMPARE_JUMP(LoopIfGe, >=, true)
+      VM_COMPARE_JUMP(LoopIfEq, ==, true)
+      VM_COMPARE_JUMP(LoopIfNe, !=, true)
+#undef VM_COMPARE_JUMP
+      VM_CASE(LoopIfTrue): {
+        const bool holds = isTruthy(sp[-1]);
+        VM_POP();
+        if (holds) {
+          if (++guard_->steps > guard_->maxSteps) return stepLimitAt(sp);
+          ip = operand;
+        }
+        VM_NEXT();
+      }
+      VM_CASE(LoopAlways):
+        if (++guard_->steps > guard_->maxSteps) return stepLimitAt(sp);
+        ip = operand;
+        VM_NEXT();
+      VM_CASE(StoreLocal):
+        if (base[operand].is(ValueKind::Unset)) {
+          return faultAt(*fn, ip, sp, slotNameOf(*fn, operand) + " is assigned before its declaration");
+        }
+        base[operand] = std::move(*--sp);
+        VM_NEXT();
+      VM_CASE(StoreGlobal):
+        if (const char* problem = globalStoreProblem(operand)) {
+          return faultAt(*fn, ip, sp, "'" + sketch_->globals[operand].name + problem);
+        }
+        globals[operand] = std::move(*--sp);
+        VM_NEXT();
+      VM_CASE(IncLocal):
+      VM_CASE(DecLocal): {
+        SketchValue& v = base[operand];
+        if (v.is(ValueKind::Unset)) {
+          return faultAt(*fn, ip, sp, slotNameOf(*fn, operand) + " is assigned before its declaration");
+        }
+        v.setNumber((v.isNumber() ? v.asNumber() : toNumber(v, host)) +
+                    (opOf(word) == Op::IncLocal ? 1 : -1));
+        VM_NEXT();
+      }
+      VM_CASE(IncGlobal):
+      VM_CASE(DecGlobal): {
+        if (const char* problem = globalStoreProblem(operand)) {
+          return faultAt(*fn, ip, sp, "'" + sketch_->globals[operand].name + problem);
+        }
+        SketchValue& v = globals[operand];
+        v.setNumber(toNumber(v, host) + (opOf(word) == Op::IncGlobal ? 1 : -1));
+        VM_NEXT();
+      }
+      VM_CASE(GetLocal2): {
+        const SketchValue& a = base[operand & (SLOT_RANGE_LIMIT - 1)];
+        const SketchValue& b = base[operand >> 12];
+        if (a.is(ValueKind::Unset)) {
+          return faultAt(*fn, ip, sp, slotNameOf(*fn, operand & (SLOT_RANGE_LIMIT - 1)) +
+                                          " is used before its declaration");
+        }
+        if (b.is(ValueKind::Unset)) {
+          return faultAt(*fn, ip, sp, slotNameOf(*fn, operand >> 12) + " is used before its declaration");
+        }
+        sp[0] = a;
+        sp[1] = b;
+        sp += 2;
+        VM_NEXT();
+      }
+      VM_CASE(AddConst):
+      VM_CASE(SubConst):
+      VM_CASE(MulConst): {
+        SketchValue& a = sp[-1];
+        const SketchValue& c = constants[operand];
+        const Op op = opOf(word);
+        if (a.isNumber() && c.isNumber()) {
+          const double x = a.asNumber(), y = c.asNumber();
+          a.setNumber(op == Op::AddConst ? x + y : op == Op::SubConst ? x - y : x * y);
+          VM_NEXT();
+        }
+        if (op != Op::AddConst) {
+          a = applyBinary(op == Op::SubConst ? BinaryOp::Sub : BinaryOp::Mul, a, c, host);
+          VM_NEXT();
+        }
+        a = applyBinary(BinaryOp::Add, a, c, host);
+        if (a.isText()) {
+          const std::size_t size = a.asText().size();
+          textBudget += size;
+          if (size > TEXT_SIZE_LIMIT) {
+            return faultAt(*fn, ip, sp, "text longer than " + std::to_string(TEXT_SIZE_LIMIT) + " characters");
+          }
+          if (textBudget > TEXT_BUDGET_PER_RESUME) {
+            return faultAt(*fn, ip, sp, "too much text built in one step \u2014 add a delay()");
+          }
+        }
+        VM_NEXT();
+      }
+      VM_CASE(Fault):
+        return faultAt(*fn, ip, sp, constants[operand].asText());
     }
   }
 }

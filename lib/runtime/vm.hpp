@@ -68,6 +68,13 @@ class SketchVm {
   };
 
   void ensureStack(std::size_t needed);
+  // Ends the invocation with a fault at the instruction before `ip`.
+  RunOutcome faultAt(const FunctionCode& fn, std::uint32_t ip, SketchValue* sp,
+                     const std::string& text);
+  RunOutcome stepLimitAt(SketchValue* sp);
+  // Why the global at `index` cannot be stored to, or null.
+  const char* globalStoreProblem(std::uint32_t index) const;
+  static std::string slotNameOf(const FunctionCode& fn, std::uint32_t slot);
 
   const CompiledSketch* sketch_ = nullptr;
   std::vector<SketchValue>* globals_ = nullptr;
