@@ -6,6 +6,9 @@
 // the window's simulation timer does, and the report of the active circuit adds what its boards
 // printed and drive, its RGB LED levels and its OLED pictures.
 //
+// With --sketch FILE it runs that sketch on a lone board instead (no circuit file): N ticks
+// (default 1) with every pin input absent, printing the board's serial lines, error and drives.
+//
 // Exit status: 0 when a result was printed (solved or not), 2 for wrong arguments, 3 for a file
 // that cannot be read as a circuit.
 #include <cerrno>
@@ -21,8 +24,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 
 #include "lib/circuit/records/circuitJson.hpp"
+#include "lib/runtime/sketchRuntime.hpp"
 #include "lib/simulation/circuitStep.hpp"
 #include "lib/simulation/netlist.hpp"
 #include "lib/simulation/solver.hpp"
@@ -41,7 +46,10 @@ struct Options {
   bool help = false;
   std::optional<long> ticks;
   std::optional<double> periodMs;
+  std::optional<std::string> sketch;  // --sketch FILE: a lone board instead of a circuit file
 };
+
+constexpr std::size_t SKETCH_SERIAL_LINES = 200;
 
 // A whole number in [min, max], written in plain decimal digits.
 std::optional<long> parseCount(const std::string& text, long min, long max) {
@@ -83,6 +91,12 @@ const std::vector<CommandOption>& commandOptions() {
          options.help = true;
          return std::nullopt;
        }},
+      {"--sketch", true, "run this sketch file on a lone ESP32 board (id \"sketch\")",
+       [](Options& options, const std::string& value) -> std::optional<std::string> {
+         if (value.empty()) return "option --sketch needs a file name";
+         options.sketch = value;
+         return std::nullopt;
+       }},
       {"--ticks", true, "step every circuit N times, boards running their sketches",
        [](Options& options, const std::string& value) -> std::optional<std::string> {
          options.ticks = parseCount(value, 1, MAX_TICKS);
@@ -102,13 +116,17 @@ const std::vector<CommandOption>& commandOptions() {
 }
 
 std::string usageLine() {
-  return "usage: " + std::string(PROGRAM) + " [--help] [--ticks N [--period MS]] FILE";
+  return "usage: " + std::string(PROGRAM) + " [--help] [--ticks N [--period MS]] FILE\n       " +
+         std::string(PROGRAM) + " --sketch FILE [--ticks N] [--period MS]";
 }
 
 void printHelp() {
   std::cout << usageLine() << "\n\n"
             << "Solves the active circuit of a project export file, or a bare circuit object\n"
-            << "{\"components\": [...], \"wires\": [...]}, and prints the result as JSON.\n\n";
+            << "{\"components\": [...], \"wires\": [...]}, and prints the result as JSON.\n"
+            << "With --sketch, runs the sketch on a lone board at virtual times 0, P, 2P, ...\n"
+            << "with no pin inputs and prints its serial lines (the last 200), its error and\n"
+            << "the voltages it drives.\n\n";
   for (const auto& entry : commandOptions()) {
     std::cout << "  " << entry.name << (entry.takesValue ? " VALUE" : "") << "  " << entry.help
               << "\n";
@@ -165,6 +183,10 @@ ParseOutcome parseArguments(const std::vector<std::string>& args) {
     }
   }
   if (outcome.options.help) return outcome;
+  if (outcome.options.sketch) {
+    if (!positional.empty()) outcome.error = "a circuit FILE cannot be given with --sketch";
+    return outcome;
+  }
   if (outcome.options.periodMs && !outcome.options.ticks) {
     outcome.error = "--period needs --ticks";
     return outcome;
@@ -365,6 +387,32 @@ void addTickReport(Json& output, const TickReport& report) {
   output["oledFramebuffers"] = std::move(oleds);
 }
 
+// Runs the sketch on a lone board with every pin input absent; the virtual clock only advances,
+// it never waits.
+Json runSketch(const std::string& code, long ticks, double periodMs) {
+  SketchRuntime runtime(code);
+  std::deque<std::string> serial;
+  SketchTickResult last;
+  for (long k = 0; k < ticks; ++k) {
+    runtime.setCode(code);
+    last = runtime.tick(static_cast<double>(k) * periodMs, {});
+    for (std::string& line : last.serialLog) {
+      serial.push_back(std::move(line));
+      if (serial.size() > SKETCH_SERIAL_LINES) serial.pop_front();
+    }
+  }
+  Json board = Json::object();
+  board["serial"] = Json::array();
+  for (const std::string& line : serial) board["serial"].push_back(line);
+  board["error"] = last.error ? Json(*last.error) : Json(nullptr);
+  Json volts = Json::object();
+  for (const auto& [pin, v] : last.pinDriveVolts) volts[pin] = v;
+  board["pinDriveVolts"] = std::move(volts);
+  Json output = Json::object();
+  output["boards"]["sketch"] = std::move(board);
+  return output;
+}
+
 int run(const std::vector<std::string>& args) {
   const ParseOutcome parsed = parseArguments(args);
   if (parsed.error) {
@@ -375,11 +423,20 @@ int run(const std::vector<std::string>& args) {
     printHelp();
     return 0;
   }
-  const std::string& file = parsed.options.file;
+  const std::string& file = parsed.options.sketch ? *parsed.options.sketch : parsed.options.file;
   auto fail = [&](const std::string& what) {
     std::cerr << PROGRAM << ": " << file << ": " << what << "\n";
     return EXIT_BAD_INPUT;
   };
+
+  if (parsed.options.sketch) {
+    const auto code = readFile(file);
+    if (!code) return fail(code.error);
+    const Json report = runSketch(*code.value, parsed.options.ticks.value_or(1),
+                                  parsed.options.periodMs.value_or(DEFAULT_PERIOD_MS));
+    std::cout << writeJson(report, 2) << "\n";
+    return 0;
+  }
 
   const auto text = readFile(file);
   if (!text) return fail(text.error);

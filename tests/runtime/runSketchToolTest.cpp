@@ -1,0 +1,144 @@
+// sparkbench-sim --sketch, run as a child process the way scripts use it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace sparkbench {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string quoted(const std::string& arg) {
+  std::string result = "'";
+  for (const char c : arg) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return result + "'";
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class SketchTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("sparkbench-sketch-tool-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string write(const std::string& name, const std::string& content) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+  }
+
+  ToolRun run(const std::vector<std::string>& args) {
+    std::string command = quoted(SPARKBENCH_BINARY_DIR "/tools/sparkbench-sim");
+    for (const auto& arg : args) command += " " + quoted(arg);
+    const fs::path out = dir_ / "stdout";
+    const fs::path err = dir_ / "stderr";
+    command += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
+    const int raw = std::system(command.c_str());
+    ToolRun result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    result.out = slurp(out);
+    result.err = slurp(err);
+    return result;
+  }
+
+  fs::path dir_;
+};
+
+const std::string BLINK = SPARKBENCH_SOURCE_DIR "/tests/runtime/golden/blinkDefault.ino";
+
+TEST_F(SketchTool, DefaultSketchBlinksD13) {
+  struct Case {
+    std::vector<std::string> args;
+    double d13;
+  };
+  const Case cases[] = {
+      {{"--sketch", BLINK, "--ticks", "2"}, 3.3},
+      {{"--sketch", BLINK, "--ticks", "12"}, 0},  // 1100 ms: a second after going high
+      {{"--sketch", BLINK, "--ticks", "25"}, 3.3},
+      {{"--sketch=" + BLINK, "--ticks=3", "--period=1000"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const ToolRun r = run(c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json out = json::parse(r.out);
+    const json& board = out.at("boards").at("sketch");
+    EXPECT_TRUE(board.at("error").is_null());
+    EXPECT_EQ(board.at("serial"), json::array());
+    EXPECT_EQ(board.at("pinDriveVolts"), json({{"D13", c.d13}}));
+  }
+}
+
+TEST_F(SketchTool, KeepsTheLast200LinesAndReportsTheError) {
+  const std::string sketch = write("count.ino", R"(int n = 0;
+void loop() {
+  for (int i = 0; i < 100; i++) { n++; Serial.println(n); }
+  if (n == 300) { digitalWrite(D2, HIGH); Serial.available(); }
+})");
+  const ToolRun r = run({"--sketch", sketch, "--ticks", "5"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json board = json::parse(r.out).at("boards").at("sketch");
+  ASSERT_EQ(board.at("serial").size(), 200u);
+  EXPECT_EQ(board.at("serial").front(), "101");
+  EXPECT_EQ(board.at("serial").back(), "300");
+  EXPECT_EQ(board.at("error"), "Line 4: 'Serial.available' is not a function");
+  EXPECT_EQ(board.at("pinDriveVolts"), json({{"D2", 3.3}}));
+
+  const ToolRun broken = run({"--sketch", write("bad.ino", "void setup() {"), "--ticks", "2"});
+  ASSERT_EQ(broken.status, 0);
+  EXPECT_EQ(json::parse(broken.out).at("boards").at("sketch").at("error"),
+            "Line 1: unterminated block \u2014 missing '}'");
+}
+
+TEST_F(SketchTool, RejectsBadArguments) {
+  const std::string sketch = write("empty.ino", "");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {{"--sketch", sketch, "--ticks", "0"}, 2},
+      {{"--sketch", sketch, "--ticks", "1.5"}, 2},
+      {{"--sketch", sketch, "--period", "-1"}, 2},
+      {{"--sketch", sketch, "--period", "nan"}, 2},
+      {{"--sketch", sketch, "extra.json"}, 2},
+      {{"--sketch", sketch, "--period", "0"}, 2},
+      {{"--sketch", (dir_ / "missing.ino").string()}, 3},
+      {{"--sketch", dir_.string()}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const ToolRun r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err, "");
+  }
+}
+
+}  // namespace
+}  // namespace sparkbench
