@@ -1,6 +1,7 @@
 // Any text through preprocessing, tokenizing and parsing: the result is a tree or a located
 // compile error, the line structure survives preprocessing, and the token list always ends with
-// exactly one end token.
+// exactly one end token. Then the whole sandbox: compiling and a few ticks end without a crash,
+// a hang or unbounded growth, and the serial log stays within its limit.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "lib/runtime/parser.hpp"
 #include "lib/runtime/preprocessor.hpp"
+#include "lib/runtime/sketchRuntime.hpp"
 #include "lib/runtime/treePrinter.hpp"
 
 namespace {
@@ -101,11 +103,24 @@ int depthOf(const sparkbench::SketchProgram& program) {
   return deepest;
 }
 
+void runFewTicks(std::string_view text) {
+  using namespace sparkbench;
+  SketchRuntime runtime{std::string(text)};
+  for (int i = 0; i < 4; ++i) {
+    const SketchTickResult r = runtime.tick(i * 400.0, {{"A0", 1.2}, {"D2", 3.3}}, {{"D3", 1160}});
+    check(r.serialLog.size() <= SERIAL_LOG_LIMIT);
+    check(r.error.has_value() == (runtime.compileError() || runtime.runtimeError()));
+    const OledFramebufferPtr frame = runtime.getOledFramebuffer();
+    check(frame != nullptr);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace sparkbench;
   std::string_view text(reinterpret_cast<const char*>(data), size);
+  runFewTicks(text);
   std::string preprocessed;
   try {
     preprocessed = preprocessSketch(text);

@@ -464,17 +464,20 @@ RunOutcome SketchVm::resume() {
       }
       VM_CASE(Return):
       VM_CASE(ReturnUndefined): {
-        SketchValue result;
-        if (opOf(word) == Op::Return) result = std::move(sp[-1]);
         SketchValue* calleeSlot = base - 1;
-        while (sp > base) VM_POP();
-        frames_.pop_back();
-        if (frames_.empty()) {
-          *calleeSlot = SketchValue();
-          sp_ = 0;
-          return RunOutcome{};
+        {
+          // Scoped so that no jump to the next instruction leaves a live value behind.
+          SketchValue result;
+          if (opOf(word) == Op::Return) result = std::move(sp[-1]);
+          while (sp > base) VM_POP();
+          frames_.pop_back();
+          if (frames_.empty()) {
+            *calleeSlot = SketchValue();
+            sp_ = 0;
+            return RunOutcome{};
+          }
+          *calleeSlot = std::move(result);
         }
-        *calleeSlot = std::move(result);
         sp = calleeSlot + 1;
         frame = &frames_.back();
         fn = &functions[frame->function];
