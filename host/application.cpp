@@ -57,10 +57,13 @@ class Host {
     }
     themes_ = std::make_unique<WindowThemeApplier>(*storage_);
     store_ = std::make_unique<CircuitStore>(StorePlatform{*storage_, timers_, clock_, *themes_});
-    window_ = std::make_unique<MainWindow>(*storage_, loadResourceImage(ICON_32),
+    services_ = std::make_unique<WorkbenchServices>(WorkbenchServices{
+        *storage_, timers_, clock_, monotonicClock_, files_, files_, confirmation_, bridge_});
+    window_ = std::make_unique<MainWindow>(*services_, loadResourceImage(ICON_32),
                                            loadResourceImage(BRAND_MARK));
-    files_ = std::make_unique<GtkFileDialogs>(window_.get());
-    confirmation_ = std::make_unique<GtkConfirmationBox>(window_.get());
+    // Dialogs are modal over the main window.
+    files_.setParent(window_.get());
+    confirmation_.setParent(window_.get());
     // Whatever waits to be saved is written before the program ends.
     window_->signal_hide().connect([this] { store_->flushPendingSave(); });
     // A session ending or Ctrl+C in a terminal closes the window like its close button, so
@@ -87,11 +90,12 @@ class Host {
   GtkTimerScheduler timers_;
   SystemClock clock_;
   GtkMonotonicClock monotonicClock_;
+  GtkFileDialogs files_;
+  GtkConfirmationBox confirmation_;
   std::unique_ptr<WindowThemeApplier> themes_;
   std::unique_ptr<CircuitStore> store_;
+  std::unique_ptr<WorkbenchServices> services_;
   std::unique_ptr<MainWindow> window_;
-  std::unique_ptr<GtkFileDialogs> files_;
-  std::unique_ptr<GtkConfirmationBox> confirmation_;
   std::vector<guint> signalSources_;
 };
 

@@ -13,6 +13,7 @@ namespace sparkbench {
 class GtkConfirmationBox : public ConfirmationBox {
  public:
   explicit GtkConfirmationBox(Gtk::Window* parent = nullptr) : parent_(parent) {}
+  void setParent(Gtk::Window* parent) { parent_ = parent; }
 
   // Blocks in a nested main loop until the user answers; closing the box counts as Cancel.
   bool confirm(const std::string& message) override;

@@ -14,6 +14,7 @@ class GtkFileDialogs : public FileInput, public FileOutput {
  public:
   // Dialogs are modal over `parent` when one is given.
   explicit GtkFileDialogs(Gtk::Window* parent = nullptr) : parent_(parent) {}
+  void setParent(Gtk::Window* parent) { parent_ = parent; }
 
   void chooseFile(const std::string& title, const FileTypeFilter& filter, FileReadMode mode,
                   std::function<void(FileChoice)> done) override;

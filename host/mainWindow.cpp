@@ -2,9 +2,9 @@
 
 namespace sparkbench {
 
-MainWindow::MainWindow(KeyValueStore& store, Glib::RefPtr<Gdk::Pixbuf> icon,
+MainWindow::MainWindow(WorkbenchServices& services, Glib::RefPtr<Gdk::Pixbuf> icon,
                        Glib::RefPtr<Gdk::Pixbuf> brandMark)
-    : themeInit_(store), frame_(std::move(brandMark)) {
+    : services_(services), themeInit_(services.storage), frame_(std::move(brandMark)) {
   set_title(WINDOW_TITLE);
   set_default_size(WINDOW_WIDTH, WINDOW_HEIGHT);
   set_icon(icon);

@@ -7,7 +7,7 @@
 #include <gtkmm/applicationwindow.h>
 #include <gtkmm/overlay.h>
 
-#include "lib/circuit/platform.hpp"
+#include "lib/circuit/workbenchServices.hpp"
 #include "ui/theme.hpp"
 #include "ui/workbenchFrame.hpp"
 
@@ -19,12 +19,14 @@ inline constexpr int WINDOW_HEIGHT = 800;
 
 class MainWindow : public Gtk::ApplicationWindow {
  public:
-  MainWindow(KeyValueStore& store, Glib::RefPtr<Gdk::Pixbuf> icon,
+  MainWindow(WorkbenchServices& services, Glib::RefPtr<Gdk::Pixbuf> icon,
              Glib::RefPtr<Gdk::Pixbuf> brandMark);
 
   WorkbenchFrame& frame() { return frame_; }
+  WorkbenchServices& services() { return services_; }
 
  private:
+  WorkbenchServices& services_;
   Gtk::Overlay root_;  // dialogs of the workbench are layers over the whole window
   ThemeInit themeInit_;
   WorkbenchFrame frame_;

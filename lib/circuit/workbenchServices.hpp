@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "lib/circuit/platform.hpp"
+
 namespace sparkbench {
 
 // Which files the chooser offers, e.g. {"Project files", {"*.json"}, {"application/json"}}.
@@ -103,6 +105,18 @@ class RequestBridge {
   virtual RequestId send(HttpRequest request, std::function<void(HttpOutcome)> done) = 0;
   // After cancel, `done` of that request never runs.
   virtual void cancel(RequestId id) = 0;
+};
+
+// Everything the desktop gives the workbench, handed to its views in one piece.
+struct WorkbenchServices {
+  KeyValueStore& storage;
+  TimerScheduler& timers;
+  Clock& clock;
+  MonotonicClock& monotonicClock;
+  FileInput& fileInput;
+  FileOutput& fileOutput;
+  ConfirmationBox& confirmation;
+  RequestBridge& requests;
 };
 
 }  // namespace sparkbench

@@ -3,6 +3,10 @@
 #include <gtkmm/label.h>
 
 #include "guiSupport.hpp"
+#include "host/confirmationBox.hpp"
+#include "host/curlRequestBridge.hpp"
+#include "host/fileDialogs.hpp"
+#include "host/gtkTimers.hpp"
 #include "host/mainWindow.hpp"
 #include "host/resources.hpp"
 #include "host/styleSheet.hpp"
@@ -19,7 +23,15 @@ TEST(MainWindow, TitleSizeIconAndFrame) {
   applyTheme("light");
   MemoryStore store;
   store.values[THEME_KEY] = "dark";
-  MainWindow window(store, loadResourceImage(ICON_32), loadResourceImage(BRAND_MARK));
+  GtkTimerScheduler timers;
+  SystemClock clock;
+  GtkMonotonicClock monotonicClock;
+  GtkFileDialogs files;
+  GtkConfirmationBox confirmation;
+  CurlRequestBridge requests{UrlAllowList(API_BASE_URL)};
+  WorkbenchServices services{store, timers, clock, monotonicClock, files, files, confirmation,
+                             requests};
+  MainWindow window(services, loadResourceImage(ICON_32), loadResourceImage(BRAND_MARK));
   window.show();
   ASSERT_TRUE(pumpUntil([&] { return window.get_mapped() && window.get_allocated_width() > 1; }));
   test::pumpFor(100);
