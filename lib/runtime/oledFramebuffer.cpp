@@ -169,13 +169,24 @@ void drawOledLine(OledFramebuffer& fb, double x0, double y0, double x1, double y
   std::int64_t kTo = step > 0 ? extent - 1 - origin : origin;
   kFrom = std::max<std::int64_t>(kFrom, 0);
   kTo = std::min(kTo, major);
+  if (kFrom > kTo) return;
+  // The offset at the first visible step by division, then stepped: quotient and remainder of
+  // (2 * minor * k + major) / (2 * major), where the remainder grows by 2 * minor per step.
+  const auto twoMajor = static_cast<std::uint64_t>(major) * 2;
+  const auto twoMinor = static_cast<std::uint64_t>(minor) * 2;
+  const Wide first = static_cast<Wide>(2) * minor * kFrom + major;
+  auto off = static_cast<std::int64_t>(first / static_cast<Wide>(twoMajor));
+  auto rest = static_cast<std::uint64_t>(first % static_cast<Wide>(twoMajor));
   for (std::int64_t k = kFrom; k <= kTo; ++k) {
-    const Wide num = static_cast<Wide>(2) * minor * k + major;
-    const auto off = static_cast<std::int64_t>(num / (static_cast<Wide>(2) * major));
     if (xMajor) {
       putPixel(fb, a + sx * k, b + sy * off, on);
     } else {
       putPixel(fb, a + sx * off, b + sy * k, on);
+    }
+    rest += twoMinor;
+    if (rest >= twoMajor) {
+      rest -= twoMajor;
+      ++off;
     }
   }
 }
@@ -197,10 +208,14 @@ void fillOledRect(OledFramebuffer& fb, double x, double y, double w, double h, b
   // exactly because a is a whole number.
   const double firstCol = std::max(a, 0.0);
   const double firstRow = std::max(b, 0.0);
+  // Columns firstCol .. lastCol pass both tests `i < colEnd` and `i < OLED_WIDTH`.
+  int cols = 0;
+  for (double i = firstCol; i < colEnd && i < OLED_WIDTH; i += 1) ++cols;
+  if (cols == 0) return;
+  const auto col0 = static_cast<std::size_t>(firstCol);
   for (double r = firstRow; r < rowEnd && r < OLED_HEIGHT; r += 1) {
-    for (double i = firstCol; i < colEnd && i < OLED_WIDTH; i += 1) {
-      putPixel(fb, static_cast<std::int64_t>(i), static_cast<std::int64_t>(r), on);
-    }
+    std::uint8_t* row = fb.pixels.data() + static_cast<std::size_t>(r) * OLED_WIDTH + col0;
+    std::fill(row, row + cols, on ? 1 : 0);
   }
 }
 

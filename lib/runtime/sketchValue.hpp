@@ -112,6 +112,25 @@ class SketchValue {
     payload_.boolean = b;
   }
 
+  // For the interpreter's stack, whose dead slots never hold a cell: store without releasing
+  // the dead value, and pop by dropping only a held cell.
+  void overwrite(const SketchValue& other) {
+    kind_ = other.kind_;
+    payload_ = other.payload_;
+    if (holdsCell()) ++payload_.cell->refs;
+  }
+  void overwrite(SketchValue&& other) {
+    kind_ = other.kind_;
+    payload_ = other.payload_;
+    other.kind_ = ValueKind::Undefined;
+  }
+  void dropCell() {
+    if (!holdsCell()) return;
+    release();
+    kind_ = ValueKind::Undefined;
+  }
+  double& numberRef() { return payload_.number; }
+
   ValueKind kind() const { return kind_; }
   bool is(ValueKind k) const { return kind_ == k; }
   bool isNumber() const { return kind_ == ValueKind::Number; }

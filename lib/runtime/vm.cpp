@@ -87,7 +87,6 @@ BinaryOp binaryOf(Op op) {
 
 SketchVm::SketchVm() {
   stack_.resize(1024);
-  frames_.reserve(MAX_CALL_DEPTH + 1);
 }
 
 void SketchVm::attach(const CompiledSketch* sketch, std::vector<SketchValue>* globals,
@@ -102,11 +101,11 @@ void SketchVm::attach(const CompiledSketch* sketch, std::vector<SketchValue>* gl
 void SketchVm::abandon() {
   for (std::size_t i = 0; i < sp_; ++i) stack_[i] = SketchValue();
   sp_ = 0;
-  frames_.clear();
+  frameCount_ = 0;
 }
 
-void SketchVm::ensureStack(std::size_t needed) {
-  if (needed > stack_.size()) stack_.resize(std::max(needed, stack_.size() * 2));
+void SketchVm::growStack(std::size_t needed) {
+  stack_.resize(std::max(needed, stack_.size() * 2));
 }
 
 void SketchVm::start(std::uint32_t function) {
@@ -118,7 +117,7 @@ void SketchVm::start(std::uint32_t function) {
     stack_[1 + i] = i < fn.paramCount ? SketchValue() : SketchValue::unset();
   }
   sp_ = 1 + fn.slotCount;
-  frames_.push_back({function, 0, 1});
+  frames_[frameCount_++] = {function, 0, 1};
 }
 
 std::string SketchVm::slotNameOf(const FunctionCode& fn, std::uint32_t slot) {
@@ -160,7 +159,7 @@ RunOutcome SketchVm::resume() {
   SketchValue* globals = globals_->data();  // never resized while a sketch runs
   VmHost* host = host_;
 
-  Frame* frame = &frames_.back();
+  Frame* frame = &frames_[frameCount_ - 1];
   const FunctionCode* fn = &functions[frame->function];
   const std::uint32_t* code = fn->code.data();
   std::uint32_t ip = frame->ip;
@@ -169,7 +168,7 @@ RunOutcome SketchVm::resume() {
   SketchValue* sp = stackBase + sp_;
 
   // No lambda captures the dispatch state: keeping sp and ip out of memory matters here.
-#define VM_POP() (*--sp = SketchValue())
+#define VM_POP() ((--sp)->dropCell())
   std::uint32_t word = 0;
   std::uint32_t operand = 0;
 #if SKETCH_VM_THREADED
@@ -188,22 +187,22 @@ RunOutcome SketchVm::resume() {
     switch (opOf(word)) {
 #endif
       VM_CASE(Const):
-        *sp++ = constants[operand];
+        (sp++)->overwrite(constants[operand]);
         VM_NEXT();
       VM_CASE(PushUndefined):
-        *sp++ = SketchValue();
+        (sp++)->overwrite(SketchValue());
         VM_NEXT();
       VM_CASE(Pop):
         VM_POP();
         VM_NEXT();
       VM_CASE(Dup):
-        *sp = sp[-1];
+        sp->overwrite(sp[-1]);
         ++sp;
         VM_NEXT();
       VM_CASE(GetLocal): {
         const SketchValue& v = base[operand];
         if (v.is(ValueKind::Unset)) return faultAt(*fn, ip, sp, slotNameOf(*fn, operand) + " is used before its declaration");
-        *sp++ = v;
+        (sp++)->overwrite(v);
         VM_NEXT();
       }
       VM_CASE(SetLocal):
@@ -226,7 +225,7 @@ RunOutcome SketchVm::resume() {
         if (v.is(ValueKind::Unset)) {
           return faultAt(*fn, ip, sp, "'" + sketch_->globals[operand].name + "' is used before its declaration");
         }
-        *sp++ = v;
+        (sp++)->overwrite(v);
         VM_NEXT();
       }
       VM_CASE(SetGlobal):
@@ -239,7 +238,7 @@ RunOutcome SketchVm::resume() {
         globals[operand] = std::move(*--sp);
         VM_NEXT();
       VM_CASE(NewStub):
-        *sp++ = SketchValue::stub(constants[operand].asText());
+        (sp++)->overwrite(SketchValue::stub(constants[operand].asText()));
         VM_NEXT();
       VM_CASE(GetMember): {
         SketchValue& object = sp[-1];
@@ -284,7 +283,7 @@ RunOutcome SketchVm::resume() {
         SketchValue& a = sp[-2];
         const SketchValue& b = sp[-1];
         if (a.isNumber() && b.isNumber()) {
-          a.setNumber(a.asNumber() + b.asNumber());
+          a.numberRef() += b.asNumber();
         } else {
           a = applyBinary(BinaryOp::Add, a, b, host);
           if (a.isText()) {
@@ -309,7 +308,7 @@ RunOutcome SketchVm::resume() {
         if (a.isNumber() && b.isNumber()) {
           const double x = a.asNumber(), y = b.asNumber();
           const Op op = opOf(word);
-          a.setNumber(op == Op::Sub ? x - y : op == Op::Mul ? x * y : x / y);
+          a.numberRef() = op == Op::Sub ? x - y : op == Op::Mul ? x * y : x / y;
         } else {
           a = applyBinary(binaryOf(opOf(word)), a, b, host);
         }
@@ -401,7 +400,7 @@ RunOutcome SketchVm::resume() {
               *callee = SketchValue::routine(target.name);
               break;
             }
-            if (frames_.size() >= MAX_CALL_DEPTH) {
+            if (frameCount_ >= MAX_CALL_DEPTH) {
               return faultAt(*fn, ip, sp, "calls nested deeper than " + std::to_string(MAX_CALL_DEPTH) +
                            " — check for runaway recursion");
             }
@@ -419,13 +418,13 @@ RunOutcome SketchVm::resume() {
             ensureStack(baseIndex + target.slotCount + target.maxStack);
             stackBase = stack_.data();
             sp = stackBase + spIndex;
-            for (; argc < target.paramCount; ++argc) *sp++ = SketchValue();
+            for (; argc < target.paramCount; ++argc) (sp++)->overwrite(SketchValue());
             for (std::uint32_t i = target.paramCount; i < target.slotCount; ++i) {
-              *sp++ = SketchValue::unset();
+              (sp++)->overwrite(SketchValue::unset());
             }
             frame->ip = ip;
-            frames_.push_back({index, 0, static_cast<std::uint32_t>(baseIndex)});
-            frame = &frames_.back();
+            frame = &frames_[frameCount_++];
+            *frame = {index, 0, static_cast<std::uint32_t>(baseIndex)};
             fn = &target;
             code = fn->code.data();
             ip = 0;
@@ -454,7 +453,7 @@ RunOutcome SketchVm::resume() {
                                    : std::nan("");
         if (opOf(word) == Op::DelayMicros) pause /= 1000;
         for (std::uint32_t i = 0; i < operand; ++i) VM_POP();
-        *sp++ = SketchValue();  // what the call gives once the routine resumes
+        (sp++)->overwrite(SketchValue());  // what the call gives once the routine resumes
         frame->ip = ip;
         sp_ = static_cast<std::size_t>(sp - stackBase);
         RunOutcome outcome;
@@ -470,8 +469,8 @@ RunOutcome SketchVm::resume() {
           SketchValue result;
           if (opOf(word) == Op::Return) result = std::move(sp[-1]);
           while (sp > base) VM_POP();
-          frames_.pop_back();
-          if (frames_.empty()) {
+          --frameCount_;
+          if (frameCount_ == 0) {
             *calleeSlot = SketchValue();
             sp_ = 0;
             return RunOutcome{};
@@ -479,7 +478,7 @@ RunOutcome SketchVm::resume() {
           *calleeSlot = std::move(result);
         }
         sp = calleeSlot + 1;
-        frame = &frames_.back();
+        frame = &frames_[frameCount_ - 1];
         fn = &functions[frame->function];
         code = fn->code.data();
         ip = frame->ip;
@@ -567,8 +566,8 @@ RunOutcome SketchVm::resume() {
         if (b.is(ValueKind::Unset)) {
           return faultAt(*fn, ip, sp, slotNameOf(*fn, operand >> 12) + " is used before its declaration");
         }
-        sp[0] = a;
-        sp[1] = b;
+        sp[0].overwrite(a);
+        sp[1].overwrite(b);
         sp += 2;
         VM_NEXT();
       }
@@ -580,7 +579,7 @@ RunOutcome SketchVm::resume() {
         const Op op = opOf(word);
         if (a.isNumber() && c.isNumber()) {
           const double x = a.asNumber(), y = c.asNumber();
-          a.setNumber(op == Op::AddConst ? x + y : op == Op::SubConst ? x - y : x * y);
+          a.numberRef() = op == Op::AddConst ? x + y : op == Op::SubConst ? x - y : x * y;
           VM_NEXT();
         }
         if (op != Op::AddConst) {

@@ -4,6 +4,7 @@
 // it stopped at the next resume.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,7 +55,7 @@ class SketchVm {
               StepGuard* guard);
   // A new invocation of `function`, ready to run from its first instruction.
   void start(std::uint32_t function);
-  bool active() const { return !frames_.empty(); }
+  bool active() const { return frameCount_ > 0; }
   // Forgets the invocation (after a fault, or when the sketch is replaced).
   void abandon();
   // Runs until the invocation ends, suspends at delay(), or faults. Only while active().
@@ -67,7 +68,10 @@ class SketchVm {
     std::uint32_t base;  // first slot; the callee sits just below it
   };
 
-  void ensureStack(std::size_t needed);
+  void ensureStack(std::size_t needed) {
+    if (needed > stack_.size()) growStack(needed);
+  }
+  void growStack(std::size_t needed);
   // Ends the invocation with a fault at the instruction before `ip`.
   RunOutcome faultAt(const FunctionCode& fn, std::uint32_t ip, SketchValue* sp,
                      const std::string& text);
@@ -82,7 +86,8 @@ class SketchVm {
   StepGuard* guard_ = nullptr;
   std::vector<SketchValue> stack_;
   std::size_t sp_ = 0;
-  std::vector<Frame> frames_;
+  std::array<Frame, MAX_CALL_DEPTH + 1> frames_{};
+  std::size_t frameCount_ = 0;
 };
 
 }  // namespace sparkbench
