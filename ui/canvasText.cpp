@@ -35,11 +35,20 @@ PangoContext* sharedContext() {
   return context;
 }
 
+PangoWeight fontWeight(FontWeight weight) {
+  switch (weight) {
+    case FontWeight::Normal: return PANGO_WEIGHT_NORMAL;
+    case FontWeight::Medium: return PANGO_WEIGHT_MEDIUM;
+    case FontWeight::Bold: return PANGO_WEIGHT_BOLD;
+  }
+  return PANGO_WEIGHT_NORMAL;
+}
+
 std::string cacheKey(const std::string& text, const TextStyle& style) {
   std::string key = style.family;
   key += '\x1f';
   key += std::to_string(style.sizePx);
-  key += style.weight == FontWeight::Bold ? 'b' : 'n';
+  key += static_cast<char>('0' + static_cast<int>(style.weight));
   key += '\x1f';
   key += text;
   return key;
@@ -58,8 +67,7 @@ const CachedLayout& layoutFor(const std::string& text, const TextStyle& style) {
   PangoFontDescription* font = pango_font_description_new();
   pango_font_description_set_family(font, style.family);
   pango_font_description_set_absolute_size(font, style.sizePx * PANGO_SCALE);
-  pango_font_description_set_weight(font, style.weight == FontWeight::Bold ? PANGO_WEIGHT_BOLD
-                                                                          : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_weight(font, fontWeight(style.weight));
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
   // Sketch output may hold any bytes; Pango only takes valid UTF-8.

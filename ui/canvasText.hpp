@@ -13,7 +13,7 @@ namespace sparkbench {
 
 enum class TextAlign { Left, Center, Right };
 enum class TextBaseline { Alphabetic, Middle, Top };
-enum class FontWeight { Normal, Bold };
+enum class FontWeight { Normal, Medium, Bold };
 
 struct TextStyle {
   double sizePx = 10;

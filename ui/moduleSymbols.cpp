@@ -3,6 +3,7 @@
 #include <cairomm/surface.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -75,11 +76,6 @@ void strokeRect(const CairoContext& cr, double x, double y, double w, double h) 
   cr->stroke();
 }
 
-std::uint32_t argb(const Rgba& c) {
-  auto channel = [](double v) { return static_cast<std::uint32_t>(std::lround(v * 255)); };
-  return 0xff000000u | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
-}
-
 void drawOledScreen(const SymbolContext& s) {
   const CairoContext& cr = s.cr;
   setColour(cr, OLED_SCREEN_COLOR);
@@ -89,29 +85,52 @@ void drawOledScreen(const SymbolContext& s) {
   const OledFramebuffer* frame = s.options.oledFramebuffer.get();
   if (!frame) return;
 
-  // The 128 x 64 pixels go into a small image that is painted at 0.75 scale: one paint instead of
-  // thousands of square fills. The filter averages over each display pixel's area, which is the
-  // picture the 0.75-pixel squares make, so a one-pixel line never drops out.
-  auto image = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, OLED_WIDTH, OLED_HEIGHT);
-  const std::uint32_t lit = argb(OLED_LIT_COLOR);
-  const std::uint32_t dark = argb(OLED_SCREEN_COLOR);
+  // The display's pixels are squares of 0.75 canvas pixels, so every 4 display pixels cover 3
+  // canvas pixels. Averaging each canvas pixel over the display pixels it covers gives exactly
+  // the picture of the antialiased squares (a one-pixel line never drops out), and painting that
+  // 96 x 48 image costs one copy instead of thousands of square fills.
+  constexpr int SCREEN_WIDTH = OLED_WIDTH * 3 / 4;
+  constexpr int SCREEN_HEIGHT = OLED_HEIGHT * 3 / 4;
+  // Weights, in quarters, of the two display pixels under canvas pixel i, by i mod 3; a canvas
+  // pixel's coverage is then a whole number of sixteenths.
+  static constexpr int FIRST[3] = {0, 1, 2};
+  static constexpr int WEIGHT[3][2] = {{3, 1}, {2, 2}, {1, 3}};
+  static const std::array<std::uint32_t, 17> shades = [] {
+    std::array<std::uint32_t, 17> table{};
+    auto channel = [](double dark, double lit, int sixteenths) {
+      return static_cast<std::uint32_t>(std::lround(255 * (dark + (lit - dark) * sixteenths / 16)));
+    };
+    for (int c = 0; c <= 16; ++c) {
+      table[c] = 0xff000000u | channel(OLED_SCREEN_COLOR.r, OLED_LIT_COLOR.r, c) << 16 |
+                 channel(OLED_SCREEN_COLOR.g, OLED_LIT_COLOR.g, c) << 8 |
+                 channel(OLED_SCREEN_COLOR.b, OLED_LIT_COLOR.b, c);
+    }
+    return table;
+  }();
+  auto image = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, SCREEN_WIDTH, SCREEN_HEIGHT);
   unsigned char* data = image->get_data();
   const int stride = image->get_stride();
-  for (int y = 0; y < OLED_HEIGHT; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
-    const std::uint8_t* source = frame->pixels.data() + y * OLED_WIDTH;
-    for (int x = 0; x < OLED_WIDTH; ++x) row[x] = source[x] ? lit : dark;
+  const std::uint8_t* pixels = frame->pixels.data();
+  for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+    const int row = 4 * (y / 3) + FIRST[y % 3];
+    const int* wy = WEIGHT[y % 3];
+    auto* out = reinterpret_cast<std::uint32_t*>(data + y * stride);
+    for (int x = 0; x < SCREEN_WIDTH; ++x) {
+      const int column = 4 * (x / 3) + FIRST[x % 3];
+      const int* wx = WEIGHT[x % 3];
+      const std::uint8_t* top = pixels + row * OLED_WIDTH + column;
+      const std::uint8_t* bottom = top + OLED_WIDTH;
+      // Any non-zero byte is a lit pixel.
+      const int coverage = wy[0] * (wx[0] * !!top[0] + wx[1] * !!top[1]) +
+                           wy[1] * (wx[0] * !!bottom[0] + wx[1] * !!bottom[1]);
+      out[x] = shades[coverage];
+    }
   }
   image->mark_dirty();
   cr->save();
-  cr->translate(-48, -24);
-  cr->scale(0.75, 0.75);
-  auto pattern = Cairo::SurfacePattern::create(image);
-  pattern->set_filter(Cairo::FILTER_GOOD);
-  pattern->set_extend(Cairo::EXTEND_PAD);
-  cr->set_source(pattern);
+  cr->set_source(image, -48, -24);
   cr->begin_new_path();
-  cr->rectangle(0, 0, OLED_WIDTH, OLED_HEIGHT);
+  cr->rectangle(-48, -24, SCREEN_WIDTH, SCREEN_HEIGHT);
   cr->fill();
   cr->restore();
 
@@ -124,11 +143,10 @@ void drawOledScreen(const SymbolContext& s) {
   }
 }
 
-}  // namespace
+void ledUnder(const SymbolContext& s) { drawDiodeLeads(s.cr); }
 
-void drawLedSymbol(const SymbolContext& s) {
+void ledLive(const SymbolContext& s) {
   const CairoContext& cr = s.cr;
-  drawDiodeLeads(cr);
   const std::string key = stringProperty(s.component, "color", "red");
   const bool gradient = key == "rgb";
   Rgba paint = rgbHex(0xef4444);
@@ -161,17 +179,26 @@ void drawLedSymbol(const SymbolContext& s) {
     cr->stroke();
   }
   setColour(cr, s.ink);
-  if (key == "infrared") drawText(cr, "IR", 0, -18, TextStyle{8}, LABEL_COLOR);
 }
 
-void drawBuzzerSymbol(const SymbolContext& s) {
+void ledOver(const SymbolContext& s) {
+  if (stringProperty(s.component, "color", "red") == "infrared") {
+    drawText(s.cr, "IR", 0, -18, TextStyle{8}, LABEL_COLOR);
+  }
+}
+
+void nothing(const SymbolContext&) {}
+
+void buzzerLive(const SymbolContext& s) {
   const double a = unitInterval(s.options.activity);
   if (a > 0) paintGlow(s.cr, buzzerShape(), 6 + 10 * a, BUZZER_GLOW_COLOR);
-  drawRoundBody(s.cr, "\u266a", s.ink);
 }
 
-void drawMotorSymbol(const SymbolContext& s) {
-  drawRoundBody(s.cr, "M", s.ink);
+void buzzerOver(const SymbolContext& s) { drawRoundBody(s.cr, "\u266a", s.ink); }
+
+void motorUnder(const SymbolContext& s) { drawRoundBody(s.cr, "M", s.ink); }
+
+void motorLive(const SymbolContext& s) {
   const double a = unitInterval(s.options.activity);
   if (!(a > 0)) return;
   const double theta = 6 * s.options.time * a;
@@ -181,17 +208,58 @@ void drawMotorSymbol(const SymbolContext& s) {
   setColour(s.cr, s.ink);
 }
 
+void oledUnder(const SymbolContext& s) { strokeRect(s.cr, -52, -28, 104, 56); }
+
+void oledLive(const SymbolContext& s) {
+  drawOledScreen(s);
+  setColour(s.cr, s.ink);
+}
+
+void oledOver(const SymbolContext& s) { drawPinLabels(s, LabelSide::Left, 6); }
+
+void rgbLedLive(const SymbolContext& s) {
+  const CairoContext& cr = s.cr;
+  const RgbLevel levels = s.options.rgbActivity.value_or(RgbLevel{});
+  if (levels.r > 0 || levels.g > 0 || levels.b > 0) {
+    // Each channel as the whole number 255 x level, halves upward, as an rgb() colour would be.
+    auto channel = [](double level) { return std::floor(255 * unitInterval(level) + 0.5) / 255; };
+    const Rgba fill{channel(levels.r), channel(levels.g), channel(levels.b), 1};
+    paintGlow(cr, rgbDiscShape(), 10, fill);
+    setColour(cr, fill);
+    cr->begin_new_path();
+    circlePath(cr, 0, 0, 16);
+    cr->fill();
+    setColour(cr, s.ink);
+  }
+}
+
+void rgbLedOver(const SymbolContext& s) {
+  s.cr->begin_new_path();
+  circlePath(s.cr, 0, 0, 16);
+  s.cr->stroke();
+  drawPinLabels(s, LabelSide::Left, 20);
+}
+
+}  // namespace
+
+const LiveSymbol* liveSymbol(const std::string& type) {
+  static const LiveSymbol led{ledUnder, ledLive, ledOver};
+  static const LiveSymbol buzzer{nothing, buzzerLive, buzzerOver};
+  static const LiveSymbol motor{motorUnder, motorLive, nothing};
+  static const LiveSymbol oled{oledUnder, oledLive, oledOver};
+  static const LiveSymbol rgbled{nothing, rgbLedLive, rgbLedOver};
+  if (type == "led") return &led;
+  if (type == "buzzer") return &buzzer;
+  if (type == "motor") return &motor;
+  if (type == "oled96") return &oled;
+  if (type == "rgbled") return &rgbled;
+  return nullptr;
+}
+
 void drawEsp32Symbol(const SymbolContext& s) {
   strokeRect(s.cr, -70, -160, 140, 320);
   drawText(s.cr, "ESP32", 0, 4, TextStyle{11, FontWeight::Bold}, s.ink);
   drawPinLabels(s, LabelSide::Outward, 6);
-}
-
-void drawOledSymbol(const SymbolContext& s) {
-  strokeRect(s.cr, -52, -28, 104, 56);
-  drawOledScreen(s);
-  setColour(s.cr, s.ink);
-  drawPinLabels(s, LabelSide::Left, 6);
 }
 
 void drawUltrasonicSymbol(const SymbolContext& s) {
@@ -203,26 +271,6 @@ void drawUltrasonicSymbol(const SymbolContext& s) {
   cr->arc(10, 0, 8, 0, 2 * std::numbers::pi);
   cr->stroke();
   drawPinLabels(s, LabelSide::Left, 6);
-}
-
-void drawRgbLedSymbol(const SymbolContext& s) {
-  const CairoContext& cr = s.cr;
-  const RgbLevels levels = s.options.rgbActivity.value_or(RgbLevels{});
-  if (levels.r > 0 || levels.g > 0 || levels.b > 0) {
-    // Each channel as the whole number 255 x level, halves upward, as an rgb() colour would be.
-    auto channel = [](double level) { return std::floor(255 * unitInterval(level) + 0.5) / 255; };
-    const Rgba fill{channel(levels.r), channel(levels.g), channel(levels.b), 1};
-    paintGlow(cr, rgbDiscShape(), 10, fill);
-    setColour(cr, fill);
-    cr->begin_new_path();
-    circlePath(cr, 0, 0, 16);
-    cr->fill();
-  }
-  setColour(cr, s.ink);
-  cr->begin_new_path();
-  circlePath(cr, 0, 0, 16);
-  cr->stroke();
-  drawPinLabels(s, LabelSide::Left, 20);
 }
 
 }  // namespace sparkbench

@@ -1,5 +1,7 @@
 #include "ui/paint.hpp"
 
+#include <cmath>
+
 namespace sparkbench {
 
 namespace {
@@ -12,6 +14,16 @@ int hexDigit(char c) {
 }
 
 }  // namespace
+
+bool isPixelAligned(const Cairo::RefPtr<Cairo::Context>& cr) {
+  Cairo::Matrix m;
+  cr->get_matrix(m);
+  if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return false;
+  if (m.x0 != std::floor(m.x0) || m.y0 != std::floor(m.y0)) return false;
+  double scaleX = 1, scaleY = 1;
+  cairo_surface_get_device_scale(cairo_get_target(cr->cobj()), &scaleX, &scaleY);
+  return scaleX == 1 && scaleY == 1;
+}
 
 bool parseColour(const std::string& text, Rgba& out) {
   if (text.size() == 4 || text.size() == 7) {

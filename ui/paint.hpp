@@ -50,6 +50,10 @@ inline void circlePath(const Cairo::RefPtr<Cairo::Context>& cr, double cx, doubl
   cr->close_path();
 }
 
+// Whether user space is device space moved by whole pixels, so an image copied at a whole
+// user coordinate lands exactly on device pixels.
+bool isPixelAligned(const Cairo::RefPtr<Cairo::Context>& cr);
+
 // Parses "#rgb" or "#rrggbb"; false for anything else.
 bool parseColour(const std::string& text, Rgba& out);
 

@@ -1,5 +1,7 @@
 #include "ui/symbolPieces.hpp"
 
+#include <iterator>
+
 #include "ui/canvasText.hpp"
 
 namespace sparkbench {
@@ -39,7 +41,7 @@ void drawZigzag(const CairoContext& cr) {
                                          {24, -12}, {24, 0},  {40, 0}};
   cr->begin_new_path();
   cr->move_to(points[0][0], points[0][1]);
-  for (const auto& p : points) cr->line_to(p[0], p[1]);
+  for (std::size_t i = 1; i < std::size(points); ++i) cr->line_to(points[i][0], points[i][1]);
   cr->stroke();
 }
 

@@ -13,8 +13,6 @@ namespace {
 
 constexpr double PI = std::numbers::pi;
 
-using SymbolFn = void (*)(const SymbolContext&);
-
 void polyline(const CairoContext& cr, std::initializer_list<std::pair<double, double>> points) {
   cr->begin_new_path();
   bool first = true;
@@ -290,7 +288,6 @@ const std::unordered_map<std::string, SymbolFn>& symbolTable() {
       {"varistor", varistor},
       {"soundsensor", soundsensor},
       {"gassensor", gassensor},
-      {"led", drawLedSymbol},
       {"diode", diode},
       {"zener", zener},
       {"schottky", schottky},
@@ -305,15 +302,11 @@ const std::unordered_map<std::string, SymbolFn>& symbolTable() {
       {"jumper", jumper},
       {"reedswitch", reedswitch},
       {"tiltswitch", tiltswitch},
-      {"buzzer", drawBuzzerSymbol},
-      {"motor", drawMotorSymbol},
       {"lightbulb", lightbulb},
       {"ammeter", ammeter},
       {"voltmeter", voltmeter},
       {"esp32", drawEsp32Symbol},
-      {"oled96", drawOledSymbol},
       {"ultrasonic", drawUltrasonicSymbol},
-      {"rgbled", drawRgbLedSymbol},
       {"ground", ground},
   };
   return table;
@@ -322,6 +315,12 @@ const std::unordered_map<std::string, SymbolFn>& symbolTable() {
 }  // namespace
 
 void drawSymbol(const SymbolContext& s) {
+  if (const LiveSymbol* layers = liveSymbol(s.component.type)) {
+    layers->under(s);
+    layers->live(s);
+    layers->over(s);
+    return;
+  }
   const auto& table = symbolTable();
   auto it = table.find(s.component.type);
   (it == table.end() ? unknown : it->second)(s);

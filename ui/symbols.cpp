@@ -1,5 +1,6 @@
 #include "ui/symbols.hpp"
 
+#include <functional>
 #include <numbers>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "ui/canvasText.hpp"
 #include "ui/paint.hpp"
 #include "ui/symbolShapes.hpp"
+#include "ui/symbolSprites.hpp"
 
 namespace sparkbench {
 
@@ -45,15 +47,36 @@ void drawComponent(const Cairo::RefPtr<Cairo::Context>& cr, const Component& com
                    const DrawOptions& options) {
   const Rgba& ink = options.selected ? SELECTED_COLOR : SYMBOL_COLOR;
 
+  // Each layer is drawn in the part's turned frame.
+  auto layer = [&](const std::function<void(const SymbolContext&)>& body) {
+    return [&, body](const CairoContext& target) {
+      target->rotate(component.rotation * std::numbers::pi / 180);
+      setColour(target, ink);
+      body(SymbolContext{target, component, options, ink});
+    };
+  };
   cr->save();
   cr->translate(component.x, component.y);
-  cr->rotate(component.rotation * std::numbers::pi / 180);
-  cr->set_line_width(2);
-  cr->set_line_cap(Cairo::LINE_CAP_ROUND);
-  cr->set_line_join(Cairo::LINE_JOIN_ROUND);
-  setColour(cr, ink);
-  drawSymbol(SymbolContext{cr, component, options, ink});
-  drawPinMarkers(cr, component);
+  const std::string key = symbolSpriteKey(component, options);
+  const LiveSymbol* layers = liveSymbol(component.type);
+  if (layers && showsLiveState(component, options)) {
+    drawCachedLayer(cr, key + "\x1funder", layer(layers->under));
+    cr->save();
+    cr->set_line_width(2);
+    cr->set_line_cap(Cairo::LINE_CAP_ROUND);
+    cr->set_line_join(Cairo::LINE_JOIN_ROUND);
+    layer(layers->live)(cr);
+    cr->restore();
+    drawCachedLayer(cr, key + "\x1fover", layer([&](const SymbolContext& s) {
+                      layers->over(s);
+                      drawPinMarkers(s.cr, component);
+                    }));
+  } else {
+    drawCachedLayer(cr, key, layer([&](const SymbolContext& s) {
+                      drawSymbol(s);
+                      drawPinMarkers(s.cr, component);
+                    }));
+  }
   cr->restore();
   cr->begin_new_path();
 
@@ -65,7 +88,12 @@ void drawComponent(const Cairo::RefPtr<Cairo::Context>& cr, const Component& com
   }
   const std::string label = getValueLabel(component);
   if (!label.empty()) {
-    drawText(cr, label, component.x, bounds.top + bounds.height + 14, TextStyle{11}, LABEL_COLOR);
+    cr->save();
+    cr->translate(component.x, bounds.top + bounds.height + 14);
+    drawCachedLayer(cr, "label\x1f" + label, [&](const CairoContext& target) {
+      drawText(target, label, 0, 0, TextStyle{11}, LABEL_COLOR);
+    });
+    cr->restore();
   }
 }
 

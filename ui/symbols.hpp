@@ -7,17 +7,11 @@
 
 #include <optional>
 
+#include "lib/circuit/circuitState.hpp"
 #include "lib/circuit/records/records.hpp"
 #include "lib/runtime/oledFramebuffer.hpp"
 
 namespace sparkbench {
-
-// Channel levels of an RGB LED, each 0 to 1.
-struct RgbLevels {
-  double r = 0;
-  double g = 0;
-  double b = 0;
-};
 
 struct DrawOptions {
   bool selected = false;
@@ -25,7 +19,7 @@ struct DrawOptions {
   double activity = 0;  // 0 to 1: LED glow, motor speed, buzzer glow
   double time = 0;      // seconds since the canvas started animating
   OledFramebufferPtr oledFramebuffer{};  // "oled96": the frame to show, none for a dark screen
-  std::optional<RgbLevels> rgbActivity{};  // "rgbled": absent counts as all off
+  std::optional<RgbLevel> rgbActivity{};  // "rgbled": absent counts as all off
 };
 
 void drawComponent(const Cairo::RefPtr<Cairo::Context>& cr, const Component& component,

@@ -1,6 +1,9 @@
 #include "ui/wireDrawing.hpp"
 
+#include <cairomm/surface.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -14,6 +17,37 @@ namespace {
 constexpr double DOT_SPACING = 24;
 constexpr double DOT_RADIUS = 2.5;
 constexpr double MIN_FLOW_CURRENT = 1e-6;
+
+// A dot is a few pixels across, but an antialiased cairo fill of one costs several microseconds
+// and a busy circuit shows hundreds. Dots are stamped from small alpha masks instead, one per
+// quarter-pixel offset, which no eye can tell from the exact position.
+constexpr int DOT_PHASES = 4;
+constexpr int DOT_MASK_SIZE = 9;
+constexpr double DOT_MASK_CENTRE = 4;
+
+const Cairo::RefPtr<Cairo::ImageSurface>& dotMask(int phaseX, int phaseY) {
+  static std::array<Cairo::RefPtr<Cairo::ImageSurface>, DOT_PHASES * DOT_PHASES> masks;
+  auto& mask = masks[phaseY * DOT_PHASES + phaseX];
+  if (!mask) {
+    mask = Cairo::ImageSurface::create(Cairo::FORMAT_A8, DOT_MASK_SIZE, DOT_MASK_SIZE);
+    auto cr = Cairo::Context::create(mask);
+    circlePath(cr, DOT_MASK_CENTRE + double(phaseX) / DOT_PHASES,
+               DOT_MASK_CENTRE + double(phaseY) / DOT_PHASES, DOT_RADIUS);
+    cr->fill();
+    mask->flush();
+  }
+  return mask;
+}
+
+void stampDot(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y) {
+  const double qx = std::round(x * DOT_PHASES);
+  const double qy = std::round(y * DOT_PHASES);
+  const double cellX = std::floor(qx / DOT_PHASES);
+  const double cellY = std::floor(qy / DOT_PHASES);
+  const int phaseX = static_cast<int>(qx - cellX * DOT_PHASES);
+  const int phaseY = static_cast<int>(qy - cellY * DOT_PHASES);
+  cr->mask(dotMask(phaseX, phaseY), cellX - DOT_MASK_CENTRE, cellY - DOT_MASK_CENTRE);
+}
 
 }  // namespace
 
@@ -73,12 +107,14 @@ void drawCurrentFlow(const Cairo::RefPtr<Cairo::Context>& cr, CanvasPoint from, 
   cr->save();
   setColour(cr, FLOW_COLOR);
   cr->begin_new_path();
+  const bool stamped = isPixelAligned(cr);
   for (double d = start; d < length && d <= last; d += DOT_SPACING) {
-    cr->begin_new_sub_path();
-    cr->arc(from.x + ux * d, from.y + uy * d, DOT_RADIUS, 0, 2 * 3.14159265358979323846);
-    cr->close_path();
+    const double x = from.x + ux * d;
+    const double y = from.y + uy * d;
+    if (stamped) stampDot(cr, x, y);
+    else circlePath(cr, x, y, DOT_RADIUS);
   }
-  cr->fill();
+  if (!stamped) cr->fill();
   cr->restore();
 }
 

@@ -6,6 +6,7 @@
 #include "lib/circuit/records/catalogue.hpp"
 #include "tests/uidraw/drawingFixture.hpp"
 #include "ui/canvasText.hpp"
+#include "ui/symbolSprites.hpp"
 #include "ui/symbols.hpp"
 
 namespace sparkbench {
@@ -204,11 +205,11 @@ TEST(DrawComponent, OledScreenShowsThePixelsOfTheFrameAndItsText) {
 TEST(DrawComponent, RgbLedIsFilledWithTheRoundedChannelLevels) {
   Component rgb = makePart("rgbled", 120, 100);
   Canvas canvas;
-  drawComponent(canvas.cr, rgb, DrawOptions{.rgbActivity = RgbLevels{1, 0, 0.5}});
+  drawComponent(canvas.cr, rgb, DrawOptions{.rgbActivity = RgbLevel{1, 0, 0.5}});
   EXPECT_TRUE(testing::near(canvas.at(120, 100), Pixel{255, 0, 128}, 0))
       << describe(canvas.at(120, 100));
   Canvas off;
-  drawComponent(off.cr, rgb, DrawOptions{.rgbActivity = RgbLevels{0, 0, 0}});
+  drawComponent(off.cr, rgb, DrawOptions{.rgbActivity = RgbLevel{0, 0, 0}});
   EXPECT_TRUE(off.isWhite(120, 100));
 }
 
@@ -225,7 +226,7 @@ TEST(DrawComponent, EveryTypeDrawsAndLeavesTheContextAsItFoundIt) {
       canvas.cr->translate(3, 5);
       DrawOptions options{.selected = true, .broken = true, .activity = 1, .time = 2};
       options.oledFramebuffer = std::make_shared<OledFramebuffer>();
-      options.rgbActivity = RgbLevels{0.2, 0.4, 0.6};
+      options.rgbActivity = RgbLevel{0.2, 0.4, 0.6};
       drawComponent(canvas.cr, makePart(type, 200, 200, rotation), options);
 
       double r = 0, g = 0, b = 0, a = 0;
@@ -254,6 +255,48 @@ TEST(CanvasText, SymbolSignsRenderAsGlyphs) {
     const TextExtents extents = measureText(text, TextStyle{12});
     EXPECT_EQ(extents.unknownGlyphs, 0);
     EXPECT_GT(extents.inkWidth, 1);
+  }
+}
+
+}  // namespace
+}  // namespace sparkbench
+
+namespace sparkbench {
+namespace {
+
+// Symbols copied from the cache must look exactly like symbols drawn stroke by stroke, in the
+// still and the live states, turned or not.
+TEST(SymbolCache, CopiesMatchDirectDrawing) {
+  auto frame = std::make_shared<OledFramebuffer>();
+  for (int i = 0; i < OLED_WIDTH * OLED_HEIGHT; i += 3) frame->pixels[i] = 1;
+  frame->textCommands.push_back(OledTextCommand{4, 4, "Hi", 1, true});
+  for (const std::string& type : COMPONENT_TYPES) {
+    for (double rotation : {0.0, 90.0, 270.0}) {
+      for (bool live : {false, true}) {
+        SCOPED_TRACE(type + " at " + std::to_string(rotation) + (live ? " live" : " still"));
+        DrawOptions options{.selected = rotation == 90, .activity = live ? 0.7 : 0, .time = 1.3};
+        if (live) {
+          options.oledFramebuffer = frame;
+          options.rgbActivity = RgbLevel{0.3, 0.9, 0.1};
+        }
+        const Component part = makePart(type, 200, 200, rotation);
+        Canvas direct(400, 400);
+        setSymbolCacheEnabled(false);
+        drawComponent(direct.cr, part, options);
+        setSymbolCacheEnabled(true);
+        Canvas first(400, 400);
+        drawComponent(first.cr, part, options);  // fills the cache
+        Canvas cached(400, 400);
+        drawComponent(cached.cr, part, options);
+        int differing = 0;
+        for (int y = 0; y < 400; ++y) {
+          for (int x = 0; x < 400; ++x) {
+            if (!testing::near(direct.at(x, y), cached.at(x, y), 3)) ++differing;
+          }
+        }
+        EXPECT_EQ(differing, 0);
+      }
+    }
   }
 }
 
