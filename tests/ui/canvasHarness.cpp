@@ -1,0 +1,162 @@
+#include "tests/ui/canvasHarness.hpp"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtkmm/main.h>
+
+#include <chrono>
+#include <thread>
+
+namespace sparkbench::testing {
+
+namespace {
+
+class GtkmmEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { Gtk::Main::init_gtkmm_internals(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const gtkmmEnvironment =
+    ::testing::AddGlobalTestEnvironment(new GtkmmEnvironment);
+
+GdkDevice* pointerDevice(GdkWindow* window) {
+  return gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
+}
+
+void dispatch(GdkEvent* event) {
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+  pumpPending();
+}
+
+}  // namespace
+
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (Gtk::Main::events_pending()) {
+      Gtk::Main::iteration(false);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  return true;
+}
+
+void pumpFor(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  pumpUntil([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
+}
+
+void pumpPending() {
+  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+}
+
+CanvasHarness::CanvasHarness() {
+  column.pack_start(field, Gtk::PACK_SHRINK);
+  column.pack_start(canvas, Gtk::PACK_SHRINK);
+  window.add(column);
+  window.show_all();
+  pumpUntil([&] { return canvas.get_mapped() && canvas.get_window(); });
+  pumpPending();
+  window.unset_focus();
+}
+
+void CanvasHarness::press(double x, double y, guint button) {
+  GdkWindow* target = canvas.get_window()->gobj();
+  GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
+  event->button.window = GDK_WINDOW(g_object_ref(target));
+  event->button.send_event = TRUE;
+  event->button.time = GDK_CURRENT_TIME;
+  int originX = 0, originY = 0;
+  gdk_window_get_origin(target, &originX, &originY);
+  event->button.x = x;
+  event->button.y = y;
+  event->button.x_root = originX + x;
+  event->button.y_root = originY + y;
+  event->button.button = button;
+  gdk_event_set_device(event, pointerDevice(target));
+  dispatch(event);
+}
+
+void CanvasHarness::release(double x, double y, guint button) {
+  GdkWindow* target = canvas.get_window()->gobj();
+  GdkEvent* event = gdk_event_new(GDK_BUTTON_RELEASE);
+  event->button.window = GDK_WINDOW(g_object_ref(target));
+  event->button.send_event = TRUE;
+  event->button.time = GDK_CURRENT_TIME;
+  int originX = 0, originY = 0;
+  gdk_window_get_origin(target, &originX, &originY);
+  event->button.x = x;
+  event->button.y = y;
+  event->button.x_root = originX + x;
+  event->button.y_root = originY + y;
+  event->button.button = button;
+  event->button.state = GDK_BUTTON1_MASK;
+  gdk_event_set_device(event, pointerDevice(target));
+  dispatch(event);
+}
+
+void CanvasHarness::moveTo(double x, double y, bool buttonHeld) {
+  GdkWindow* target = canvas.get_window()->gobj();
+  GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
+  event->motion.window = GDK_WINDOW(g_object_ref(target));
+  event->motion.send_event = TRUE;
+  event->motion.time = GDK_CURRENT_TIME;
+  int originX = 0, originY = 0;
+  gdk_window_get_origin(target, &originX, &originY);
+  event->motion.x = x;
+  event->motion.y = y;
+  event->motion.x_root = originX + x;
+  event->motion.y_root = originY + y;
+  event->motion.state = buttonHeld ? GDK_BUTTON1_MASK : 0;
+  gdk_event_set_device(event, pointerDevice(target));
+  dispatch(event);
+}
+
+void CanvasHarness::moveOverWindow(double x, double y) {
+  GdkWindow* target = window.get_window()->gobj();
+  GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
+  event->motion.window = GDK_WINDOW(g_object_ref(target));
+  event->motion.send_event = TRUE;
+  event->motion.time = GDK_CURRENT_TIME;
+  int originX = 0, originY = 0;
+  gdk_window_get_origin(target, &originX, &originY);
+  event->motion.x = x;
+  event->motion.y = y;
+  event->motion.x_root = originX + x;
+  event->motion.y_root = originY + y;
+  gdk_event_set_device(event, pointerDevice(target));
+  dispatch(event);
+}
+
+void CanvasHarness::key(guint keyval, guint modifiers) {
+  GdkWindow* target = window.get_window()->gobj();
+  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+  event->key.window = GDK_WINDOW(g_object_ref(target));
+  event->key.send_event = TRUE;
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.keyval = keyval;
+  event->key.state = modifiers;
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_window_get_display(target)),
+                                        keyval, &keys, &count) &&
+      count > 0) {
+    event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+  }
+  g_free(keys);
+  GdkDisplay* display = gdk_window_get_display(target);
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+  dispatch(event);
+}
+
+ComponentPtr CanvasHarness::component(const std::string& id) const {
+  for (const ComponentPtr& c : *state().components) {
+    if (c->id == id) return c;
+  }
+  return nullptr;
+}
+
+}  // namespace sparkbench::testing

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+#include <gtkmm/main.h>
+
+#include "tests/ui/canvasHarness.hpp"
+#include "ui/theme.hpp"
+
+namespace sparkbench {
+namespace {
+
+using testing::CanvasHarness;
+
+TEST(CircuitCanvas, StartsTheDocumentAndTheFrameLoopWhenShown) {
+  CanvasHarness h;
+  EXPECT_TRUE(h.state().activeProjectId.has_value());
+  EXPECT_FALSE(h.state().projects->empty());
+  // initSettings runs after initProjects and applies the stored theme.
+  EXPECT_FALSE(h.platform.themes.applied.empty());
+  EXPECT_TRUE(testing::pumpUntil([&] { return h.canvas.animationTime() > 0.05; }));
+  EXPECT_EQ(h.canvas.get_allocated_width(), CANVAS_WIDTH);
+  EXPECT_EQ(h.canvas.get_allocated_height(), CANVAS_HEIGHT);
+}
+
+TEST(CircuitCanvas, DropAddsThePartSnappedAndSelected) {
+  CanvasHarness h;
+  h.canvas.dropComponent("battery", 213, 97);
+  ASSERT_EQ(h.state().components->size(), 1u);
+  const ComponentPtr& battery = h.state().components->front();
+  EXPECT_EQ(battery->type, "battery");
+  EXPECT_EQ(battery->x, 200);
+  EXPECT_EQ(battery->y, 80);
+  EXPECT_EQ(h.state().selectedId, battery->id);
+
+  // Empty or unknown drag texts add nothing.
+  h.canvas.dropComponent("", 300, 300);
+  h.canvas.dropComponent("flux-capacitor", 300, 300);
+  EXPECT_EQ(h.state().components->size(), 1u);
+}
+
+TEST(CircuitCanvas, PressSelectsTheTopMostPartAndEmptyCanvasClearsTheSelection) {
+  CanvasHarness h;
+  const std::string below = h.store.addComponent("resistor", 200, 200);
+  const std::string above = h.store.addComponent("lightbulb", 200, 200);
+  h.store.selectComponent(std::nullopt);
+
+  h.click(205, 190);
+  EXPECT_EQ(h.state().selectedId, above);
+  h.click(600, 500);
+  EXPECT_EQ(h.state().selectedId, std::nullopt);
+  // Any button counts.
+  h.press(205, 215, 3);
+  h.release(205, 215, 3);
+  EXPECT_EQ(h.state().selectedId, above);
+  EXPECT_NE(below, above);
+}
+
+TEST(CircuitCanvas, DraggingAPartIsOneUndoStepAndSnapsToTheGrid) {
+  CanvasHarness h;
+  const std::string id = h.store.addComponent("resistor", 200, 200);
+  const std::size_t before = h.undoSteps();
+
+  // A press and release without a move records nothing.
+  h.click(205, 195);
+  EXPECT_EQ(h.undoSteps(), before);
+
+  // Grabbed 5 px right of and 5 px above the centre; 120 px to the right is three grid steps.
+  h.press(205, 195);
+  for (double x = 215; x <= 325; x += 10) h.moveTo(x, 195);
+  h.release(325, 195);
+  EXPECT_EQ(h.component(id)->x, 320);
+  EXPECT_EQ(h.component(id)->y, 200);
+  EXPECT_EQ(h.component(id)->terminals[0].x, 280);
+  EXPECT_EQ(h.undoSteps(), before + 1);
+  EXPECT_EQ(h.canvas.draggedId(), std::nullopt);
+
+  h.key(GDK_KEY_z, GDK_CONTROL_MASK);
+  EXPECT_EQ(h.component(id)->x, 200);
+
+  // Between grid points the centre goes to the nearest one, an exact half step to the larger.
+  h.press(200, 200);
+  h.moveTo(219, 200);
+  EXPECT_EQ(h.component(id)->x, 200);
+  h.moveTo(220, 221);
+  EXPECT_EQ(h.component(id)->x, 240);
+  EXPECT_EQ(h.component(id)->y, 240);
+  // Moves and releases outside the canvas still belong to the drag.
+  h.moveTo(1100, 221);
+  EXPECT_EQ(h.component(id)->x, 1120);
+  h.release(1100, 221);
+  EXPECT_EQ(h.undoSteps(), before + 1);
+}
+
+TEST(CircuitCanvas, DrawingAWireSnapsToOtherTerminalsAndEndsWithTheNextPress) {
+  CanvasHarness h;
+  const std::string battery = h.store.addComponent("battery", 200, 200);   // terminals 160, 240
+  const std::string resistor = h.store.addComponent("resistor", 400, 200); // terminals 360, 440
+  h.store.selectComponent(resistor);
+  const std::string start = h.component(battery)->terminals[1].id;
+  const std::string end = h.component(resistor)->terminals[0].id;
+
+  h.press(242, 201);
+  h.release(242, 201);
+  ASSERT_TRUE(h.canvas.pendingWire());
+  EXPECT_EQ(h.canvas.pendingWire()->from.id, start);
+  EXPECT_EQ(h.state().selectedId, resistor);
+
+  struct Case {
+    const char* name;
+    double x, y;
+    double expectedX, expectedY;
+  };
+  const Case moves[] = {
+      {"follows the pointer", 300, 250, 300, 250},
+      {"snaps within 8 px of a terminal", 365, 204, 360, 200},
+      {"9 px away it does not", 369, 200, 369, 200},
+      {"never snaps to its own start", 243, 203, 243, 203},
+  };
+  for (const Case& c : moves) {
+    SCOPED_TRACE(c.name);
+    h.moveTo(c.x, c.y, false);
+    EXPECT_EQ(h.canvas.pendingWire()->toX, c.expectedX);
+    EXPECT_EQ(h.canvas.pendingWire()->toY, c.expectedY);
+  }
+  // Over the rest of the window the preview keeps following.
+  h.moveOverWindow(10, 5);
+  EXPECT_NE(h.canvas.pendingWire()->toY, 203);
+
+  h.click(361, 199);
+  EXPECT_FALSE(h.canvas.pendingWire());
+  ASSERT_EQ(h.state().wires->size(), 1u);
+  EXPECT_EQ(h.state().wires->front()->fromTerminal, start);
+  EXPECT_EQ(h.state().wires->front()->toTerminal, end);
+
+  // Pressing the start terminal again cancels; so does empty canvas, leaving the selection.
+  h.click(240, 200);
+  ASSERT_TRUE(h.canvas.pendingWire());
+  h.click(240, 200);
+  EXPECT_FALSE(h.canvas.pendingWire());
+  h.click(440, 200);
+  h.click(700, 500);
+  EXPECT_FALSE(h.canvas.pendingWire());
+  EXPECT_EQ(h.state().selectedId, resistor);
+  EXPECT_EQ(h.state().wires->size(), 1u);
+}
+
+TEST(CircuitCanvas, ATerminalOverAnotherPartsBodyStartsAWire) {
+  CanvasHarness h;
+  const std::string left = h.store.addComponent("resistor", 200, 320);
+  h.store.addComponent("lightbulb", 240, 320);  // its body covers the resistor's terminal 1
+  h.store.selectComponent(std::nullopt);
+  h.click(240, 320);
+  ASSERT_TRUE(h.canvas.pendingWire());
+  EXPECT_EQ(h.canvas.pendingWire()->from.id, h.component(left)->terminals[1].id);
+  EXPECT_EQ(h.state().selectedId, std::nullopt);
+}
+
+TEST(CircuitCanvas, UndoAndRedoKeysUnlessATextFieldHasTheFocus) {
+  CanvasHarness h;
+  h.store.addComponent("resistor", 200, 200);
+  h.store.addComponent("battery", 400, 200);
+
+  struct Case {
+    const char* name;
+    guint keyval;
+    guint modifiers;
+    std::size_t parts;
+  };
+  const Case cases[] = {
+      {"Ctrl+Z undoes", GDK_KEY_z, GDK_CONTROL_MASK, 1},
+      {"Ctrl+Z again", GDK_KEY_z, GDK_CONTROL_MASK, 0},
+      {"Ctrl+Y redoes", GDK_KEY_y, GDK_CONTROL_MASK, 1},
+      {"Ctrl+Shift+Z redoes", GDK_KEY_Z, GDK_CONTROL_MASK | GDK_SHIFT_MASK, 2},
+      {"Meta+Z undoes", GDK_KEY_z, GDK_META_MASK, 1},
+      {"Z alone does nothing", GDK_KEY_z, 0, 1},
+      {"Ctrl+X does nothing", GDK_KEY_x, GDK_CONTROL_MASK, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.key(c.keyval, c.modifiers);
+    EXPECT_EQ(h.state().components->size(), c.parts);
+  }
+
+  h.field.grab_focus();
+  testing::pumpPending();
+  ASSERT_TRUE(h.field.has_focus());
+  h.key(GDK_KEY_z, GDK_CONTROL_MASK);
+  EXPECT_EQ(h.state().components->size(), 1u);
+}
+
+TEST(CircuitCanvas, ThemeColoursReachTheNextFrame) {
+  CanvasHarness h;
+  auto frame = [&] {
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, CANVAS_WIDTH, CANVAS_HEIGHT);
+    auto cr = Cairo::Context::create(surface);
+    gtk_widget_draw(GTK_WIDGET(h.canvas.gobj()), cr->cobj());
+    surface->flush();
+    const auto* row = reinterpret_cast<const std::uint32_t*>(surface->get_data() +
+                                                              100 * surface->get_stride());
+    return std::pair<std::uint32_t, std::uint32_t>{row[101] & 0xffffff, row[120] & 0xffffff};
+  };
+  applyTheme("dark");
+  EXPECT_EQ(h.canvas.readThemeColour("--canvas-bg", "#ffffff").r, 0x11 / 255.0);
+  EXPECT_EQ(frame(), (std::pair<std::uint32_t, std::uint32_t>{0x111111, 0x262626}));
+  applyTheme("light");
+  EXPECT_EQ(frame(), (std::pair<std::uint32_t, std::uint32_t>{0xffffff, 0xe5e7eb}));
+  // A variable the theme does not define falls back.
+  const Rgba fallback = h.canvas.readThemeColour("--no-such-colour", "#123456");
+  EXPECT_EQ(fallback.g, 0x34 / 255.0);
+
+  h.store.updateSettings(SettingsChange{.gridVisible = false});
+  EXPECT_EQ(frame(), (std::pair<std::uint32_t, std::uint32_t>{0xffffff, 0xffffff}));
+}
+
+TEST(CircuitCanvas, NoBannerWhileTheLiveResultIsSolved) {
+  CanvasHarness h;
+  EXPECT_TRUE(h.canvas.banners().empty());
+}
+
+}  // namespace
+}  // namespace sparkbench

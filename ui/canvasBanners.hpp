@@ -1,0 +1,29 @@
+// The notices laid over the top centre of the canvas: one while a past moment is shown, one while
+// the shown result could not be solved.
+#pragma once
+
+#include <cairomm/context.h>
+
+#include <string>
+#include <vector>
+
+#include "lib/simulation/solveResult.hpp"
+#include "ui/paint.hpp"
+
+namespace sparkbench {
+
+struct CanvasBanner {
+  std::string text;
+  Rgba background;
+  Rgba foreground;
+  double top = 0;  // distance of the box from the top of the canvas
+};
+
+// The banners to show, top one first.
+std::vector<CanvasBanner> canvasBanners(bool viewingPast, const SolveResult& displayed);
+
+// Each banner as a small rounded box with a soft shadow, centred on the canvas width.
+void drawBanners(const Cairo::RefPtr<Cairo::Context>& cr, double canvasWidth,
+                 const std::vector<CanvasBanner>& banners);
+
+}  // namespace sparkbench

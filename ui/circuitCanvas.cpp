@@ -1,0 +1,239 @@
+#include "ui/circuitCanvas.hpp"
+
+#include <gdkmm/frameclock.h>
+#include <gdkmm/rgba.h>
+#include <gtk/gtk.h>
+#include <gtkmm/stylecontext.h>
+
+#include "lib/circuit/records/catalogue.hpp"
+
+namespace sparkbench {
+
+CircuitCanvas::CircuitCanvas(CircuitStore& store) : store_(store) {
+  set_size_request(CANVAS_WIDTH, CANVAS_HEIGHT);
+  set_halign(Gtk::ALIGN_CENTER);
+  set_valign(Gtk::ALIGN_CENTER);
+  get_style_context()->add_class("circuit-canvas");
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
+  drag_dest_set({Gtk::TargetEntry(COMPONENT_DRAG_TYPE, Gtk::TARGET_SAME_APP)},
+                Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
+}
+
+CircuitCanvas::~CircuitCanvas() { disconnectWindow(); }
+
+Rgba CircuitCanvas::readThemeColour(const std::string& variable,
+                                    const std::string& fallback) const {
+  // The theme's variables are named colours of the style sheets: "--canvas-bg" is @canvas_bg.
+  std::string name = variable.starts_with("--") ? variable.substr(2) : variable;
+  for (char& c : name) {
+    if (c == '-') c = '_';
+  }
+  Gdk::RGBA colour;
+  auto style = const_cast<CircuitCanvas*>(this)->get_style_context();
+  if (!style->lookup_color(name, colour) && !colour.set(fallback)) return rgbHex(0xffffff);
+  return Rgba{colour.get_red(), colour.get_green(), colour.get_blue(), colour.get_alpha()};
+}
+
+CircuitCanvas::Displayed CircuitCanvas::displayed() const {
+  // The live results; a past snapshot takes their place while the user scrubs back in time.
+  const CircuitState& state = store_.getState();
+  return Displayed{state.solveResult, state.oledFramebuffers, state.rgbActivity, false};
+}
+
+std::vector<CanvasBanner> CircuitCanvas::banners() const {
+  const Displayed shown = displayed();
+  return canvasBanners(shown.viewingPast, *shown.solveResult);
+}
+
+void CircuitCanvas::dropComponent(const std::string& type, double x, double y) {
+  // Only the palette starts these drags; anything else names no part we could build.
+  if (type.empty() || !isCatalogueType(type)) return;
+  store_.addComponent(type, x, y);
+}
+
+bool CircuitCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const CircuitState& state = store_.getState();
+  const Displayed shown = displayed();
+  SceneState scene;
+  scene.components = state.components;
+  scene.wires = state.wires;
+  scene.selectedId = state.selectedId;
+  scene.pendingWire = pendingWire_;
+  scene.solveResult = shown.solveResult;
+  scene.oledFramebuffers = shown.oledFramebuffers;
+  scene.rgbActivity = shown.rgbActivity;
+  scene.gridVisible = state.settings.gridVisible;
+  scene.canvasBackground = readThemeColour("--canvas-bg", "#ffffff");
+  scene.gridLine = readThemeColour("--grid-line", "#e5e7eb");
+  scene.time = time_;
+  drawScene(cr, scene);
+  drawBanners(cr, CANVAS_WIDTH, canvasBanners(shown.viewingPast, *shown.solveResult));
+  return true;
+}
+
+void CircuitCanvas::on_map() {
+  Gtk::DrawingArea::on_map();
+  if (!started_) {
+    started_ = true;
+    store_.initProjects();
+    store_.initSettings();
+  }
+  firstFrameUs_ = -1;
+  tickId_ = add_tick_callback(sigc::mem_fun(*this, &CircuitCanvas::onFrame));
+  connectWindow();
+}
+
+void CircuitCanvas::on_unmap() {
+  if (tickId_ != 0) remove_tick_callback(tickId_);
+  tickId_ = 0;
+  disconnectWindow();
+  if (draggedId_) release();
+  pendingWire_.reset();
+  Gtk::DrawingArea::on_unmap();
+}
+
+bool CircuitCanvas::onFrame(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+  const gint64 now = clock->get_frame_time();
+  if (firstFrameUs_ < 0) firstFrameUs_ = now - static_cast<gint64>(time_ * 1e6);
+  time_ = static_cast<double>(now - firstFrameUs_) / 1e6;
+  queue_draw();
+  return true;
+}
+
+void CircuitCanvas::connectWindow() {
+  disconnectWindow();
+  window_ = dynamic_cast<Gtk::Window*>(get_toplevel());
+  if (!window_) return;
+  // Moves and releases anywhere in the window continue a drag or a wire preview; the window
+  // only hears them when it asks for them.
+  window_->add_events(Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_RELEASE_MASK);
+  windowKey_ = window_->signal_key_press_event().connect(
+      sigc::mem_fun(*this, &CircuitCanvas::onWindowKey), false);
+  windowMotion_ = window_->signal_motion_notify_event().connect(
+      sigc::mem_fun(*this, &CircuitCanvas::onWindowMotion), false);
+  windowRelease_ = window_->signal_button_release_event().connect(
+      sigc::mem_fun(*this, &CircuitCanvas::onWindowRelease), false);
+}
+
+void CircuitCanvas::disconnectWindow() {
+  windowKey_.disconnect();
+  windowMotion_.disconnect();
+  windowRelease_.disconnect();
+  window_ = nullptr;
+}
+
+bool CircuitCanvas::localPoint(double rootX, double rootY, double& x, double& y) const {
+  auto window = get_window();
+  if (!window) return false;
+  int originX = 0, originY = 0;
+  window->get_origin(originX, originY);
+  x = rootX - originX;
+  y = rootY - originY;
+  return true;
+}
+
+bool CircuitCanvas::on_button_press_event(GdkEventButton* event) {
+  // The second and third presses of a double or triple click arrive again as extra events.
+  if (event->type != GDK_BUTTON_PRESS) return true;
+  double x = 0, y = 0;
+  if (localPoint(event->x_root, event->y_root, x, y)) press(x, y);
+  return true;
+}
+
+bool CircuitCanvas::on_motion_notify_event(GdkEventMotion* event) {
+  double x = 0, y = 0;
+  if (localPoint(event->x_root, event->y_root, x, y)) move(x, y);
+  return true;
+}
+
+bool CircuitCanvas::on_button_release_event(GdkEventButton*) {
+  release();
+  return true;
+}
+
+bool CircuitCanvas::onWindowMotion(GdkEventMotion* event) {
+  double x = 0, y = 0;
+  if (localPoint(event->x_root, event->y_root, x, y)) move(x, y);
+  return false;
+}
+
+bool CircuitCanvas::onWindowRelease(GdkEventButton*) {
+  release();
+  return false;
+}
+
+void CircuitCanvas::on_drag_data_received(const Glib::RefPtr<Gdk::DragContext>&, int x, int y,
+                                          const Gtk::SelectionData& data, guint, guint) {
+  if (data.get_length() <= 0) return;
+  dropComponent(data.get_data_as_string(), x, y);
+}
+
+void CircuitCanvas::press(double x, double y) {
+  const CircuitState& state = store_.getState();
+  auto hit = findTerminalAt(*state.components, x, y);
+  if (pendingWire_) {
+    // The next press ends the wire: on another terminal it connects, anywhere else it cancels.
+    const std::string from = pendingWire_->from.id;
+    pendingWire_.reset();
+    if (hit && hit->terminal->id != from) store_.addWire(from, hit->terminal->id);
+    return;
+  }
+  if (hit) {
+    pendingWire_ = PendingWire{*hit->terminal, x, y};
+    return;
+  }
+  const auto& components = *state.components;
+  for (auto it = components.rbegin(); it != components.rend(); ++it) {
+    const Component& component = **it;
+    if (!hitTestComponent(component, x, y)) continue;
+    draggedId_ = component.id;
+    grabOffsetX_ = x - component.x;
+    grabOffsetY_ = y - component.y;
+    store_.selectComponent(component.id);
+    return;
+  }
+  store_.selectComponent(std::nullopt);
+}
+
+void CircuitCanvas::move(double x, double y) {
+  if (pendingWire_) {
+    auto hit = findTerminalAt(*store_.getState().components, x, y);
+    const bool snap = hit && hit->terminal->id != pendingWire_->from.id;
+    pendingWire_->toX = snap ? hit->terminal->x : x;
+    pendingWire_->toY = snap ? hit->terminal->y : y;
+    return;
+  }
+  if (!draggedId_) return;
+  // The first move of a drag opens the transaction, so the whole drag is one undo step and a
+  // click without a move records none.
+  store_.beginTransaction();
+  store_.moveComponent(*draggedId_, x - grabOffsetX_, y - grabOffsetY_);
+}
+
+void CircuitCanvas::release() {
+  store_.endTransaction();
+  draggedId_.reset();
+}
+
+bool CircuitCanvas::onWindowKey(GdkEventKey* event) {
+  if (!window_) return false;
+  // Typing in a field keeps its own undo.
+  if (Gtk::Widget* focus = window_->get_focus()) {
+    if (GTK_IS_EDITABLE(focus->gobj()) || GTK_IS_TEXT_VIEW(focus->gobj())) return false;
+  }
+  const guint command = GDK_CONTROL_MASK | GDK_META_MASK | GDK_SUPER_MASK;
+  if ((event->state & command) == 0) return false;
+  const guint key = gdk_keyval_to_lower(event->keyval);
+  const bool shift = (event->state & GDK_SHIFT_MASK) != 0;
+  if (key == GDK_KEY_z && !shift) {
+    store_.undo();
+    return true;
+  }
+  if (key == GDK_KEY_y || key == GDK_KEY_z) {
+    store_.redo();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace sparkbench

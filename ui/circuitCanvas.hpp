@@ -1,0 +1,95 @@
+// The drawing area in the middle of the workbench: the circuit on its grid with the live
+// simulation, built with the mouse (drop parts from the palette, select, drag, draw wires), with
+// the undo and redo keys and the two banners. It redraws the whole scene on every frame from the
+// store's latest state and keeps only transient view state (a drag or a wire in progress).
+#pragma once
+
+#include <gdkmm/dragcontext.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/selectiondata.h>
+#include <gtkmm/window.h>
+
+#include <optional>
+#include <string>
+
+#include "lib/circuit/circuitStore.hpp"
+#include "ui/canvasBanners.hpp"
+#include "ui/paint.hpp"
+#include "ui/sceneDrawing.hpp"
+
+namespace sparkbench {
+
+// The drag data type the palette offers and the canvas accepts: a component type key as text.
+inline constexpr const char* COMPONENT_DRAG_TYPE = "application/x-component-type";
+
+class CircuitCanvas : public Gtk::DrawingArea {
+ public:
+  explicit CircuitCanvas(CircuitStore& store);
+  ~CircuitCanvas() override;
+  CircuitCanvas(const CircuitCanvas&) = delete;
+  CircuitCanvas& operator=(const CircuitCanvas&) = delete;
+
+  // A theme variable ("--canvas-bg") of the current theme, or `fallback` when the theme does not
+  // define it.
+  Rgba readThemeColour(const std::string& variable, const std::string& fallback) const;
+
+  // View state, as the user would see it.
+  const std::optional<PendingWire>& pendingWire() const { return pendingWire_; }
+  const std::optional<std::string>& draggedId() const { return draggedId_; }
+  double animationTime() const { return time_; }
+  std::vector<CanvasBanner> banners() const;
+
+  // Adds a part of `type` at the canvas point (snapped and selected by the store); empty and
+  // unknown types are ignored. Drops from the palette end here.
+  void dropComponent(const std::string& type, double x, double y);
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_map() override;
+  void on_unmap() override;
+  bool on_button_press_event(GdkEventButton* event) override;
+  bool on_motion_notify_event(GdkEventMotion* event) override;
+  bool on_button_release_event(GdkEventButton* event) override;
+  void on_drag_data_received(const Glib::RefPtr<Gdk::DragContext>& context, int x, int y,
+                             const Gtk::SelectionData& data, guint info, guint time) override;
+
+ private:
+  // The simulation results on show.
+  struct Displayed {
+    SolveResultPtr solveResult;
+    OledFramebufferMap oledFramebuffers;
+    RgbActivityMap rgbActivity;
+    bool viewingPast = false;
+  };
+  Displayed displayed() const;
+
+  // Canvas-local point of a pointer event anywhere in the window.
+  bool localPoint(double rootX, double rootY, double& x, double& y) const;
+  void press(double x, double y);
+  void move(double x, double y);
+  void release();
+  bool onWindowKey(GdkEventKey* event);
+  bool onWindowMotion(GdkEventMotion* event);
+  bool onWindowRelease(GdkEventButton* event);
+  bool onFrame(const Glib::RefPtr<Gdk::FrameClock>& clock);
+  void connectWindow();
+  void disconnectWindow();
+
+  CircuitStore& store_;
+  bool started_ = false;
+  std::optional<PendingWire> pendingWire_;
+  std::optional<std::string> draggedId_;
+  double grabOffsetX_ = 0;
+  double grabOffsetY_ = 0;
+
+  guint tickId_ = 0;
+  gint64 firstFrameUs_ = -1;
+  double time_ = 0;
+
+  Gtk::Window* window_ = nullptr;
+  sigc::connection windowKey_;
+  sigc::connection windowMotion_;
+  sigc::connection windowRelease_;
+};
+
+}  // namespace sparkbench
