@@ -181,7 +181,7 @@ TEST(CircuitCanvas, UndoAndRedoKeysUnlessATextFieldHasTheFocus) {
 
   h.field.grab_focus();
   testing::pumpPending();
-  ASSERT_TRUE(h.field.has_focus());
+  ASSERT_EQ(h.window.get_focus(), &h.field);
   h.key(GDK_KEY_z, GDK_CONTROL_MASK);
   EXPECT_EQ(h.state().components->size(), 1u);
 }
