@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -372,7 +373,26 @@ class FunctionCompiler {
     return static_cast<std::uint32_t>(fn_.code.size());
   }
   void patch(std::uint32_t at, std::uint32_t target) {
+    if (opInfo(opOf(fn_.code[at])).shape == OperandShape::ConstantAndTarget) {
+      fn_.code[at + 1] = target;
+      return;
+    }
     fn_.code[at] = encode(opOf(fn_.code[at]), target);
+  }
+
+  // An instruction whose jump target is a second word; nothing fuses with what follows it.
+  std::uint32_t emitWithTarget(Op op, std::uint32_t constantIndex, std::uint32_t target) {
+    const std::uint32_t at = emit(op, constantIndex);
+    fn_.code.push_back(target);
+    fn_.lines.push_back(line_);
+    barrier_ = fn_.code.size();
+    return at;
+  }
+
+  // Index of the literal's constant when `e` is a number literal.
+  std::optional<std::uint32_t> numberLiteral(const Expr* e) {
+    if (e->kind != NodeKind::Num) return std::nullopt;
+    return sketch_.constant(SketchValue::number(as<NumExpr>(*e).value));
   }
 
   // ---- scopes ----
@@ -545,12 +565,17 @@ class FunctionCompiler {
     }
   }
 
-  static const std::unordered_map<std::string, std::pair<Op, Op>>& comparisonJumps() {
-    // comparison -> (jump unless it holds, loop while it holds)
-    static const std::unordered_map<std::string, std::pair<Op, Op>> table = {
-        {"<", {Op::JumpUnlessLt, Op::LoopIfLt}},  {">", {Op::JumpUnlessGt, Op::LoopIfGt}},
-        {"<=", {Op::JumpUnlessLe, Op::LoopIfLe}}, {">=", {Op::JumpUnlessGe, Op::LoopIfGe}},
-        {"==", {Op::JumpUnlessEq, Op::LoopIfEq}}, {"!=", {Op::JumpUnlessNe, Op::LoopIfNe}}};
+  struct ComparisonJumps {
+    Op jumpUnless, loopIf, jumpUnlessConstant, loopIfConstant;
+  };
+  static const std::unordered_map<std::string, ComparisonJumps>& comparisonJumps() {
+    static const std::unordered_map<std::string, ComparisonJumps> table = {
+        {"<", {Op::JumpUnlessLt, Op::LoopIfLt, Op::JumpUnlessLtK, Op::LoopIfLtK}},
+        {">", {Op::JumpUnlessGt, Op::LoopIfGt, Op::JumpUnlessGtK, Op::LoopIfGtK}},
+        {"<=", {Op::JumpUnlessLe, Op::LoopIfLe, Op::JumpUnlessLeK, Op::LoopIfLeK}},
+        {">=", {Op::JumpUnlessGe, Op::LoopIfGe, Op::JumpUnlessGeK, Op::LoopIfGeK}},
+        {"==", {Op::JumpUnlessEq, Op::LoopIfEq, Op::JumpUnlessEqK, Op::LoopIfEqK}},
+        {"!=", {Op::JumpUnlessNe, Op::LoopIfNe, Op::JumpUnlessNeK, Op::LoopIfNeK}}};
     return table;
   }
 
@@ -561,9 +586,13 @@ class FunctionCompiler {
       auto it = comparisonJumps().find(b.op);
       if (it != comparisonJumps().end()) {
         compileExpr(b.left);
+        if (auto k = numberLiteral(b.right)) {
+          line_ = test->line;
+          return emitWithTarget(it->second.jumpUnlessConstant, *k, 0);
+        }
         compileExpr(b.right);
         line_ = test->line;
-        return emit(it->second.first);
+        return emit(it->second.jumpUnless);
       }
     }
     compileExpr(test);
@@ -577,9 +606,14 @@ class FunctionCompiler {
       auto it = comparisonJumps().find(b.op);
       if (it != comparisonJumps().end()) {
         compileExpr(b.left);
+        if (auto k = numberLiteral(b.right)) {
+          line_ = loopLine;
+          emitWithTarget(it->second.loopIfConstant, *k, body);
+          return;
+        }
         compileExpr(b.right);
         line_ = loopLine;
-        emit(it->second.second, body);
+        emit(it->second.loopIf, body);
         return;
       }
     }

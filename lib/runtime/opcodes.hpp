@@ -18,6 +18,7 @@ enum class OperandShape : std::uint8_t {
   Global,      // index of a global binding
   Target,      // instruction index within the function
   ArgCount,    // number of call arguments on the stack
+  ConstantAndTarget,  // a constant index; the jump target is the next code word
 };
 
 #define SKETCH_OPCODES(X)                                                              \
@@ -77,6 +78,20 @@ enum class OperandShape : std::uint8_t {
   X(LoopIfEq, Target, -2, 0)                                                           \
   X(LoopIfNe, Target, -2, 0)                                                           \
   X(LoopAlways, Target, 0, 0)       /* a loop without a test */                        \
+  /* The same with a constant right side: a OP constants[k]; the target follows as a    \
+     second word. */                                                                   \
+  X(JumpUnlessLtK, ConstantAndTarget, -1, 0)                                           \
+  X(JumpUnlessGtK, ConstantAndTarget, -1, 0)                                           \
+  X(JumpUnlessLeK, ConstantAndTarget, -1, 0)                                           \
+  X(JumpUnlessGeK, ConstantAndTarget, -1, 0)                                           \
+  X(JumpUnlessEqK, ConstantAndTarget, -1, 0)                                           \
+  X(JumpUnlessNeK, ConstantAndTarget, -1, 0)                                           \
+  X(LoopIfLtK, ConstantAndTarget, -1, 0)                                               \
+  X(LoopIfGtK, ConstantAndTarget, -1, 0)                                               \
+  X(LoopIfLeK, ConstantAndTarget, -1, 0)                                               \
+  X(LoopIfGeK, ConstantAndTarget, -1, 0)                                               \
+  X(LoopIfEqK, ConstantAndTarget, -1, 0)                                               \
+  X(LoopIfNeK, ConstantAndTarget, -1, 0)                                               \
   /* Statements whose value is dropped. */                                             \
   X(StoreLocal, Slot, -1, 0)        /* pop into an existing binding */                 \
   X(StoreGlobal, Global, -1, 0)                                                        \

@@ -36,21 +36,21 @@ bool compareTop(Op op, const SketchValue* sp, StubReporter* host) {
   if (a.isNumber() && b.isNumber()) {
     const double x = a.asNumber(), y = b.asNumber();
     switch (op) {
-      case Op::JumpUnlessLt: case Op::LoopIfLt: return x < y;
-      case Op::JumpUnlessGt: case Op::LoopIfGt: return x > y;
-      case Op::JumpUnlessLe: case Op::LoopIfLe: return x <= y;
-      case Op::JumpUnlessGe: case Op::LoopIfGe: return x >= y;
-      case Op::JumpUnlessEq: case Op::LoopIfEq: return x == y;
+      case Op::JumpUnlessLt: case Op::LoopIfLt: case Op::JumpUnlessLtK: case Op::LoopIfLtK: return x < y;
+      case Op::JumpUnlessGt: case Op::LoopIfGt: case Op::JumpUnlessGtK: case Op::LoopIfGtK: return x > y;
+      case Op::JumpUnlessLe: case Op::LoopIfLe: case Op::JumpUnlessLeK: case Op::LoopIfLeK: return x <= y;
+      case Op::JumpUnlessGe: case Op::LoopIfGe: case Op::JumpUnlessGeK: case Op::LoopIfGeK: return x >= y;
+      case Op::JumpUnlessEq: case Op::LoopIfEq: case Op::JumpUnlessEqK: case Op::LoopIfEqK: return x == y;
       default: return x != y;
     }
   }
   BinaryOp binary = BinaryOp::Ne;
   switch (op) {
-    case Op::JumpUnlessLt: case Op::LoopIfLt: binary = BinaryOp::Lt; break;
-    case Op::JumpUnlessGt: case Op::LoopIfGt: binary = BinaryOp::Gt; break;
-    case Op::JumpUnlessLe: case Op::LoopIfLe: binary = BinaryOp::Le; break;
-    case Op::JumpUnlessGe: case Op::LoopIfGe: binary = BinaryOp::Ge; break;
-    case Op::JumpUnlessEq: case Op::LoopIfEq: binary = BinaryOp::Eq; break;
+    case Op::JumpUnlessLt: case Op::LoopIfLt: case Op::JumpUnlessLtK: case Op::LoopIfLtK: binary = BinaryOp::Lt; break;
+    case Op::JumpUnlessGt: case Op::LoopIfGt: case Op::JumpUnlessGtK: case Op::LoopIfGtK: binary = BinaryOp::Gt; break;
+    case Op::JumpUnlessLe: case Op::LoopIfLe: case Op::JumpUnlessLeK: case Op::LoopIfLeK: binary = BinaryOp::Le; break;
+    case Op::JumpUnlessGe: case Op::LoopIfGe: case Op::JumpUnlessGeK: case Op::LoopIfGeK: binary = BinaryOp::Ge; break;
+    case Op::JumpUnlessEq: case Op::LoopIfEq: case Op::JumpUnlessEqK: case Op::LoopIfEqK: binary = BinaryOp::Eq; break;
     default: break;
   }
   return isTruthy(applyBinary(binary, a, b, host));
@@ -511,6 +511,38 @@ RunOutcome SketchVm::resume() {
       VM_COMPARE_JUMP(LoopIfGe, >=, true)
       VM_COMPARE_JUMP(LoopIfEq, ==, true)
       VM_COMPARE_JUMP(LoopIfNe, !=, true)
+#define VM_COMPARE_CONSTANT_JUMP(name, cmp, loop)                                            \
+  VM_CASE(name) : {                                                                         \
+    const SketchValue& a = sp[-1];                                                          \
+    const SketchValue& b = constants[operand];                                              \
+    const std::uint32_t target = code[ip++];                                                \
+    bool holds;                                                                             \
+    if (a.isNumber()) {                                                                     \
+      holds = a.asNumber() cmp b.asNumber();                                                \
+    } else {                                                                                \
+      SketchValue pair[2] = {a, b};                                                         \
+      holds = compareTop(Op::name, pair + 2, host);                                         \
+    }                                                                                       \
+    VM_POP();                                                                               \
+    if (holds == loop) {                                                                    \
+      if (loop && ++guard_->steps > guard_->maxSteps) return stepLimitAt(sp);               \
+      ip = target;                                                                          \
+    }                                                                                       \
+    VM_NEXT();                                                                              \
+  }
+      VM_COMPARE_CONSTANT_JUMP(JumpUnlessLtK, <, false)
+      VM_COMPARE_CONSTANT_JUMP(JumpUnlessGtK, >, false)
+      VM_COMPARE_CONSTANT_JUMP(JumpUnlessLeK, <=, false)
+      VM_COMPARE_CONSTANT_JUMP(JumpUnlessGeK, >=, false)
+      VM_COMPARE_CONSTANT_JUMP(JumpUnlessEqK, ==, false)
+      VM_COMPARE_CONSTANT_JUMP(JumpUnlessNeK, !=, false)
+      VM_COMPARE_CONSTANT_JUMP(LoopIfLtK, <, true)
+      VM_COMPARE_CONSTANT_JUMP(LoopIfGtK, >, true)
+      VM_COMPARE_CONSTANT_JUMP(LoopIfLeK, <=, true)
+      VM_COMPARE_CONSTANT_JUMP(LoopIfGeK, >=, true)
+      VM_COMPARE_CONSTANT_JUMP(LoopIfEqK, ==, true)
+      VM_COMPARE_CONSTANT_JUMP(LoopIfNeK, !=, true)
+#undef VM_COMPARE_CONSTANT_JUMP
 #undef VM_COMPARE_JUMP
       VM_CASE(LoopIfTrue): {
         const bool holds = isTruthy(sp[-1]);
