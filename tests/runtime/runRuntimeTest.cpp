@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "lib/runtime/sketchRuntime.hpp"
 
@@ -141,6 +143,77 @@ void loop() { for (int i = 0; i < 100000; i++) { Serial.print(s); display.print(
   const SketchTickResult after = runtime.tick(200, {});
   ASSERT_EQ(after.serialLog.size(), 1u);
   EXPECT_EQ(after.serialLog[0].size(), 65536u + 1);  // the buffer survives the recompile
+}
+
+}  // namespace
+}  // namespace sparkbench
+
+namespace sparkbench {
+namespace {
+
+std::optional<std::string> compileErrorOf(const std::string& sketch) {
+  SketchRuntime runtime(sketch);
+  return runtime.compileError();
+}
+
+TEST(RunCompileRules, RejectedSketchesSayWhyWithoutALinePrefix) {
+  const char* const rejected[] = {
+      "int x; int x;",
+      "int x; void x() {}",
+      "int HIGH = 1;",
+      "Servo Serial; int Serial = 2;",
+      "void f(int c, int c) {}",
+      "void f(int a) { int a = 1; }",
+      "void f() { int a; { int b; } int a; }",
+      "void f() { for (int i = 0; i < 2; i++) int i = 3; }",
+      "void f() { 5 = 1; }",
+      "void f() { f() = 1; }",
+      "void f() { int a; (a + 1)++; }",
+      "void f() { --(1); }",
+      "void f() { true = 1; }",
+      "void f() { continue; }",
+      "void f() { int x = break; }",
+      "int break = 1;",
+      "void f() { int null = 1; }",
+      "void f() { if (1) Servo s; }",
+      "void f() { if (1) {} else int y = 2; }",
+      "int a = 1 / undefinedFunction(); int b = a.member.deeper;",
+  };
+  for (const char* sketch : rejected) {
+    SCOPED_TRACE(sketch);
+    const auto error = compileErrorOf(sketch);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_FALSE(error->starts_with("Line ")) << *error;
+  }
+}
+
+TEST(RunCompileRules, AcceptedSketchesRun) {
+  struct Case {
+    const char* sketch;
+    std::vector<std::string> serial;  // of the first tick
+  };
+  const Case cases[] = {
+      {"void f() { Serial.println(1); } void f() { Serial.println(2); } void setup() { f(); }",
+       {"2"}},
+      {"void blink(); void setup() { Serial.println(\"ok\"); }", {"ok"}},
+      {"OledDisplay display(128, 64, &Wire, -1); void setup() { Serial.println(display.begin()); }",
+       {"true"}},
+      {"void setup() { int x = 1; &x = 3; Serial.println(x); }", {"3"}},
+      {"void setup() { int x = 1; { int x = 2; Serial.println(x); } Serial.println(x); }",
+       {"2", "1"}},
+      {"void f(int a) { { int a = 5; Serial.println(a); } } void setup() { f(1); }", {"5"}},
+      {"void setup() { int i = 7; for (int i = 0; i < 1; i++) { int i = 9; Serial.println(i); } "
+       "Serial.println(i); }",
+       {"9", "7"}},
+      {"int n = 0; void setup() { while (n < 3) n++; Serial.println(n); }", {"3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sketch);
+    SketchRuntime runtime(c.sketch);
+    const SketchTickResult r = runtime.tick(0, {});
+    EXPECT_EQ(r.error, std::nullopt);
+    EXPECT_EQ(r.serialLog, c.serial);
+  }
 }
 
 }  // namespace
