@@ -93,14 +93,16 @@ class DefineExpander {
     std::size_t lineStart = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-      char c = text[i];
-      if (!isWordChar(c)) {
-        if (c == '\n') {
-          ++line;
-          lineStart = i + 1;
+      if (!isWordChar(text[i])) {
+        std::size_t start = i;
+        while (i < text.size() && !isWordChar(text[i])) {
+          if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+          }
+          ++i;
         }
-        out.push_back(c);
-        ++i;
+        out.append(text.substr(start, i - start));
         continue;
       }
       std::size_t start = i;
@@ -227,8 +229,8 @@ std::string stripComments(std::string_view text) {
       continue;
     }
     // Plain text up to the next character that could start a comment or a literal.
-    std::size_t run = text.find_first_of("/\"'", i + 1);
-    if (run == std::string_view::npos) run = n;
+    std::size_t run = i + 1;
+    while (run < n && text[run] != '/' && text[run] != '"' && text[run] != '\'') ++run;
     out.append(text.substr(i, run - i));
     i = run;
   }

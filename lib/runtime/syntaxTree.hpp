@@ -12,8 +12,10 @@
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -219,20 +221,36 @@ const T& as(const Node& node) {
   return static_cast<const T&>(node);
 }
 
-// Owns every node of one parsed program. Movable; pointers to nodes stay valid across moves.
+// Owns every node of one parsed program. Nodes are placed side by side in a few large blocks,
+// so building a tree costs few allocations and walking it stays in cache. Movable; pointers to
+// nodes stay valid across moves.
 class SyntaxArena {
  public:
+  SyntaxArena() = default;
+  SyntaxArena(SyntaxArena&& other) noexcept;
+  SyntaxArena& operator=(SyntaxArena&& other) noexcept;
+  SyntaxArena(const SyntaxArena&) = delete;
+  SyntaxArena& operator=(const SyntaxArena&) = delete;
+  ~SyntaxArena();
+
   template <class T>
   T* make(int line, int col) {
-    auto node = std::make_unique<T>(line, col);
-    T* raw = node.get();
-    nodes_.push_back(std::move(node));
-    return raw;
+    static_assert(alignof(T) <= alignof(std::max_align_t));
+    nodes_.push_back(nullptr);  // may throw before anything is constructed
+    T* node = new (allocate(sizeof(T))) T(line, col);
+    nodes_.back() = node;
+    return node;
   }
   std::size_t size() const { return nodes_.size(); }
 
  private:
-  std::vector<std::unique_ptr<Node>> nodes_;
+  void* allocate(std::size_t bytes);
+  void destroy() noexcept;
+
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::size_t blockUsed_ = 0;
+  std::size_t blockSize_ = 0;
+  std::vector<Node*> nodes_;
 };
 
 struct SketchFunction {

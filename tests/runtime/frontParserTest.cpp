@@ -180,5 +180,17 @@ TEST(FrontParser, NodesCarryTheirPosition) {
   EXPECT_EQ(ifStmt.consequent->col, 5);
 }
 
+// Programs move by their arena; replacing one releases the nodes it held (the sanitizer build
+// reports any text left behind) and leaves the moved-to tree intact.
+TEST(FrontParser, ProgramsMoveWithTheirNodes) {
+  const std::string longText = "a text long enough to live outside the string object";
+  SketchProgram program = parseSketch("String s = \"" + longText + "\";");
+  SketchProgram moved = std::move(program);
+  EXPECT_EQ(printProgram(moved), "(varDecl s (str \"" + longText + "\"))\n");
+  moved = parseSketch("void f() { g(\"" + longText + "\"); }");
+  EXPECT_EQ(printProgram(moved), "(function f () (block (exprStmt (call (ident g) (str \"" + longText + "\")))))\n");
+  EXPECT_EQ(moved.arena.size(), 5u);  // block, statement, call, name, text
+}
+
 }  // namespace
 }  // namespace sparkbench
