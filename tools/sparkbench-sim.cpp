@@ -124,6 +124,9 @@ void printHelp() {
   std::cout << usageLine() << "\n\n"
             << "Solves the active circuit of a project export file, or a bare circuit object\n"
             << "{\"components\": [...], \"wires\": [...]}, and prints the result as JSON.\n"
+            << "With --ticks N, every circuit of the file steps N times at virtual times 0, P,\n"
+            << "2P, ... (P from --period), boards running their sketches as in the window, and\n"
+            << "the report adds the active circuit's boards, RGB LED levels and OLED pictures.\n"
             << "With --sketch, runs the sketch on a lone board at virtual times 0, P, 2P, ...\n"
             << "with no pin inputs and prints its serial lines (the last 200), its error and\n"
             << "the voltages it drives.\n\n";

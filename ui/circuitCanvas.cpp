@@ -9,7 +9,7 @@
 
 namespace sparkbench {
 
-CircuitCanvas::CircuitCanvas(CircuitStore& store) : store_(store) {
+CircuitCanvas::CircuitCanvas(CircuitStore& store) : store_(store), simulationTimer_(store) {
   set_size_request(CANVAS_WIDTH, CANVAS_HEIGHT);
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
@@ -81,9 +81,11 @@ void CircuitCanvas::on_map() {
   firstFrameUs_ = -1;
   tickId_ = add_tick_callback(sigc::mem_fun(*this, &CircuitCanvas::onFrame));
   connectWindow();
+  simulationTimer_.start();
 }
 
 void CircuitCanvas::on_unmap() {
+  simulationTimer_.stop();
   if (tickId_ != 0) remove_tick_callback(tickId_);
   tickId_ = 0;
   disconnectWindow();

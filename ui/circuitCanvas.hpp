@@ -16,6 +16,7 @@
 #include "ui/canvasBanners.hpp"
 #include "ui/paint.hpp"
 #include "ui/sceneDrawing.hpp"
+#include "ui/simulationTimer.hpp"
 
 namespace sparkbench {
 
@@ -37,6 +38,8 @@ class CircuitCanvas : public Gtk::DrawingArea {
   const std::optional<PendingWire>& pendingWire() const { return pendingWire_; }
   const std::optional<std::string>& draggedId() const { return draggedId_; }
   double animationTime() const { return time_; }
+  // Runs while the canvas is shown.
+  SimulationTimer& simulationTimer() { return simulationTimer_; }
   std::vector<CanvasBanner> banners() const;
 
   // Adds a part of `type` at the canvas point (snapped and selected by the store); empty and
@@ -85,6 +88,8 @@ class CircuitCanvas : public Gtk::DrawingArea {
   guint tickId_ = 0;
   gint64 firstFrameUs_ = -1;
   double time_ = 0;
+
+  SimulationTimer simulationTimer_;
 
   Gtk::Window* window_ = nullptr;
   sigc::connection windowKey_;
