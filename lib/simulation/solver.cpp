@@ -25,54 +25,6 @@ double diodeSeriesResistance(const Component& component) {
   return component.type == "led" ? LED_SERIES_RESISTANCE : DIODE_SERIES_RESISTANCE;
 }
 
-std::optional<std::vector<double>> solveLinearSystem(std::vector<double> matrix,
-                                                     std::vector<double> rhs) {
-  const std::size_t n = rhs.size();
-  if (matrix.size() != n * n) return std::nullopt;
-  auto at = [&](std::size_t row, std::size_t column) -> double& {
-    return matrix[row * n + column];
-  };
-  for (std::size_t k = 0; k < n; ++k) {
-    std::size_t pivot = k;
-    double largest = std::fabs(at(k, k));
-    for (std::size_t i = k + 1; i < n; ++i) {
-      const double candidate = std::fabs(at(i, k));
-      if (candidate > largest) {
-        largest = candidate;
-        pivot = i;
-      }
-    }
-    // Written so that a NaN pivot also counts as singular rather than spreading NaN.
-    if (!(largest >= PIVOT_EPSILON)) return std::nullopt;
-    if (pivot != k) {
-      std::swap_ranges(matrix.begin() + static_cast<std::ptrdiff_t>(k * n),
-                       matrix.begin() + static_cast<std::ptrdiff_t>((k + 1) * n),
-                       matrix.begin() + static_cast<std::ptrdiff_t>(pivot * n));
-      std::swap(rhs[k], rhs[pivot]);
-    }
-    const double* pivotRow = &matrix[k * n];
-    const double pivotValue = pivotRow[k];
-    // The pivot row ends in zeros in sparse circuits; elimination only needs its nonzero span.
-    std::size_t end = n;
-    while (end > k + 1 && pivotRow[end - 1] == 0) --end;
-    for (std::size_t i = k + 1; i < n; ++i) {
-      double* row = &matrix[i * n];
-      const double f = row[k] / pivotValue;
-      if (f == 0) continue;
-      for (std::size_t j = k; j < end; ++j) row[j] -= f * pivotRow[j];
-      rhs[i] -= f * rhs[k];
-    }
-  }
-  std::vector<double> x(n, 0);
-  for (std::size_t i = n; i-- > 0;) {
-    double sum = rhs[i];
-    const double* row = &matrix[i * n];
-    for (std::size_t j = i + 1; j < n; ++j) sum -= row[j] * x[j];
-    x[i] = sum / row[i];
-  }
-  return x;
-}
-
 namespace {
 
 constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
@@ -240,16 +192,15 @@ Setup prepare(const std::vector<ComponentPtr>& components, const NodeMap& nodes,
 // The modified nodal system for one set of diode states.
 class MnaSystem {
  public:
-  explicit MnaSystem(std::size_t size) : size_(size), matrix_(size * size, 0), rhs_(size, 0) {}
+  explicit MnaSystem(std::size_t size) : system_(size) {}
 
   void add(std::size_t row, std::size_t column, double value) {
     if (row == NONE || column == NONE) return;
-    matrix_[row * size_ + column] += value;
+    system_.add(row, column, value);
   }
   void addRhs(std::size_t row, double value) {
-    if (row != NONE) rhs_[row] += value;
+    if (row != NONE) system_.addRhs(row, value);
   }
-  void setRhs(std::size_t row, double value) { rhs_[row] = value; }
 
   // A conductance between two indices; a missing index is ground or outside the system.
   void conductance(std::size_t a, std::size_t b, double g) {
@@ -265,17 +216,13 @@ class MnaSystem {
     add(r, plus, 1);
     add(minus, r, -1);
     add(r, minus, -1);
-    setRhs(r, volts);
+    system_.setRhs(r, volts);
   }
 
-  std::optional<std::vector<double>> solve() && {
-    return solveLinearSystem(std::move(matrix_), std::move(rhs_));
-  }
+  std::optional<std::vector<double>> solve() && { return std::move(system_).solve(); }
 
  private:
-  std::size_t size_;
-  std::vector<double> matrix_;
-  std::vector<double> rhs_;
+  LinearSystem system_;
 };
 
 std::size_t indexOf(const Setup& setup, std::size_t node) {

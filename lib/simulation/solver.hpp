@@ -10,12 +10,11 @@
 
 #include "lib/circuit/records/catalogue.hpp"
 #include "lib/circuit/records/records.hpp"
+#include "lib/simulation/linearSystem.hpp"
 #include "lib/simulation/solveResult.hpp"
 
 namespace sparkbench {
 
-// Below this absolute pivot the system counts as singular.
-inline constexpr double PIVOT_EPSILON = 1e-12;
 inline constexpr int MAX_DIODE_ITERATIONS = 10;
 inline constexpr double CLOSED_SWITCH_RESISTANCE = 1e-6;
 inline constexpr double LED_SERIES_RESISTANCE = 10;
@@ -47,11 +46,6 @@ inline const std::map<std::string, double, std::less<>> LED_FORWARD_VOLTAGES = {
 // LED never turns on).
 std::optional<double> forwardVoltage(const Component& component);
 double diodeSeriesResistance(const Component& component);
-
-// Gaussian elimination with partial pivoting (the earliest row wins a tie). Nothing when a pivot
-// falls below PIVOT_EPSILON. `matrix` is row-major, size n * n for n = rhs.size().
-std::optional<std::vector<double>> solveLinearSystem(std::vector<double> matrix,
-                                                     std::vector<double> rhs);
 
 // Node voltages, branch currents (positive from terminal 0 to terminal 1) and broken parts.
 // Never throws; failure comes back in the result with one of the two messages above.

@@ -6,27 +6,27 @@
 
 #include "lib/simulation/netlist.hpp"
 #include "lib/simulation/solver.hpp"
-#include "support/circuitBuilder.hpp"
+#include "support/partsBuilder.hpp"
 
 namespace sparkbench {
 namespace {
 
-using testing::CircuitBuilder;
+using testing::PartsBuilder;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 TEST(BadInput, OddPropertyValuesGiveAResult) {
-  const Json values[] = {NaN, INF, -INF, -5, 0, 1e308, -1e308, 5e-324, "12", Json::array(),
-                         nullptr, true, Json::object()};
-  const char* types[] = {"battery", "resistor", "currentsource", "diode", "led", "switch",
-                         "ammeter"};
-  const char* keys[] = {"voltage", "resistance", "current", "voltage", "color", "closed",
-                        "resistance"};
+  const Json values[] = {NaN,    INF,  -INF,          -5,      0,    1e308,         -1e308,
+                         5e-324, "12", Json::array(), nullptr, true, Json::object()};
+  const char* types[] = {"battery", "resistor", "currentsource", "diode",
+                         "led",     "switch",   "ammeter"};
+  const char* keys[] = {"voltage", "resistance", "current",   "voltage",
+                        "color",   "closed",     "resistance"};
   for (std::size_t t = 0; t < std::size(types); ++t) {
     for (const auto& value : values) {
       SCOPED_TRACE(std::string(types[t]) + " " + value.dump());
-      CircuitBuilder b;
+      PartsBuilder b;
       const auto battery = b.add("battery");
       const auto load = b.add("resistor", {{"resistance", 150}});
       const auto part = b.add(types[t], {{keys[t], value}});
@@ -46,7 +46,7 @@ TEST(BadInput, OddPropertyValuesGiveAResult) {
 
 TEST(BadInput, NonNumericValuesTakeTheDocumentedDefault) {
   // A battery whose voltage is text counts as 0 V; a switch whose `closed` is text is closed.
-  CircuitBuilder b;
+  PartsBuilder b;
   const auto battery = b.add("battery", {{"voltage", "5"}});
   const auto sw = b.add("switch", {{"closed", "no"}});
   const auto resistor = b.add("resistor", {{"resistance", 100}});
@@ -60,20 +60,20 @@ TEST(BadInput, NonNumericValuesTakeTheDocumentedDefault) {
 }
 
 TEST(BadInput, MissingTerminalsWiresAndUnknownTypes) {
-  CircuitBuilder b;
+  PartsBuilder b;
   const auto battery = b.add("battery");
   const auto resistor = b.add("resistor", {{"resistance", 100}});
   b.wire(battery, 1, resistor, 0);
   b.wire(resistor, 1, battery, 0);
-  b.wire(resistor, 1, battery, 0);     // repeated
-  b.wire(battery, 0, resistor, 1);     // repeated the other way round
-  b.wire("nowhere", "nothing");        // names missing terminals
+  b.wire(resistor, 1, battery, 0);  // repeated
+  b.wire(battery, 0, resistor, 1);  // repeated the other way round
+  b.wire("nowhere", "nothing");     // names missing terminals
   b.wire(b.terminal(battery, 0), "nothing");
   // Parts with too few terminals, no terminals, and a type outside the catalogue.
   for (std::size_t keep : {0u, 1u}) {
     for (const char* type : {"battery", "resistor", "led", "ground", "currentsource", "switch"}) {
-      Component part = *createComponent(std::string("short-") + type + std::to_string(keep), type,
-                                        0, 0);
+      Component part =
+          *createComponent(std::string("short-") + type + std::to_string(keep), type, 0, 0);
       part.terminals.resize(keep);
       b.addComponent(std::make_shared<Component>(part));
     }
@@ -88,7 +88,7 @@ TEST(BadInput, MissingTerminalsWiresAndUnknownTypes) {
   EXPECT_NO_THROW(solveCircuit(circuit, {{b.terminal(battery, 1), "nowhere", 3.3}}));
 
   // A ground without terminals cannot give the reference; the battery's minus side does.
-  CircuitBuilder g;
+  PartsBuilder g;
   Component ground = *createComponent("g", "ground", 0, 0);
   ground.terminals.clear();
   g.addComponent(std::make_shared<Component>(ground));
@@ -102,7 +102,7 @@ TEST(BadInput, MissingTerminalsWiresAndUnknownTypes) {
 
 TEST(BadInput, LargeLadderFinishes) {
   // 1,000 parts: a battery feeding a resistor ladder with LEDs on some rungs.
-  CircuitBuilder b;
+  PartsBuilder b;
   const auto battery = b.add("battery");
   std::string previous = b.terminal(battery, 1);
   int parts = 1;
@@ -120,6 +120,24 @@ TEST(BadInput, LargeLadderFinishes) {
   const SolveResult result = solveCircuit(b.circuit());
   EXPECT_TRUE(result.converged) << result.error.value_or("");
   EXPECT_EQ(result.branchCurrents.size(), 999u);
+}
+
+TEST(BadInput, HugeChainSolvesWithinMemory) {
+  // 20,000 resistors in a loop with a battery: stored densely this system would need gigabytes.
+  constexpr int COUNT = 20000;
+  PartsBuilder b;
+  const auto battery = b.add("battery");
+  std::string previous = b.terminal(battery, 1);
+  std::string last;
+  for (int i = 0; i < COUNT; ++i) {
+    last = b.add("resistor", {{"resistance", 1}});
+    b.wire(previous, b.terminal(last, 0));
+    previous = b.terminal(last, 1);
+  }
+  b.wire(previous, b.terminal(battery, 0));
+  const SolveResult result = solveCircuit(b.circuit());
+  ASSERT_TRUE(result.converged);
+  EXPECT_NEAR(result.branchCurrents.at(last), 5.0 / COUNT, 1e-12);
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
-#include "lib/simulation/netlist.hpp"
-
 #include <gtest/gtest.h>
 
-#include "support/circuitBuilder.hpp"
+#include "lib/simulation/netlist.hpp"
+#include "support/partsBuilder.hpp"
 
 namespace sparkbench {
 namespace {
 
-using testing::CircuitBuilder;
+using testing::PartsBuilder;
 
 std::string nodeOf(const Graph& graph, std::size_t component, std::size_t terminal) {
   return graph.components.at(component)->terminals.at(terminal).nodeId.value_or("?");
@@ -20,14 +19,14 @@ TEST(Netlist, EmptyCircuit) {
 }
 
 TEST(Netlist, WiresJoinTerminalsIntoNodesNamedInTerminalOrder) {
-  CircuitBuilder b;
+  PartsBuilder b;
   const auto r1 = b.add("resistor");
   const auto r2 = b.add("resistor");
   const auto r3 = b.add("resistor");
   b.wire(r1, 1, r2, 0);
-  b.wire(r2, 0, r3, 0);       // a chain through several terminals is one node
-  b.wire(r3, 1, r3, 1);       // a wire to itself changes nothing
-  b.wire(r1, 1, r2, 0);       // neither does a repeated wire
+  b.wire(r2, 0, r3, 0);               // a chain through several terminals is one node
+  b.wire(r3, 1, r3, 1);               // a wire to itself changes nothing
+  b.wire(r1, 1, r2, 0);               // neither does a repeated wire
   b.wire("gone", b.terminal(r3, 1));  // a deleted terminal is skipped
   const Circuit circuit = b.circuit();
   const Graph graph = buildGraph(circuit);
@@ -54,12 +53,12 @@ TEST(Netlist, LongChainNeedsNoDeepRecursion) {
     components.push_back(createComponent("r" + std::to_string(i), "resistor", 0, 0));
   }
   for (int i = 0; i + 1 < COUNT; ++i) {
-    wires.push_back(std::make_shared<Wire>(Wire{"w" + std::to_string(i),
-                                                components[i]->terminals[0].id,
-                                                components[i + 1]->terminals[0].id}));
-    wires.push_back(std::make_shared<Wire>(Wire{"v" + std::to_string(i),
-                                                components[i]->terminals[1].id,
-                                                components[i + 1]->terminals[1].id}));
+    wires.push_back(
+        std::make_shared<Wire>(Wire{"w" + std::to_string(i), components[i]->terminals[0].id,
+                                    components[i + 1]->terminals[0].id}));
+    wires.push_back(
+        std::make_shared<Wire>(Wire{"v" + std::to_string(i), components[i]->terminals[1].id,
+                                    components[i + 1]->terminals[1].id}));
   }
   const Graph graph = buildGraph(Circuit{makeComponentList(components), makeWireList(wires)});
   EXPECT_EQ(graph.nodeCount, 2u);

@@ -1,17 +1,16 @@
-#include "lib/simulation/partValidity.hpp"
-
 #include <gtest/gtest.h>
 
-#include "support/circuitBuilder.hpp"
+#include "lib/simulation/partValidity.hpp"
+#include "support/partsBuilder.hpp"
 
 namespace sparkbench {
 namespace {
 
-using testing::CircuitBuilder;
+using testing::PartsBuilder;
 
 // Battery, resistor and red LED in a loop.
 Circuit ledLoop(const Json& resistance) {
-  CircuitBuilder b;
+  PartsBuilder b;
   const auto battery = b.add("battery");
   const auto resistor = b.add("resistor", {{"resistance", resistance}});
   const auto led = b.add("led");
@@ -37,8 +36,8 @@ TEST(PartValidity, SeriesResistorOfAnLedHasTheNarrowRange) {
     const Circuit circuit = ledLoop(c.resistance);
     const auto series = findLedSeriesResistorIds(buildGraph(circuit).components);
     EXPECT_EQ(series, IdSet{"resistor-2"});
-    EXPECT_EQ(broken(circuit), c.broken ? std::vector<std::string>{"resistor-2"}
-                                        : std::vector<std::string>{});
+    EXPECT_EQ(broken(circuit),
+              c.broken ? std::vector<std::string>{"resistor-2"} : std::vector<std::string>{});
   }
 }
 
@@ -53,21 +52,21 @@ TEST(PartValidity, FreeResistorsUseTheirTypeRange) {
       {"resistor", {{"resistance", 10000000}}, false},
       {"resistor", {{"resistance", 0.5}}, true},
       {"resistor", {{"resistance", 10000001}}, true},
-      {"resistor", Json::object(), true},                  // absent counts as 0
-      {"resistor", {{"resistance", "220"}}, true},         // not a number: the default, 0
+      {"resistor", Json::object(), true},           // absent counts as 0
+      {"resistor", {{"resistance", "220"}}, true},  // not a number: the default, 0
       {"photoresistor", {{"resistance", 49}}, true},
       {"motor", {{"resistance", 501}}, true},
-      {"ammeter", {{"resistance", -5}}, false},            // meters are never broken
+      {"ammeter", {{"resistance", -5}}, false},  // meters are never broken
       {"voltmeter", {{"resistance", 1e300}}, false},
       {"potentiometer", {{"resistance", 1000000}}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.properties.dump());
-    CircuitBuilder b;
+    PartsBuilder b;
     const auto id = b.add(c.type);
     Component part = b.component(id);
     part.properties = c.properties;
-    CircuitBuilder only;
+    PartsBuilder only;
     only.addComponent(std::make_shared<Component>(part));
     EXPECT_EQ(broken(only.circuit()).size(), c.broken ? 1u : 0u);
   }
@@ -76,7 +75,7 @@ TEST(PartValidity, FreeResistorsUseTheirTypeRange) {
 TEST(PartValidity, WhatCountsAsInSeries) {
   {
     // LED, resistor, LED in a chain: the resistor is in series.
-    CircuitBuilder b;
+    PartsBuilder b;
     const auto led1 = b.add("led");
     const auto resistor = b.add("resistor");
     const auto led2 = b.add("led");
@@ -86,7 +85,7 @@ TEST(PartValidity, WhatCountsAsInSeries) {
   }
   {
     // A third terminal on the LED node (a battery) takes the resistor out of the series set.
-    CircuitBuilder b;
+    PartsBuilder b;
     const auto battery = b.add("battery");
     const auto resistor = b.add("resistor", {{"resistance", 1000}});
     const auto led = b.add("led");
@@ -100,7 +99,7 @@ TEST(PartValidity, WhatCountsAsInSeries) {
   }
   {
     // Only the type "resistor" counts.
-    CircuitBuilder b;
+    PartsBuilder b;
     const auto led = b.add("led");
     const auto pot = b.add("potentiometer");
     b.wire(led, 1, pot, 0);
@@ -109,7 +108,7 @@ TEST(PartValidity, WhatCountsAsInSeries) {
 }
 
 TEST(PartValidity, BrokenIdsFollowCircuitOrder) {
-  CircuitBuilder b;
+  PartsBuilder b;
   b.add("motor", {{"resistance", 0}});
   b.add("resistor");
   b.add("buzzer", {{"resistance", 900}});
@@ -118,7 +117,7 @@ TEST(PartValidity, BrokenIdsFollowCircuitOrder) {
 }
 
 TEST(PartValidity, EffectiveRange) {
-  CircuitBuilder b;
+  PartsBuilder b;
   const auto resistor = b.add("resistor");
   const auto led = b.add("led");
   EXPECT_EQ(getEffectiveRange(b.component(resistor), {resistor}), LED_SERIES_RESISTOR_RANGE);

@@ -1,14 +1,13 @@
-#include "lib/simulation/solver.hpp"
-
 #include <gtest/gtest.h>
 
 #include "lib/simulation/netlist.hpp"
-#include "support/circuitBuilder.hpp"
+#include "lib/simulation/solver.hpp"
+#include "support/partsBuilder.hpp"
 
 namespace sparkbench {
 namespace {
 
-using testing::CircuitBuilder;
+using testing::PartsBuilder;
 
 const std::string SINGULAR(SINGULAR_MATRIX_ERROR);
 
@@ -23,7 +22,7 @@ double voltageAt(const Circuit& circuit, const SolveResult& result, const std::s
 }
 
 TEST(Solver, LedLoop) {
-  CircuitBuilder b;
+  PartsBuilder b;
   const auto battery = b.add("battery");
   const auto resistor = b.add("resistor");
   const auto led = b.add("led");
@@ -47,7 +46,7 @@ TEST(Solver, LedLoop) {
 }
 
 TEST(Solver, BrokenSeriesResistorLeavesTheLoopFloating) {
-  CircuitBuilder b;
+  PartsBuilder b;
   const auto battery = b.add("battery");
   const auto resistor = b.add("resistor", {{"resistance", 1000}});
   const auto led = b.add("led");
@@ -67,11 +66,11 @@ TEST(Solver, LoneParts) {
     const char* type;
     bool converged;
   };
-  const Case cases[] = {{"led", false},     {"diode", false},  {"pushbutton", false},
-                        {"battery", true},  {"resistor", true}, {"esp32", true}};
+  const Case cases[] = {{"led", false},    {"diode", false},   {"pushbutton", false},
+                        {"battery", true}, {"resistor", true}, {"esp32", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
-    CircuitBuilder b;
+    PartsBuilder b;
     const auto id = b.add(c.type);
     const Circuit circuit = b.circuit();
     const SolveResult result = solveCircuit(circuit);
@@ -96,13 +95,13 @@ TEST(Solver, LoneParts) {
 
 TEST(Solver, ShortedBatteries) {
   {
-    CircuitBuilder b;
+    PartsBuilder b;
     const auto battery = b.add("battery");
     b.wire(battery, 0, battery, 1);
     EXPECT_EQ(solveCircuit(b.circuit()).error, SINGULAR);
   }
   {
-    CircuitBuilder b;
+    PartsBuilder b;
     const auto battery = b.add("battery");
     const auto sw = b.add("switch");
     b.wire(battery, 1, sw, 0);
@@ -114,7 +113,7 @@ TEST(Solver, ShortedBatteries) {
   }
   {
     // Two ideal sources in parallel.
-    CircuitBuilder b;
+    PartsBuilder b;
     const auto one = b.add("battery");
     const auto two = b.add("battery", {{"voltage", 3}});
     b.wire(one, 0, two, 0);
@@ -125,7 +124,7 @@ TEST(Solver, ShortedBatteries) {
 
 TEST(Solver, ParallelLedsSettleOverThreeIterations) {
   // Red and blue LEDs in parallel behind 220 ohm: both turn on, then blue turns off.
-  CircuitBuilder b;
+  PartsBuilder b;
   const auto battery = b.add("battery");
   const auto resistor = b.add("resistor");
   const auto red = b.add("led");
@@ -148,13 +147,13 @@ TEST(Solver, DiodesThatStayOff) {
     bool reversed;
   };
   const Case cases[] = {
-      {"zener", Json::object(), false},           // 5.1 V threshold on a 5 V battery
-      {"led", Json::object(), true},              // reversed
+      {"zener", Json::object(), false},            // 5.1 V threshold on a 5 V battery
+      {"led", Json::object(), true},               // reversed
       {"led", {{"color", "ultraviolet"}}, false},  // no forward voltage: never on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.type) + c.properties.dump());
-    CircuitBuilder b;
+    PartsBuilder b;
     const auto battery = b.add("battery");
     const auto resistor = b.add("resistor", {{"resistance", 1000}});
     const auto diode = b.add(c.type, c.properties);
@@ -174,7 +173,7 @@ TEST(Solver, DiodesThatStayOff) {
 }
 
 TEST(Solver, CurrentSourceIntoResistor) {
-  CircuitBuilder b;
+  PartsBuilder b;
   const auto source = b.add("currentsource");
   const auto resistor = b.add("resistor", {{"resistance", 1000}});
   b.wire(source, 1, resistor, 0);
@@ -190,7 +189,7 @@ TEST(Solver, CurrentSourceIntoResistor) {
 }
 
 TEST(Solver, BoardPinDrive) {
-  CircuitBuilder b;
+  PartsBuilder b;
   const auto board = b.add("esp32");
   const auto resistor = b.add("resistor");
   const auto led = b.add("led");
@@ -207,7 +206,7 @@ TEST(Solver, BoardPinDrive) {
   EXPECT_FALSE(result.branchCurrents.contains(board));
 
   // A driven pin wired to its own ground is singular, LOW included.
-  CircuitBuilder s;
+  PartsBuilder s;
   const auto shorted = s.add("esp32");
   s.wire(s.pin(shorted, "D2"), s.pin(shorted, "GND"));
   EXPECT_EQ(solveCircuit(s.circuit(), {{s.pin(shorted, "D2"), s.pin(shorted, "GND"), 0}}).error,
@@ -215,7 +214,7 @@ TEST(Solver, BoardPinDrive) {
 }
 
 TEST(Solver, OnlyTheFirstGroundIsTheReference) {
-  CircuitBuilder b;
+  PartsBuilder b;
   const auto battery = b.add("battery");
   const auto resistor = b.add("resistor", {{"resistance", 100}});
   const auto first = b.add("ground");
@@ -237,7 +236,7 @@ TEST(Solver, OnlyTheFirstGroundIsTheReference) {
 TEST(Solver, NodeOrderIsTextual) {
   // Eleven resistors in a chain from a battery: nodes up to n12, ordered "n1", "n10", "n11",
   // "n12", "n2", ... in the matrix. The voltages must still land on the right nodes.
-  CircuitBuilder b;
+  PartsBuilder b;
   const auto battery = b.add("battery", {{"voltage", 11}});
   std::vector<std::string> chain;
   for (int i = 0; i < 11; ++i) chain.push_back(b.add("resistor", {{"resistance", 100}}));
@@ -250,17 +249,6 @@ TEST(Solver, NodeOrderIsTextual) {
   for (int i = 0; i < 11; ++i) {
     EXPECT_NEAR(voltageAt(circuit, result, b.terminal(chain[i], 0)), 11 - i, 1e-9);
   }
-}
-
-TEST(Solver, LinearSystemPivoting) {
-  // A zero on the diagonal needs a row swap.
-  auto x = solveLinearSystem({0, 1, 1, 0}, {2, 3});
-  ASSERT_TRUE(x);
-  EXPECT_EQ(*x, (std::vector<double>{3, 2}));
-  EXPECT_FALSE(solveLinearSystem({1, 2, 2, 4}, {1, 2}));             // singular
-  EXPECT_FALSE(solveLinearSystem({1e-13, 0, 0, 1}, {1, 1}));          // below PIVOT_EPSILON
-  EXPECT_TRUE(solveLinearSystem({PIVOT_EPSILON, 0, 0, 1}, {1, 1}));   // exactly at it
-  EXPECT_EQ(solveLinearSystem({}, {}), std::vector<double>{});
 }
 
 }  // namespace

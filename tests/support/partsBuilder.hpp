@@ -2,7 +2,9 @@
 // index.
 #pragma once
 
+#include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "lib/circuit/records/catalogue.hpp"
@@ -10,7 +12,7 @@
 
 namespace sparkbench::testing {
 
-class CircuitBuilder {
+class PartsBuilder {
  public:
   // Adds a part with the type's defaults, overridden by the given properties; returns its id.
   std::string add(const std::string& type, const Json& properties = Json::object()) {
@@ -18,17 +20,19 @@ class CircuitBuilder {
     auto component = std::make_shared<Component>(
         *createComponent(id, type, 40.0 * static_cast<double>(components_.size()), 0));
     for (const auto& [key, value] : properties.items()) component->properties[key] = value;
-    components_.push_back(component);
+    addComponent(component);
     return id;
   }
 
-  void addComponent(ComponentPtr component) { components_.push_back(std::move(component)); }
+  void addComponent(ComponentPtr component) {
+    indexOf_.try_emplace(component->id, components_.size());
+    components_.push_back(std::move(component));
+  }
 
   const Component& component(const std::string& id) const {
-    for (const auto& component : components_) {
-      if (component->id == id) return *component;
-    }
-    throw std::out_of_range("no component " + id);
+    auto it = indexOf_.find(id);
+    if (it == indexOf_.end()) throw std::out_of_range("no component " + id);
+    return *components_[it->second];
   }
 
   const std::string& terminal(const std::string& id, std::size_t index) const {
@@ -56,6 +60,7 @@ class CircuitBuilder {
 
  private:
   std::vector<ComponentPtr> components_;
+  std::unordered_map<std::string, std::size_t> indexOf_;
   std::vector<WirePtr> wires_;
 };
 
