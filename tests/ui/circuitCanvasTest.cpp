@@ -210,9 +210,60 @@ TEST(CircuitCanvas, ThemeColoursReachTheNextFrame) {
   EXPECT_EQ(frame(), (std::pair<std::uint32_t, std::uint32_t>{0xffffff, 0xffffff}));
 }
 
-TEST(CircuitCanvas, NoBannerWhileTheLiveResultIsSolved) {
+// One frame of the canvas as the user sees it.
+Cairo::RefPtr<Cairo::ImageSurface> renderFrame(CircuitCanvas& canvas) {
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, CANVAS_WIDTH, CANVAS_HEIGHT);
+  gtk_widget_draw(GTK_WIDGET(canvas.gobj()), Cairo::Context::create(surface)->cobj());
+  surface->flush();
+  return surface;
+}
+
+std::uint32_t pixelAt(const Cairo::RefPtr<Cairo::ImageSurface>& surface, int x, int y) {
+  const auto* row = reinterpret_cast<const std::uint32_t*>(surface->get_data() +
+                                                            y * surface->get_stride());
+  return row[x] & 0xffffff;
+}
+
+TEST(CircuitCanvas, TheRunningSimulationLightsTheLedAndMovesCurrentDots) {
+  CanvasHarness h;
+  EXPECT_TRUE(h.canvas.simulationTimer().running());
+  const std::string battery = h.store.addComponent("battery", 200, 400);
+  const std::string resistor = h.store.addComponent("resistor", 400, 280);
+  const std::string led = h.store.addComponent("led", 600, 400);
+  auto pin = [&](const std::string& id, int i) { return h.component(id)->terminals[i].id; };
+  h.store.addWire(pin(battery, 1), pin(resistor, 0));
+  h.store.addWire(pin(resistor, 1), pin(led, 0));
+  h.store.addWire(pin(led, 1), pin(battery, 0));
+  ASSERT_TRUE(testing::pumpUntil([&] {
+    return h.state().solveResult->branchCurrents.count(led) > 0 &&
+           h.state().solveResult->branchCurrents.at(led) > 0.005;
+  }));
+  EXPECT_TRUE(h.canvas.banners().empty());
+  auto frame = renderFrame(h.canvas);
+  // The filled triangle, left of the cathode bar at x = 612.
+  const std::uint32_t fill = pixelAt(frame, 594, 400);
+  EXPECT_GT(fill >> 16 & 0xff, (fill >> 8 & 0xff) + 80) << std::hex << fill;
+  // Dots on the wire from the battery's plus end (240, 400) to the resistor (360, 280).
+  int orange = 0;
+  for (int t = 0; t <= 120; ++t) {
+    const std::uint32_t p = pixelAt(frame, 240 + t, 400 - t);
+    if ((p >> 16 & 0xff) > 200 && (p >> 8 & 0xff) > 80 && (p >> 8 & 0xff) < 160 && (p & 0xff) < 80) {
+      ++orange;
+    }
+  }
+  EXPECT_GT(orange, 3);
+}
+
+TEST(CircuitCanvas, AnUnsolvableCircuitShowsTheErrorBanner) {
   CanvasHarness h;
   EXPECT_TRUE(h.canvas.banners().empty());
+  const std::string battery = h.store.addComponent("battery", 200, 400);
+  h.store.addWire(h.component(battery)->terminals[0].id, h.component(battery)->terminals[1].id);
+  ASSERT_TRUE(testing::pumpUntil([&] { return !h.state().solveResult->converged; }));
+  const auto banners = h.canvas.banners();
+  ASSERT_EQ(banners.size(), 1u);
+  EXPECT_EQ(banners[0].text, "\u26a0 " + *h.state().solveResult->error);
+  EXPECT_EQ(pixelAt(renderFrame(h.canvas), 480, 15), 0xffe2e2u);
 }
 
 }  // namespace
