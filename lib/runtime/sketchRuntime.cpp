@@ -1,6 +1,7 @@
 #include "lib/runtime/sketchRuntime.hpp"
 
 #include <cmath>
+#include <exception>
 #include <set>
 
 #include "lib/runtime/boardApi.hpp"
@@ -196,7 +197,14 @@ SketchTickResult SketchRuntime::tick(double nowMs, const PinValueMap& pinInputVo
   s.board.millisOverride = nowMs - *s.startMs;
   if (s.factory && !s.runtimeError && !(s.wakeAtMs && nowMs < *s.wakeAtMs)) {
     s.wakeAtMs.reset();
-    s.runOnce(nowMs);
+    try {
+      s.runOnce(nowMs);
+    } catch (const std::exception& e) {
+      // Only exhausted memory gets here; the sketch stops like at any other fault.
+      s.vm.abandon();
+      s.running = SketchRuntimeState::Running::None;
+      s.runtimeError = std::string("the sketch stopped: ") + e.what();
+    }
   }
   SketchTickResult result;
   result.pinDriveVolts = s.board.pinDriveVolts;
