@@ -152,7 +152,9 @@ const char* SketchVm::globalStoreProblem(std::uint32_t index) const {
 }
 
 RunOutcome SketchVm::resume() {
-  std::uint64_t calls = 0;
+  // Work units of this resume: every loop iteration charges its loop's length, every call the
+  // callee's length and every board call a fixed amount, which bounds the instructions run.
+  std::uint64_t work = 0;
   std::uint64_t textBudget = 0;
   const FunctionCode* functions = sketch_->functions.data();
   const SketchValue* constants = sketch_->constants.data();
@@ -169,6 +171,13 @@ RunOutcome SketchVm::resume() {
 
   // No lambda captures the dispatch state: keeping sp and ip out of memory matters here.
 #define VM_POP() ((--sp)->dropCell())
+#define VM_CHARGE(units)                                                          \
+  do {                                                                            \
+    work += (units);                                                              \
+    if (work > WORK_BUDGET_PER_RESUME) {                                          \
+      return faultAt(*fn, ip, sp, "too much work in one step \u2014 add a delay()"); \
+    }                                                                             \
+  } while (0)
   std::uint32_t word = 0;
   std::uint32_t operand = 0;
 #if SKETCH_VM_THREADED
@@ -404,10 +413,7 @@ RunOutcome SketchVm::resume() {
               return faultAt(*fn, ip, sp, "calls nested deeper than " + std::to_string(MAX_CALL_DEPTH) +
                            " — check for runaway recursion");
             }
-            if (++calls > MAX_CALLS_PER_RESUME) {
-              return faultAt(*fn, ip, sp, "more than " + std::to_string(MAX_CALLS_PER_RESUME) +
-                           " function calls in one step — add a delay()");
-            }
+            VM_CHARGE(target.code.size());
             std::uint32_t argc = operand;
             while (argc > target.paramCount) {
               VM_POP();
@@ -432,6 +438,7 @@ RunOutcome SketchVm::resume() {
             break;
           }
           case ValueKind::Native: {
+            VM_CHARGE(NATIVE_CALL_WORK);
             SketchValue result = host->callNative(callee->asIndex(), callee + 1, operand);
             while (sp > callee + 1) VM_POP();
             *callee = std::move(result);
@@ -495,6 +502,7 @@ RunOutcome SketchVm::resume() {
     VM_POP();                                                                               \
     if (holds == loop) {                                                                    \
       if (loop && ++guard_->steps > guard_->maxSteps) return stepLimitAt(sp);               \
+      if (loop) VM_CHARGE(ip - operand);                                                    \
       ip = operand;                                                                         \
     }                                                                                       \
     VM_NEXT();                                                                              \
@@ -526,6 +534,7 @@ RunOutcome SketchVm::resume() {
     VM_POP();                                                                               \
     if (holds == loop) {                                                                    \
       if (loop && ++guard_->steps > guard_->maxSteps) return stepLimitAt(sp);               \
+      if (loop) VM_CHARGE(ip - target);                                                     \
       ip = target;                                                                          \
     }                                                                                       \
     VM_NEXT();                                                                              \
@@ -549,12 +558,14 @@ RunOutcome SketchVm::resume() {
         VM_POP();
         if (holds) {
           if (++guard_->steps > guard_->maxSteps) return stepLimitAt(sp);
+          VM_CHARGE(ip - operand);
           ip = operand;
         }
         VM_NEXT();
       }
       VM_CASE(LoopAlways):
         if (++guard_->steps > guard_->maxSteps) return stepLimitAt(sp);
+        VM_CHARGE(ip - operand);
         ip = operand;
         VM_NEXT();
       VM_CASE(StoreLocal):

@@ -122,6 +122,10 @@ TEST(RunRuntime, HostileSketchesEndInAFault) {
        "Step limit exceeded inside a loop with no delay() \u2014 check for an infinite loop."},
       {"text growth", "String s = \"x\"; void loop() { while (true) { s = s + s + \"y\"; } }",
        "Line 1: text longer than 65536 characters"},
+      {"busy printing",
+       "void loop() { while (true) { Serial.println(1); Serial.println(2); Serial.println(3); "
+       "Serial.println(4); Serial.println(5); Serial.println(6); } }",
+       "Line 1: too much work in one step \u2014 add a delay()"},
       {"mutual recursion", "void a() { b(); }\nvoid b() { a(); }\nvoid loop() { a(); }",
        "Line 1: calls nested deeper than 400 \u2014 check for runaway recursion"},
   };
