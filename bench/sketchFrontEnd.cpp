@@ -30,14 +30,23 @@ std::string largeSketch() {
   int lines = 4;
   for (int i = 0; lines < 2000; ++i) {
     std::string n = std::to_string(i);
-    text += "// helper " + n + ": blink and report\n"
-            "unsigned long last" + n + " = 0;\n"
-            "int level" + n + "(int pin, const char *label) {\n"
-            "  int value = analogRead(pin) * 2 + " + n + ";\n"
+    text += "// helper " + n +
+            ": blink and report\n"
+            "unsigned long last" +
+            n +
+            " = 0;\n"
+            "int level" +
+            n +
+            "(int pin, const char *label) {\n"
+            "  int value = analogRead(pin) * 2 + " +
+            n +
+            ";\n"
             "  for (int k = 0; k < 4; k++) {\n"
             "    if (value > THRESHOLD && k != 2) { value -= k << 1; } else value++;\n"
             "  }\n"
-            "  while (millis() - last" + n + " < 1000) { delay(10); }\n"
+            "  while (millis() - last" +
+            n +
+            " < 1000) { delay(10); }\n"
             "  Serial.println(String(label) + \": \" + value);\n"
             "  display.drawPixel(value % 128, (value / 2) % 64, 1);\n"
             "  return value > 0 ? value : -value;\n"
@@ -56,10 +65,14 @@ void runFrontEnd(benchmark::State& state, const std::string& sketch) {
                           static_cast<int64_t>(sketch.size()));
 }
 
-void BM_DefaultSketch(benchmark::State& state) { runFrontEnd(state, DEFAULT_SKETCH_TEXT); }
+void BM_DefaultSketch(benchmark::State& state) {
+  runFrontEnd(state, DEFAULT_SKETCH_TEXT);
+}
 BENCHMARK(BM_DefaultSketch);
 
-void BM_LargeSketch(benchmark::State& state) { runFrontEnd(state, largeSketch()); }
+void BM_LargeSketch(benchmark::State& state) {
+  runFrontEnd(state, largeSketch());
+}
 BENCHMARK(BM_LargeSketch)->Unit(benchmark::kMicrosecond);
 
 // The stages of the large sketch on their own, to see where the time goes.

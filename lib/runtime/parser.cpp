@@ -56,15 +56,20 @@ int binaryLevelOf(std::string_view op) {
 constexpr std::array<std::string_view, 6> PREFIX_OPERATORS = {"!", "-", "+", "&", "++", "--"};
 
 std::string nestingMessage() {
-  return "the sketch nests too deeply (more than " + std::to_string(MAX_NESTING_DEPTH) +
-         " levels)";
+  return "the sketch nests too deeply (more than " + std::to_string(MAX_NESTING_DEPTH) + " levels)";
 }
 
 }  // namespace
 
-bool isTypeKeyword(std::string_view word) { return contains(TYPE_KEYWORDS, word); }
-bool isQualifier(std::string_view word) { return contains(QUALIFIERS, word); }
-bool isAssignmentOperator(std::string_view word) { return contains(ASSIGNMENT_OPERATORS, word); }
+bool isTypeKeyword(std::string_view word) {
+  return contains(TYPE_KEYWORDS, word);
+}
+bool isQualifier(std::string_view word) {
+  return contains(QUALIFIERS, word);
+}
+bool isAssignmentOperator(std::string_view word) {
+  return contains(ASSIGNMENT_OPERATORS, word);
+}
 
 // Counts rule methods that recurse into themselves (statements, sub-expressions, prefix
 // operators) so that hostile nesting ends in an error rather than a stack overflow.
@@ -111,8 +116,7 @@ const Token& SketchParser::peek(std::size_t offset) const {
 
 bool SketchParser::at(std::string_view word) const {
   const Token& token = peek();
-  return (token.type == TokenType::Punct || token.type == TokenType::Ident) &&
-         token.value == word;
+  return (token.type == TokenType::Punct || token.type == TokenType::Ident) && token.value == word;
 }
 
 const Token& SketchParser::next() {
@@ -128,7 +132,9 @@ const Token& SketchParser::expect(std::string_view word) {
   return next();
 }
 
-void SketchParser::error(const std::string& text) const { errorAt(peek(), text); }
+void SketchParser::error(const std::string& text) const {
+  errorAt(peek(), text);
+}
 
 void SketchParser::errorAt(const Token& token, const std::string& text) const {
   throw SketchSyntaxError(token.line, token.col, text);
@@ -353,7 +359,9 @@ const Stmt* SketchParser::parseReturn() {
 
 // ---- expressions ----
 
-const Expr* SketchParser::parseExpression() { return parseAssignment(); }
+const Expr* SketchParser::parseExpression() {
+  return parseAssignment();
+}
 
 // assignment := conditional (assignOp assignment)?      right to left
 const Expr* SketchParser::parseAssignment() {
@@ -381,15 +389,16 @@ const Expr* SketchParser::parseConditional() {
   node->consequent = parseAssignment();
   expect(":");
   node->alternate = parseAssignment();
-  node->height =
-      1 + std::max({test->height, node->consequent->height, node->alternate->height});
+  node->height = 1 + std::max({test->height, node->consequent->height, node->alternate->height});
   checkHeight(node, question);
   return node;
 }
 
 // level := tighter (op tighter)*      left to right; `&&` and `||` make "logical" nodes
 const Expr* SketchParser::parseBinary(int level) {
-  auto tighter = [&]() { return level == LAST_BINARY_LEVEL ? parseUnary() : parseBinary(level + 1); };
+  auto tighter = [&]() {
+    return level == LAST_BINARY_LEVEL ? parseUnary() : parseBinary(level + 1);
+  };
   const Expr* left = tighter();
   while (binaryLevels[std::min(pos, tokens.size() - 1)] == level) {
     const Token& op = next();
@@ -416,16 +425,36 @@ const Expr* SketchParser::parseBinary(int level) {
   return left;
 }
 
-const Expr* SketchParser::parseLogicalOr() { return parseBinary(3); }
-const Expr* SketchParser::parseLogicalAnd() { return parseBinary(4); }
-const Expr* SketchParser::parseBitOr() { return parseBinary(5); }
-const Expr* SketchParser::parseBitXor() { return parseBinary(6); }
-const Expr* SketchParser::parseBitAnd() { return parseBinary(7); }
-const Expr* SketchParser::parseEquality() { return parseBinary(8); }
-const Expr* SketchParser::parseRelational() { return parseBinary(9); }
-const Expr* SketchParser::parseShift() { return parseBinary(10); }
-const Expr* SketchParser::parseAdditive() { return parseBinary(11); }
-const Expr* SketchParser::parseMultiplicative() { return parseBinary(12); }
+const Expr* SketchParser::parseLogicalOr() {
+  return parseBinary(3);
+}
+const Expr* SketchParser::parseLogicalAnd() {
+  return parseBinary(4);
+}
+const Expr* SketchParser::parseBitOr() {
+  return parseBinary(5);
+}
+const Expr* SketchParser::parseBitXor() {
+  return parseBinary(6);
+}
+const Expr* SketchParser::parseBitAnd() {
+  return parseBinary(7);
+}
+const Expr* SketchParser::parseEquality() {
+  return parseBinary(8);
+}
+const Expr* SketchParser::parseRelational() {
+  return parseBinary(9);
+}
+const Expr* SketchParser::parseShift() {
+  return parseBinary(10);
+}
+const Expr* SketchParser::parseAdditive() {
+  return parseBinary(11);
+}
+const Expr* SketchParser::parseMultiplicative() {
+  return parseBinary(12);
+}
 
 // unary := prefixOp unary | postfix
 const Expr* SketchParser::parseUnary() {

@@ -19,8 +19,8 @@ namespace sparkbench {
 inline constexpr std::array<std::string_view, 11> TYPE_KEYWORDS = {
     "void", "int", "long", "short", "float", "double", "byte", "bool", "boolean", "char", "String"};
 inline constexpr std::array<std::string_view, 2> QUALIFIERS = {"unsigned", "const"};
-inline constexpr std::array<std::string_view, 6> ASSIGNMENT_OPERATORS = {"=",  "+=", "-=",
-                                                                         "*=", "/=", "%="};
+inline constexpr std::array<std::string_view, 6> ASSIGNMENT_OPERATORS = {
+    "=", "+=", "-=", "*=", "/=", "%="};
 
 bool isTypeKeyword(std::string_view word);
 bool isQualifier(std::string_view word);

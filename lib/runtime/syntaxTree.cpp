@@ -70,7 +70,9 @@ SyntaxArena& SyntaxArena::operator=(SyntaxArena&& other) noexcept {
   return *this;
 }
 
-SyntaxArena::~SyntaxArena() { destroy(); }
+SyntaxArena::~SyntaxArena() {
+  destroy();
+}
 
 // One flat pass: nodes do not own their children, so no destructor recurses.
 void SyntaxArena::destroy() noexcept {

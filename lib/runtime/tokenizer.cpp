@@ -12,10 +12,18 @@ namespace sparkbench {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isIdentStart(char c) { return isLetter(c) || c == '_'; }
-bool isIdentChar(char c) { return isIdentStart(c) || isDigit(c); }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool isIdentStart(char c) {
+  return isLetter(c) || c == '_';
+}
+bool isIdentChar(char c) {
+  return isIdentStart(c) || isDigit(c);
+}
 bool isHexDigit(char c) {
   return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -258,7 +266,9 @@ const char* tokenTypeName(TokenType type) {
   return "eof";
 }
 
-std::vector<Token> tokenizeSketch(std::string_view text) { return Tokenizer(text).run(); }
+std::vector<Token> tokenizeSketch(std::string_view text) {
+  return Tokenizer(text).run();
+}
 
 double numberTokenValue(std::string_view text) {
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();

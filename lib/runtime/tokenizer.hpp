@@ -27,10 +27,12 @@ struct Token {
 };
 
 // Tried longest first; there are no three-character operators (`<<=` is `<<` then `=`).
+// clang-format off
 inline constexpr std::array<std::string_view, 39> PUNCTUATORS = {
     "==", "!=", "<=", ">=", "&&", "||", "++", "--", "+=", "-=", "*=", "/=", "%=", "<<", ">>",
-    "(",  ")",  "{",  "}",  "[",  "]",  ";",  ",",  ".",  "=",  "+",  "-",  "*",  "/",  "%",
-    "<",  ">",  "!",  "&",  "|",  "^",  "~",  "?",  ":"};
+    "(", ")", "{", "}", "[", "]", ";", ",", ".", "=", "+", "-", "*", "/", "%",
+    "<", ">", "!", "&", "|", "^", "~", "?", ":"};
+// clang-format on
 
 // Expects preprocessed text. The list always ends with exactly one Eof token, placed just after
 // the last character. Throws SketchLexError.

@@ -50,7 +50,8 @@ TEST(FrontHostile, DeepNestingIsALocatedError) {
       {"assignment chain", "int x = a" + repeat(" = a", n) + ";", "Line 1: " + TOO_DEEP},
       {"conditional chain", "int x = a" + repeat(" ? a : a", n) + ";", "Line 1: " + TOO_DEEP},
       {"nested calls", "int x = " + repeat("f(", n) + repeat(")", n) + ";", "Line 1: " + TOO_DEEP},
-      {"else-if chain", "void f() {" + repeat("if (a) x; else ", n) + "x; }", "Line 1: " + TOO_DEEP},
+      {"else-if chain", "void f() {" + repeat("if (a) x; else ", n) + "x; }",
+       "Line 1: " + TOO_DEEP},
       {"parentheses inside long chains",
        "int x = " + repeat("(a" + repeat(".b", 200) + ")", 1) + repeat(".c", 100) + ";",
        "Line 1: " + TOO_DEEP},
@@ -85,10 +86,13 @@ TEST(FrontHostile, BrokenTextEndsInAnError) {
   };
   const Case cases[] = {
       {"NUL bytes", std::string(100000, '\0'), "Line 1: unexpected character '\\x00'"},
-      {"unclosed string", "void f() { x = \"abc", "Line 1: expected ';' but found '<end of input>'"},
-      {"unclosed character literal", "void f() { x = 'a; }", "Line 1: expected ';' but found '<end of input>'"},
+      {"unclosed string", "void f() { x = \"abc",
+       "Line 1: expected ';' but found '<end of input>'"},
+      {"unclosed character literal", "void f() { x = 'a; }",
+       "Line 1: expected ';' but found '<end of input>'"},
       {"unclosed comment", "void f() { /* x", "Line 1: unterminated block \u2014 missing '}'"},
-      {"invalid UTF-8 in code", "void f() { \xC3( }", "Line 1: unexpected character '\xEF\xBF\xBD'"},
+      {"invalid UTF-8 in code", "void f() { \xC3( }",
+       "Line 1: unexpected character '\xEF\xBF\xBD'"},
       {"only a backslash", "\\", "Line 1: unexpected character '\\'"},
       {"unclosed parameter list at the end", "void f(", "Line 1: unterminated '(' after 'f'"},
   };
@@ -115,14 +119,16 @@ TEST(FrontHostile, HugeSketchesParse) {
 
   // Hundreds of thousands of definitions, all used: one expansion pass, not one per definition.
   std::string defines;
-  for (int i = 0; i < 300000; ++i) defines += "#define D" + std::to_string(i) + " " + std::to_string(i) + "\n";
+  for (int i = 0; i < 300000; ++i)
+    defines += "#define D" + std::to_string(i) + " " + std::to_string(i) + "\n";
   defines += "int x = D0 + D299999;\n";
   SketchProgram expanded = parseSketch(defines);
   EXPECT_EQ(printProgram(expanded), "(varDecl x (binary + (num 0) (num 299999)))\n");
 
   // A chain of 300,000 aliases is expanded without recursion.
   std::string chain;
-  for (int i = 0; i < 300000; ++i) chain += "#define A" + std::to_string(i) + " A" + std::to_string(i + 1) + "\n";
+  for (int i = 0; i < 300000; ++i)
+    chain += "#define A" + std::to_string(i) + " A" + std::to_string(i + 1) + "\n";
   chain += "int x = A0;\n";
   EXPECT_EQ(printProgram(parseSketch(chain)), "(varDecl x (ident A300000))\n");
 }

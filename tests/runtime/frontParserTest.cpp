@@ -47,8 +47,9 @@ TEST(FrontParser, DefaultSketch) {
   SketchProgram program = parseSketch(DEFAULT_SKETCH_TEXT);
   EXPECT_TRUE(program.topLevel.empty());
   ASSERT_EQ(program.functions.size(), 2u);
-  EXPECT_EQ(printFunction(program.functions[0]),
-            "(function setup () (block (exprStmt (call (ident pinMode) (ident D13) (ident OUTPUT)))))");
+  EXPECT_EQ(
+      printFunction(program.functions[0]),
+      "(function setup () (block (exprStmt (call (ident pinMode) (ident D13) (ident OUTPUT)))))");
   EXPECT_EQ(program.functions[1].name, "loop");
   EXPECT_EQ(program.functions[1].body->body.size(), 4u);
   const auto& delayStmt = as<ExprStmt>(*program.functions[1].body->body[1]);
@@ -94,7 +95,8 @@ TEST(FrontParser, Statements) {
   };
   const Case cases[] = {
       {"if with else", "if (a) b(); else { c = 1; }",
-       "(if (ident a) (exprStmt (call (ident b))) (block (exprStmt (assign = (ident c) (num 1)))))"},
+       "(if (ident a) (exprStmt (call (ident b))) (block (exprStmt (assign = (ident c) (num "
+       "1)))))"},
       {"dangling else binds to the inner if", "if (a) if (b) x; else y;",
        "(if (ident a) (if (ident b) (exprStmt (ident x)) (exprStmt (ident y))) -)"},
       {"while", "while (i < 3) i++;",
@@ -135,15 +137,19 @@ TEST(FrontParser, Expressions) {
        "(logical || (ident a) (logical && (ident b) (binary | (ident c) (binary ^ (ident d) "
        "(binary & (ident e) (ident f))))))"},
       {"a != b < c >> d % e",
-       "(binary != (ident a) (binary < (ident b) (binary >> (ident c) (binary % (ident d) (ident e)))))"},
-      {"a <= b >= c > d", "(binary > (binary >= (binary <= (ident a) (ident b)) (ident c)) (ident d))"},
+       "(binary != (ident a) (binary < (ident b) (binary >> (ident c) (binary % (ident d) (ident "
+       "e)))))"},
+      {"a <= b >= c > d",
+       "(binary > (binary >= (binary <= (ident a) (ident b)) (ident c)) (ident d))"},
       {"n += 2", "(assign += (ident n) (num 2))"},
       {"x -= y *= z /= w %= v",
-       "(assign -= (ident x) (assign *= (ident y) (assign /= (ident z) (assign %= (ident w) (ident v)))))"},
+       "(assign -= (ident x) (assign *= (ident y) (assign /= (ident z) (assign %= (ident w) (ident "
+       "v)))))"},
       {"- -x", "(unary - (unary - (ident x)))"},
       {"!!x", "(unary ! (unary ! (ident x)))"},
       {"-x++", "(unary - (unary post++ (ident x)))"},
-      {"++x + &y + +z", "(binary + (binary + (unary ++ (ident x)) (unary & (ident y))) (unary + (ident z)))"},
+      {"++x + &y + +z",
+       "(binary + (binary + (unary ++ (ident x)) (unary & (ident y))) (unary + (ident z)))"},
       {"--x--", "(unary -- (unary post-- (ident x)))"},
       {"a.b.c()", "(call (member (member (ident a) b) c))"},
       {"f()(1)(2, 3)", "(call (call (call (ident f)) (num 1)) (num 2) (num 3))"},
@@ -152,7 +158,8 @@ TEST(FrontParser, Expressions) {
       {"(a + b) * c", "(binary * (binary + (ident a) (ident b)) (ident c))"},
       {"f(a = 1, b ? c : d)",
        "(call (ident f) (assign = (ident a) (num 1)) (conditional (ident b) (ident c) (ident d)))"},
-      {"'A' + 0x1F + 1000UL + 0x", "(binary + (binary + (binary + (str \"A\") (num 31)) (num 1000)) (num NaN))"},
+      {"'A' + 0x1F + 1000UL + 0x",
+       "(binary + (binary + (binary + (str \"A\") (num 31)) (num 1000)) (num NaN))"},
       {"true && false", "(logical && (ident true) (ident false))"},
       {"5 = x", "(assign = (num 5) (ident x))"},
   };
@@ -188,7 +195,8 @@ TEST(FrontParser, ProgramsMoveWithTheirNodes) {
   SketchProgram moved = std::move(program);
   EXPECT_EQ(printProgram(moved), "(varDecl s (str \"" + longText + "\"))\n");
   moved = parseSketch("void f() { g(\"" + longText + "\"); }");
-  EXPECT_EQ(printProgram(moved), "(function f () (block (exprStmt (call (ident g) (str \"" + longText + "\")))))\n");
+  EXPECT_EQ(printProgram(moved),
+            "(function f () (block (exprStmt (call (ident g) (str \"" + longText + "\")))))\n");
   EXPECT_EQ(moved.arena.size(), 5u);  // block, statement, call, name, text
 }
 

@@ -40,16 +40,15 @@ TEST(FrontPreprocessor, ExpandDefines) {
   const TextCase cases[] = {
       {"replaces the name and blanks the line", "#define LED 2\npinMode(LED, OUTPUT);",
        "\npinMode(2, OUTPUT);"},
-      {"whole words only", "#define LED 2\nLED LEDS _LED LED2 xLED LED", "\n2 LEDS _LED LED2 xLED 2"},
+      {"whole words only", "#define LED 2\nLED LEDS _LED LED2 xLED LED",
+       "\n2 LEDS _LED LED2 xLED 2"},
       {"inside string literals too", "#define LED 2\np(\"LED on\");", "\np(\"2 on\");"},
       {"type alias", "#define uint8_t int\nuint8_t x = 5;", "\nint x = 5;"},
-      {"later definitions apply to earlier values", "#define A B\n#define B 5\nA B",
-       "\n\n5 5"},
+      {"later definitions apply to earlier values", "#define A B\n#define B 5\nA B", "\n\n5 5"},
       {"earlier definitions do not apply to later values", "#define B 5\n#define A B\nA B",
        "\n\nB 5"},
       {"second definition of a name finds nothing", "#define N 1\n#define N 2\nN", "\n\n1"},
-      {"value is trimmed, indentation allowed", "  \t#define  X \t a + b  \t\nX;",
-       "\na + b;"},
+      {"value is trimmed, indentation allowed", "  \t#define  X \t a + b  \t\nX;", "\na + b;"},
       {"carriage return is trimmed from the value", "#define X 7\r\nX;", "\n7;"},
       {"no value is no definition", "#define DEBUG\nDEBUG;", "#define DEBUG\nDEBUG;"},
       {"blank value is no definition", "#define DEBUG   \nDEBUG;", "#define DEBUG   \nDEBUG;"},
@@ -58,8 +57,7 @@ TEST(FrontPreprocessor, ExpandDefines) {
       {"space after the hash is no definition", "# define X 1\nX", "# define X 1\nX"},
       {"keyword must be followed by a blank", "#defineX 1\nX", "#defineX 1\nX"},
       {"value with punctuation", "#define P +\na P b", "\na + b"},
-      {"value keeps the text around each use", "#define W (1 + 2)\nx=W*W;",
-       "\nx=(1 + 2)*(1 + 2);"},
+      {"value keeps the text around each use", "#define W (1 + 2)\nx=W*W;", "\nx=(1 + 2)*(1 + 2);"},
       {"chain of aliases", "#define A B\n#define B C\n#define C D\n#define D 4\nA", "\n\n\n\n4"},
       {"definition later in the text applies everywhere", "x = N;\n#define N 3\n", "x = 3;\n\n"},
   };
@@ -101,7 +99,8 @@ TEST(FrontPreprocessor, StepsRunInOrder) {
 TEST(FrontPreprocessor, LineCountNeverChanges) {
   std::string sketch = "/* a\nb */\n#define X 1\n#include <x>\n// c\n\"s\nt\" X\n#define Y\n";
   std::string out = preprocessSketch(sketch);
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), std::count(sketch.begin(), sketch.end(), '\n'));
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'),
+            std::count(sketch.begin(), sketch.end(), '\n'));
 }
 
 // Each definition doubles the text of the previous one, so expanding `A0` naively needs 2^40
