@@ -18,6 +18,8 @@ namespace sparkbench {
 
 namespace {
 
+constexpr double OLED_TEXT_MAX_PX = 384;
+
 // Activity and levels come from the simulation; keep them in range whatever a tick produced.
 double unitInterval(double v) { return v > 0 ? std::min(v, 1.0) : 0; }
 
@@ -135,7 +137,9 @@ void drawOledScreen(const SymbolContext& s) {
   cr->restore();
 
   for (const OledTextCommand& command : frame->textCommands) {
-    const double size = std::max(6.0, 8 * command.size * 0.75);
+    // A sketch may ask for any text size; beyond 8 times the screen's height a glyph is all
+    // the screen shows, and rendering larger ones would only stall the frame.
+    const double size = std::min(OLED_TEXT_MAX_PX, std::max(6.0, 8 * command.size * 0.75));
     if (!std::isfinite(size) || !std::isfinite(command.x) || !std::isfinite(command.y)) continue;
     drawText(cr, command.text, -48 + 0.75 * command.x, -24 + 0.75 * command.y,
              TextStyle{size, FontWeight::Normal, "monospace", TextAlign::Left, TextBaseline::Top},

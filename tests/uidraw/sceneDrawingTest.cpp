@@ -106,3 +106,32 @@ TEST(DrawScene, WiresPartsAndThePendingWire) {
 
 }  // namespace
 }  // namespace sparkbench
+
+namespace sparkbench {
+namespace {
+
+// A hand-edited file may put a part anywhere; the frame must still show the rest of the circuit.
+TEST(DrawScene, FarOffPartsDoNotSpoilTheFrame) {
+  std::vector<ComponentPtr> parts;
+  for (double far : {1e300, -1e15, 123456789.25}) {
+    Component part = *createComponent("far" + std::to_string(far), "led", far, far);
+    parts.push_back(std::make_shared<const Component>(part));
+  }
+  parts.push_back(createComponent("near", "resistor", 200, 200));
+  SceneState scene;
+  scene.components = makeComponentList(parts);
+  scene.wires = makeWireList({std::make_shared<const Wire>(
+      Wire{"w", parts[0]->terminals[0].id, parts[3]->terminals[0].id})});
+  scene.selectedId = parts[0]->id;
+  auto result = std::make_shared<SolveResult>();
+  result->branchCurrents = {{parts[0]->id, 0.02}, {parts[3]->id, 0.02}};
+  result->brokenComponentIds = {parts[1]->id};
+  scene.solveResult = result;
+  Canvas canvas(CANVAS_WIDTH, CANVAS_HEIGHT);
+  ASSERT_NO_THROW(drawScene(canvas.cr, scene));
+  EXPECT_EQ(cairo_status(canvas.cr->cobj()), CAIRO_STATUS_SUCCESS);
+  EXPECT_TRUE(testing::near(canvas.at(160, 200), hexPixel(0xdc2626)));
+}
+
+}  // namespace
+}  // namespace sparkbench

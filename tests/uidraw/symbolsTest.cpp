@@ -202,6 +202,18 @@ TEST(DrawComponent, OledScreenShowsThePixelsOfTheFrameAndItsText) {
   EXPECT_LE(bottom - top + 1, 6);
 }
 
+TEST(DrawComponent, OledTextOfAnySizeDrawsPromptly) {
+  auto frame = std::make_shared<OledFramebuffer>();
+  for (double size : {0.0, -3.0, 64.0, 1e9, std::nan("")}) {
+    frame->textCommands.push_back(OledTextCommand{0, 0, "W", size, true});
+  }
+  Canvas canvas;
+  drawComponent(canvas.cr, makePart("oled96", 120, 100), DrawOptions{.oledFramebuffer = frame});
+  EXPECT_EQ(cairo_status(canvas.cr->cobj()), CAIRO_STATUS_SUCCESS);
+  // The sizes below 1 (and NaN) still show as 6 px text in the top-left corner.
+  EXPECT_GT(canvas.count(72, 76, 80, 84, [](const Pixel& p) { return p.b > OLED_DARK.b + 60; }), 2);
+}
+
 TEST(DrawComponent, RgbLedIsFilledWithTheRoundedChannelLevels) {
   Component rgb = makePart("rgbled", 120, 100);
   Canvas canvas;
