@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/circuit/circuitState.hpp"
+#include "lib/circuit/circuitText.hpp"
 #include "lib/circuit/platform.hpp"
 #include "lib/circuit/store.hpp"
 
@@ -113,7 +114,7 @@ class CircuitStore {
                    std::map<std::string, CircuitRuntime>& runtimes);
   bool saveProjects(const ProjectList& projects);
   void saveActiveProjectId(const std::string& id);
-  void keepUnreadableProjects();
+  bool keepUnreadableProjects();
   Project createDefaultProject();
   ProjectList withActiveCircuitSaved(const CircuitState& state) const;
   void onStateChanged(const CircuitState& next, const CircuitState& previous);
@@ -135,6 +136,7 @@ class CircuitStore {
   TimerScheduler::TimerId autoSaveTimer_ = 0;
   // The stored project list text when it could not be read, until it is kept aside.
   std::optional<std::string> unreadableProjects_;
+  ProjectListWriter projectWriter_;
   std::shared_ptr<SimulationState> simulation_;
   Subscription autoSave_;
 };

@@ -1,5 +1,6 @@
 #include "lib/circuit/persistence.hpp"
 
+#include "lib/circuit/circuitText.hpp"
 #include "lib/circuit/records/circuitJson.hpp"
 
 namespace sparkbench {
@@ -98,17 +99,7 @@ Json circuitsToJson(const std::vector<ProjectCircuit>& circuits) {
 }  // namespace
 
 std::string serializeProjects(const std::vector<Project>& projects) {
-  Json array = Json::array();
-  for (const Project& project : projects) {
-    Json json = Json::object();
-    json["id"] = project.id;
-    json["name"] = project.name;
-    json["circuits"] = circuitsToJson(project.circuits);
-    json["activeCircuitId"] = project.activeCircuitId;
-    json["updatedAt"] = project.updatedAt;
-    array.push_back(std::move(json));
-  }
-  return writeJson(array);
+  return ProjectListWriter().write(projects);
 }
 
 StoredProjects readStoredProjects(const std::optional<std::string>& text) {

@@ -62,20 +62,23 @@ void CircuitStore::takeRuntime(CircuitState& state, const std::string& circuitId
 }
 
 bool CircuitStore::saveProjects(const ProjectList& projects) {
-  keepUnreadableProjects();
-  return platform_.storage.set(PROJECTS_KEY, serializeProjects(*projects));
+  // Until the unreadable list is safe under its own key, it is not overwritten.
+  if (!keepUnreadableProjects()) return false;
+  return platform_.storage.set(PROJECTS_KEY, projectWriter_.write(*projects));
 }
 
 // Copies a project list that could not be read to a key of its own before the first save
 // replaces it, never over an earlier copy.
-void CircuitStore::keepUnreadableProjects() {
-  if (!unreadableProjects_) return;
+bool CircuitStore::keepUnreadableProjects() {
+  if (!unreadableProjects_) return true;
   KeyValueStore& storage = platform_.storage;
   std::string key = UNREADABLE_PROJECTS_KEY;
   for (int n = 2; storage.get(key); ++n) {
     key = std::string(UNREADABLE_PROJECTS_KEY) + ":" + std::to_string(n);
   }
-  if (storage.set(key, *unreadableProjects_)) unreadableProjects_.reset();
+  if (!storage.set(key, *unreadableProjects_)) return false;
+  unreadableProjects_.reset();
+  return true;
 }
 
 void CircuitStore::saveActiveProjectId(const std::string& id) {

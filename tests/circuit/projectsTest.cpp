@@ -158,6 +158,28 @@ TEST_F(Projects, AnOlderUnreadableCopyIsNeverOverwritten) {
   EXPECT_FALSE(fake.storage.values.contains(UNREADABLE_PROJECTS_KEY + std::string(":4")));
 }
 
+// Storage that refuses the copy must not receive the new list over the unreadable one.
+class RefusingCopies : public testing::MemoryKeyValueStore {
+ public:
+  bool set(const std::string& key, const std::string& value) override {
+    if (key.starts_with(UNREADABLE_PROJECTS_KEY)) return false;
+    return MemoryKeyValueStore::set(key, value);
+  }
+};
+
+TEST(UnreadableProjects, StayInPlaceWhileTheyCannotBeCopied) {
+  RefusingCopies storage;
+  testing::ManualTime time;
+  testing::RecordingThemeApplier themes;
+  storage.values[PROJECTS_KEY] = "garbage";
+  CircuitStore store(StorePlatform{storage, time, time, themes});
+  store.initProjects();
+  store.addComponent("led", 0, 0);
+  store.saveActiveCircuit();
+  EXPECT_EQ(storage.values.at(PROJECTS_KEY), "garbage");
+  EXPECT_EQ(store.getState().projects->size(), 1u);  // the program still runs on its default
+}
+
 TEST_F(Projects, StoredActiveIdChoosesTheProjectAndFallsBackToTheFirst) {
   Json list = Json::array({storedProject("p1", "One"), storedProject("p2", "Two")});
   list[1]["activeCircuitId"] = "nothing";

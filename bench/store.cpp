@@ -1,0 +1,110 @@
+// Costs of the circuit store on a workspace of realistic size: 20 projects of 5 circuits of
+// 40 parts each.
+#include <benchmark/benchmark.h>
+
+#include "lib/circuit/circuitStore.hpp"
+#include "lib/circuit/persistence.hpp"
+#include "lib/circuit/records/catalogue.hpp"
+#include "tests/support/fakePlatform.hpp"
+
+using namespace sparkbench;
+
+namespace {
+
+Circuit sampleCircuit(int seed) {
+  static const char* TYPES[] = {"resistor", "battery", "led", "switch", "esp32", "motor"};
+  std::vector<ComponentPtr> components;
+  std::vector<WirePtr> wires;
+  for (int i = 0; i < 40; ++i) {
+    std::string id = "c" + std::to_string(seed) + "-" + std::to_string(i);
+    components.push_back(createComponent(id, TYPES[i % 6], 40.0 * (i % 10), 80.0 * (i / 10)));
+    if (i > 0) {
+      wires.push_back(std::make_shared<const Wire>(
+          Wire{"w" + id, components[i - 1]->terminals.back().id, components[i]->terminals[0].id}));
+    }
+  }
+  return Circuit{makeComponentList(std::move(components)), makeWireList(std::move(wires))};
+}
+
+// A store with the whole workspace loaded from storage.
+struct Workspace {
+  Workspace() {
+    std::vector<Project> projects;
+    for (int p = 0; p < 20; ++p) {
+      Project project{"p" + std::to_string(p), "Project " + std::to_string(p), {}, "", 0};
+      for (int c = 0; c < 5; ++c) {
+        project.circuits.push_back(ProjectCircuit{project.id + "-" + std::to_string(c),
+                                                  "Circuit " + std::to_string(c),
+                                                  sampleCircuit(p * 5 + c)});
+      }
+      project.activeCircuitId = project.circuits[0].id;
+      projects.push_back(std::move(project));
+    }
+    fake.storage.values[PROJECTS_KEY] = serializeProjects(projects);
+    store.initProjects();
+  }
+  testing::FakePlatform fake;
+  CircuitStore store{fake.platform()};
+};
+
+// What an auto-save after an edit pays: the whole list as JSON into storage, where only the
+// edited circuit's text is new.
+void BM_SaveProjects(benchmark::State& state) {
+  Workspace workspace;
+  std::string id = (*workspace.store.getState().components)[0]->id;
+  double x = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    workspace.store.moveComponent(id, x += 40, 0);
+    state.ResumeTiming();
+    workspace.store.saveActiveCircuit();
+    benchmark::DoNotOptimize(workspace.fake.storage.values[PROJECTS_KEY].size());
+  }
+  state.counters["bytes"] =
+      static_cast<double>(workspace.fake.storage.values[PROJECTS_KEY].size());
+}
+BENCHMARK(BM_SaveProjects)->Unit(benchmark::kMillisecond);
+
+// The same list written from nothing, as the first save after start-up does.
+void BM_SerializeProjectsCold(benchmark::State& state) {
+  Workspace workspace;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(serializeProjects(*workspace.store.getState().projects));
+  }
+}
+BENCHMARK(BM_SerializeProjectsCold)->Unit(benchmark::kMillisecond);
+
+void BM_InitProjects(benchmark::State& state) {
+  Workspace workspace;
+  for (auto _ : state) workspace.store.initProjects();
+}
+BENCHMARK(BM_InitProjects)->Unit(benchmark::kMillisecond);
+
+// One mouse move of a drag: one new component list, one new record.
+void BM_DragMove(benchmark::State& state) {
+  Workspace workspace;
+  std::string id = (*workspace.store.getState().components)[20]->id;
+  workspace.store.beginTransaction();
+  double x = 0;
+  for (auto _ : state) {
+    x += 40;
+    workspace.store.moveComponent(id, x, 0);
+  }
+  workspace.store.endTransaction();
+  workspace.store.flushPendingSave();
+}
+BENCHMARK(BM_DragMove)->Unit(benchmark::kMicrosecond);
+
+void BM_UndoRedo(benchmark::State& state) {
+  Workspace workspace;
+  std::string id = (*workspace.store.getState().components)[0]->id;
+  workspace.store.rotateComponent(id);
+  for (auto _ : state) {
+    workspace.store.undo();
+    workspace.store.redo();
+  }
+  workspace.store.flushPendingSave();
+}
+BENCHMARK(BM_UndoRedo)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

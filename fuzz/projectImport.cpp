@@ -1,0 +1,40 @@
+// Hostile text through the two readers of project data: the import of an export file and the
+// loading of the stored project list at start-up. The first byte picks the reader.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "lib/circuit/circuitStore.hpp"
+#include "tests/support/fakePlatform.hpp"
+
+using namespace sparkbench;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+  testing::FakePlatform fake;
+  CircuitStore store(fake.platform());
+  if (data[0] % 2 == 0) {
+    store.initProjects();
+    auto before = fake.storage.values;
+    std::optional<std::string> id = store.importProject(text);
+    if (!id && fake.storage.values != before) std::abort();  // a refused file changed storage
+    if (id && !findProject(store.getState().projects, *id)) std::abort();
+    if (id) {
+      // What was imported exports again and imports back.
+      std::optional<std::string> again = store.exportProject(*id);
+      if (!again || !store.importProject(*again)) std::abort();
+    }
+    return 0;
+  }
+  fake.storage.values[PROJECTS_KEY] = text;
+  store.initProjects();
+  const CircuitState& state = store.getState();
+  if (state.projects->empty() || !state.activeProjectId || !state.activeCircuitId) std::abort();
+  // The text the program could not read is never lost.
+  bool kept = fake.storage.values[PROJECTS_KEY] == text ||
+              fake.storage.values[UNREADABLE_PROJECTS_KEY] == text;
+  if (!text.empty() && !kept) std::abort();
+  return 0;
+}
