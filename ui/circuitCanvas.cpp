@@ -58,7 +58,13 @@ bool CircuitCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   scene.components = state.components;
   scene.wires = state.wires;
   scene.selectedId = state.selectedId;
-  scene.pendingWire = pendingWire_;
+  // The wire being drawn starts where its terminal is now: an undo or a deletion while drawing
+  // may have moved or removed it.
+  if (pendingWire_) {
+    if (auto from = findTerminalById(*state.components, pendingWire_->from.id)) {
+      scene.pendingWire = PendingWire{*from, pendingWire_->toX, pendingWire_->toY};
+    }
+  }
   scene.solveResult = shown.solveResult;
   scene.oledFramebuffers = shown.oledFramebuffers;
   scene.rgbActivity = shown.rgbActivity;
@@ -177,7 +183,9 @@ void CircuitCanvas::press(double x, double y) {
     // The next press ends the wire: on another terminal it connects, anywhere else it cancels.
     const std::string from = pendingWire_->from.id;
     pendingWire_.reset();
-    if (hit && hit->terminal->id != from) store_.addWire(from, hit->terminal->id);
+    if (hit && hit->terminal->id != from && findTerminalById(*state.components, from)) {
+      store_.addWire(from, hit->terminal->id);
+    }
     return;
   }
   if (hit) {

@@ -142,6 +142,19 @@ TEST(CircuitCanvas, DrawingAWireSnapsToOtherTerminalsAndEndsWithTheNextPress) {
   EXPECT_EQ(h.state().wires->size(), 1u);
 }
 
+TEST(CircuitCanvas, AWireWhoseStartWasUndoneAwayIsNotAdded) {
+  CanvasHarness h;
+  const std::string resistor = h.store.addComponent("resistor", 400, 200);
+  h.store.addComponent("battery", 200, 200);
+  h.click(240, 200);  // the battery's plus end
+  ASSERT_TRUE(h.canvas.pendingWire());
+  h.key(GDK_KEY_z, GDK_CONTROL_MASK);  // the battery goes away
+  h.click(360, 200);
+  EXPECT_FALSE(h.canvas.pendingWire());
+  EXPECT_TRUE(h.state().wires->empty());
+  EXPECT_TRUE(h.component(resistor));
+}
+
 TEST(CircuitCanvas, ATerminalOverAnotherPartsBodyStartsAWire) {
   CanvasHarness h;
   const std::string left = h.store.addComponent("resistor", 200, 320);
