@@ -86,7 +86,9 @@ class CircuitStore {
   void switchCircuit(std::string id);
   void renameCircuit(std::string id, std::string name);
   void deleteCircuit(std::string id);
-  void saveActiveCircuit();
+  // Writes the active circuit into its project and stores the list; false when there is no
+  // active circuit or the storage refused the write.
+  bool saveActiveCircuit();
 
   // Settings.
   void initSettings();

@@ -140,12 +140,13 @@ void CircuitStore::initProjects() {
   });
 }
 
-void CircuitStore::saveActiveCircuit() {
+bool CircuitStore::saveActiveCircuit() {
   const CircuitState& current = getState();
-  if (!current.activeProjectId || !current.activeCircuitId) return;
+  if (!current.activeProjectId || !current.activeCircuitId) return false;
   ProjectList projects = withActiveCircuitSaved(current);
-  saveProjects(projects);
+  const bool saved = saveProjects(projects);
   update([&](CircuitState& state) { state.projects = projects; });
+  return saved;
 }
 
 std::string CircuitStore::createProject(std::string name) {

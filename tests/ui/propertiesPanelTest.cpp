@@ -1,0 +1,246 @@
+// The inspector on real widgets: which editors each part type gets, the number fields and their
+// undo steps, presets, the colour menu, Toggle and the sketch editor.
+#include <gtest/gtest.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/textview.h>
+#include <gtkmm/window.h>
+
+#include "layoutTestSupport.hpp"
+#include "lib/circuit/records/catalogue.hpp"
+#include "ui/propertiesFields.hpp"
+#include "ui/propertiesPanel.hpp"
+
+namespace sparkbench {
+namespace {
+
+using testing::findButton;
+using testing::findLabel;
+using testing::findNamed;
+using testing::pumpEvents;
+
+class PropertiesPanelTest : public ::testing::Test, public testing::StoreFixture {
+ protected:
+  PropertiesPanelTest() {
+    box.pack_start(panel, Gtk::PACK_EXPAND_WIDGET);
+    box.pack_start(elsewhere, Gtk::PACK_SHRINK);
+    window.add(box);
+    window.set_default_size(224, 800);
+    window.show_all();
+    pumpEvents();
+  }
+
+  ComponentPtr component(const std::string& id) const {
+    for (const ComponentPtr& c : *store.getState().components) {
+      if (c->id == id) return c;
+    }
+    return nullptr;
+  }
+  std::size_t undoSteps() const { return store.getState().past->size(); }
+
+  // Types the text at the end of the entry, one character at a time, as a keyboard would.
+  static void typeInto(Gtk::Entry& entry, const std::string& text) {
+    entry.grab_focus();
+    for (char c : text) {
+      int position = entry.get_text_length();
+      entry.insert_text(std::string(1, c), 1, position);
+    }
+  }
+
+  Gtk::Window window;
+  Gtk::Box box{Gtk::ORIENTATION_VERTICAL, 0};
+  PropertiesPanel panel{store};
+  Gtk::Entry elsewhere;  // where the focus goes when the user leaves a field
+};
+
+TEST_F(PropertiesPanelTest, ShowsThePromptWithoutASelection) {
+  EXPECT_NE(findLabel(panel, "Properties"), nullptr);
+  EXPECT_NE(findLabel(panel, "Select a component to edit its values."), nullptr);
+
+  std::string id = store.addComponent("battery", 200, 200);
+  EXPECT_EQ(findLabel(panel, "Select a component to edit its values."), nullptr);
+  EXPECT_NE(findLabel(panel, "Battery"), nullptr);
+
+  store.selectComponent(std::string("no-such-part"));
+  EXPECT_NE(findLabel(panel, "Select a component to edit its values."), nullptr);
+  EXPECT_EQ(findLabel(panel, "Battery"), nullptr);
+  store.selectComponent(id);
+  store.deleteComponent(id);
+  EXPECT_NE(findLabel(panel, "Select a component to edit its values."), nullptr);
+}
+
+TEST_F(PropertiesPanelTest, EachTypeGetsItsEditorGroups) {
+  struct Case {
+    const char* type;
+    const char* title;
+    std::vector<std::string> editors;  // widget names of the editors shown
+    const char* caption;               // the first label of its first group, if any
+  };
+  const std::vector<std::string> all = {"resistance-field", "voltage-field", "current-field",
+                                        "distance-field",   "color-menu",    "sketch-editor",
+                                        "toggle-button",    "resistor-presets"};
+  const Case cases[] = {
+      {"resistor", "Resistor", {"resistance-field", "resistor-presets"}, "Resistance \u2014 220 \u03a9"},
+      {"motor", "DC Motor", {"resistance-field", "resistor-presets"}, "Resistance \u2014 20 \u03a9"},
+      {"battery", "Battery", {"voltage-field"}, "Voltage \u2014 5 V"},
+      {"solarcell", "Solar Cell", {"voltage-field"}, "Voltage \u2014 0.5 V"},
+      {"diode", "Diode", {"voltage-field"}, "Voltage \u2014 0.7 V"},
+      {"zener", "Zener Diode", {"voltage-field"}, "Voltage \u2014 5.1 V"},
+      {"schottky", "Schottky Diode", {"voltage-field"}, "Voltage \u2014 0.3 V"},
+      {"currentsource", "Current Source", {"current-field"}, "Current \u2014 10 mA"},
+      {"ultrasonic", "Ultrasonic Distance Sensor", {"distance-field"}, "Simulated Distance (cm)"},
+      {"led", "LED", {"color-menu"}, "Color"},
+      {"esp32", "ESP32 (Arduino-compatible)", {"sketch-editor"}, "Sketch (C++)"},
+      {"pushbutton", "Pushbutton", {"toggle-button"}, "State \u2014 open"},
+      {"fuse", "Fuse", {"toggle-button"}, "State \u2014 intact"},
+      {"breaker", "Circuit Breaker", {"toggle-button"}, "State \u2014 closed"},
+      {"oled96", "0.96\" OLED Display", {}, nullptr},
+      {"rgbled", "RGB LED", {}, nullptr},
+      {"jumper", "Jumper", {}, nullptr},
+      {"ground", "Ground", {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    store.addComponent(c.type, 400, 200);
+    pumpEvents();
+    std::vector<std::string> texts = testing::visibleTexts(panel);
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "Properties");
+    EXPECT_EQ(texts[1], c.title);
+    if (c.caption) {
+      ASSERT_GE(texts.size(), 3u);
+      EXPECT_EQ(texts[2], c.caption);
+    } else {
+      EXPECT_EQ(texts.size(), 2u);
+    }
+    for (const std::string& name : all) {
+      const bool wanted = std::find(c.editors.begin(), c.editors.end(), name) != c.editors.end();
+      Gtk::Widget* editor = findNamed(panel, name);
+      EXPECT_EQ(editor != nullptr && testing::shownWithin(panel, *editor), wanted) << name;
+    }
+  }
+}
+
+TEST_F(PropertiesPanelTest, OneStretchOfTypingIsOneUndoStep) {
+  std::string id = store.addComponent("resistor", 200, 200);
+  auto* field = findNamed<Gtk::Entry>(panel, "resistance-field");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->get_text(), "220");
+  const std::size_t before = undoSteps();
+
+  typeInto(*field, "150");
+  EXPECT_EQ(numberProperty(*component(id), "resistance", -1), 220150);
+  EXPECT_NE(findLabel(panel, "Resistance \u2014 220.15 k\u03a9"), nullptr);
+  testing::sendFocusOut(*field);
+  EXPECT_EQ(undoSteps(), before + 1);
+  EXPECT_FALSE(store.inTransaction());
+
+  store.undo();
+  EXPECT_EQ(numberProperty(*component(id), "resistance", -1), 220);
+  EXPECT_EQ(field->get_text(), "220");  // the field follows the store at once
+  store.redo();
+  EXPECT_EQ(field->get_text(), "220150");
+}
+
+TEST_F(PropertiesPanelTest, NumberFieldsStoreWhatIsTyped) {
+  std::string id = store.addComponent("battery", 200, 200);
+  auto* field = findNamed<Gtk::Entry>(panel, "voltage-field");
+  ASSERT_NE(field, nullptr);
+
+  struct Case {
+    const char* text;
+    double stored;  // what the part holds afterwards
+  };
+  const Case cases[] = {
+      {"", 0},         // an emptied field stores 0
+      {"-3", -3},      // below the minimum: stored as typed
+      {"2.5", 2.5},
+      {"1e1", 10},
+      {"abc", 0},      // letters are not taken: the field is empty again
+      {"-", 0},        // not a number yet: nothing stored, the text stays
+      {"1e999", 1e99},  // past the largest number: the last number typed stays
+      {" 7 ", 7},       // blanks are not taken
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    field->grab_focus();
+    field->set_text("");  // the first change stores 0
+    typeInto(*field, c.text);
+    EXPECT_EQ(numberProperty(*component(id), "voltage", -1), c.stored);
+    testing::sendFocusOut(*field);
+  }
+  EXPECT_EQ(field->get_text(), "7");
+
+  EXPECT_EQ(parseNumberText("+4"), 4.0);
+  EXPECT_EQ(parseNumberText("1.2.3"), std::nullopt);
+  EXPECT_EQ(parseNumberText("nan"), std::nullopt);
+}
+
+TEST_F(PropertiesPanelTest, PresetsColourMenuAndToggleAreOneStepEach) {
+  std::string resistor = store.addComponent("resistor", 200, 200);
+  std::size_t before = undoSteps();
+  for (const char* preset : {"100 \u03a9", "4.7 k\u03a9", "100 k\u03a9"}) ASSERT_NE(findButton(panel, preset), nullptr) << preset;
+  findButton(panel, "1 k\u03a9")->clicked();
+  EXPECT_EQ(numberProperty(*component(resistor), "resistance", -1), 1000);
+  EXPECT_EQ(findNamed<Gtk::Entry>(panel, "resistance-field")->get_text(), "1000");
+  EXPECT_EQ(undoSteps(), before + 1);
+
+  std::string led = store.addComponent("led", 400, 200);
+  auto* menu = findNamed<Gtk::ComboBoxText>(panel, "color-menu");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->get_active_text(), "Red");
+  before = undoSteps();
+  menu->set_active_id("blue");
+  EXPECT_EQ(stringProperty(*component(led), "color", ""), "blue");
+  EXPECT_EQ(undoSteps(), before + 1);
+  store.undo();
+  EXPECT_EQ(menu->get_active_text(), "Red");
+  std::vector<std::string> entries;
+  for (const LedColor& color : LED_COLORS) {
+    menu->set_active_id(color.key);
+    entries.push_back(menu->get_active_text());
+  }
+  EXPECT_EQ(entries, (std::vector<std::string>{"Red", "Yellow", "Green", "Blue", "White", "Rgb",
+                                               "Infrared"}));
+
+  std::string button = store.addComponent("pushbutton", 600, 200);
+  EXPECT_NE(findLabel(panel, "State \u2014 open"), nullptr);
+  before = undoSteps();
+  findButton(panel, "Toggle")->clicked();
+  EXPECT_NE(findLabel(panel, "State \u2014 closed"), nullptr);
+  EXPECT_TRUE(boolProperty(*component(button), "closed", false));
+  EXPECT_EQ(undoSteps(), before + 1);
+}
+
+TEST_F(PropertiesPanelTest, SketchEditorEditsTheCodeInOneStep) {
+  std::string board = store.addComponent("esp32", 400, 300);
+  auto* view = findNamed<Gtk::TextView>(panel, "sketch-editor");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->get_buffer()->get_text(), DEFAULT_SKETCH);
+  auto* hint = findLabel(panel, SKETCH_HINT);
+  ASSERT_NE(hint, nullptr);
+  EXPECT_NE(hint->get_text().raw().find("OLED\u2019s SCL/SDA"), std::string::npos);
+  EXPECT_NE(findLabel(panel, "Serial Monitor"), nullptr);
+  EXPECT_NE(findLabel(panel, "No output yet."), nullptr);
+  EXPECT_EQ(findNamed(panel, "sketch-error")->get_visible(), false);
+  // Ten rows of 12-pixel text.
+  Gtk::Widget* box = findNamed(panel, "sketch-box");
+  ASSERT_TRUE(testing::pumpUntil([&] { return box->get_allocated_height() > 1; }));
+  const int height = box->get_allocated_height();
+  EXPECT_GE(height, 10 * 12 + 10);
+  EXPECT_LE(height, 10 * 20 + 10);
+
+  const std::size_t before = undoSteps();
+  view->grab_focus();
+  auto buffer = view->get_buffer();
+  buffer->insert(buffer->begin(), "// a");
+  buffer->insert(buffer->begin(), "x");
+  EXPECT_EQ(stringProperty(*component(board), "code", ""), "x// a" + DEFAULT_SKETCH);
+  testing::sendFocusOut(*view);
+  EXPECT_EQ(undoSteps(), before + 1);
+  store.undo();
+  EXPECT_EQ(buffer->get_text(), DEFAULT_SKETCH);
+}
+
+}  // namespace
+}  // namespace sparkbench

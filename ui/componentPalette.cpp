@@ -1,0 +1,119 @@
+#include "ui/componentPalette.hpp"
+
+#include <gdkmm/cursor.h>
+#include <gtkmm/selectiondata.h>
+
+#include "lib/circuit/records/catalogue.hpp"
+
+namespace sparkbench {
+
+namespace {
+
+constexpr int CATEGORY_GAP = 6;  // 0.375 rem
+
+Gtk::Label& makeLabel(std::vector<std::unique_ptr<Gtk::Widget>>& parts, const Glib::ustring& text,
+                      const char* cssClass) {
+  auto label = std::make_unique<Gtk::Label>(text);
+  label->get_style_context()->add_class(cssClass);
+  label->set_xalign(0);
+  label->set_line_wrap(true);
+  label->set_max_width_chars(1);
+  Gtk::Label& result = *label;
+  parts.push_back(std::move(label));
+  return result;
+}
+
+}  // namespace
+
+PaletteTile::PaletteTile(std::string type) : type_(std::move(type)), label_(componentLabel(type_)) {
+  get_style_context()->add_class("palette-tile");
+  set_name("tile-" + type_);
+  label_.set_xalign(0);
+  label_.set_line_wrap(true);
+  label_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  label_.set_max_width_chars(1);
+  add(label_);
+  drag_source_set({Gtk::TargetEntry(COMPONENT_DRAG_TYPE, Gtk::TARGET_SAME_APP)},
+                  Gdk::BUTTON1_MASK, Gdk::ACTION_COPY);
+}
+
+void PaletteTile::setCursor(const char* name) {
+  if (Glib::RefPtr<Gdk::Window> window = get_window()) {
+    window->set_cursor(Gdk::Cursor::create(get_display(), name));
+  }
+}
+
+void PaletteTile::on_realize() {
+  Gtk::EventBox::on_realize();
+  setCursor("grab");
+}
+
+bool PaletteTile::on_button_press_event(GdkEventButton* event) {
+  setCursor("grabbing");
+  // A click on a tile does nothing else; only a drag makes a part.
+  Gtk::EventBox::on_button_press_event(event);
+  return false;
+}
+
+bool PaletteTile::on_button_release_event(GdkEventButton* event) {
+  setCursor("grab");
+  return Gtk::EventBox::on_button_release_event(event);
+}
+
+void PaletteTile::on_drag_begin(const Glib::RefPtr<Gdk::DragContext>& context) {
+  // The tile itself follows the pointer while it is dragged.
+  const int width = get_allocated_width();
+  const int height = get_allocated_height();
+  if (width > 0 && height > 0) {
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+    auto cr = Cairo::Context::create(surface);
+    draw(cr);
+    surface->flush();
+    // The hot spot is the tile's top-left corner.
+    gtk_drag_set_icon_surface(context->gobj(), surface->cobj());
+  }
+}
+
+void PaletteTile::on_drag_data_get(const Glib::RefPtr<Gdk::DragContext>&,
+                                   Gtk::SelectionData& selection, guint, guint) {
+  selection.set(COMPONENT_DRAG_TYPE, 8, reinterpret_cast<const guint8*>(type_.data()),
+                static_cast<int>(type_.size()));
+}
+
+void PaletteTile::on_drag_end(const Glib::RefPtr<Gdk::DragContext>&) { setCursor("grab"); }
+
+ComponentPalette::ComponentPalette() {
+  get_style_context()->add_class("palette");
+  set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  set_shadow_type(Gtk::SHADOW_NONE);
+  column_.get_style_context()->add_class("palette-content");
+
+  column_.pack_start(makeLabel(parts_, "Components", "panel-heading"), Gtk::PACK_SHRINK);
+  for (const ComponentCategory& category : COMPONENT_CATEGORIES) {
+    auto group = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, CATEGORY_GAP);
+    group->pack_start(
+        makeLabel(parts_, Glib::ustring(category.label).uppercase(), "palette-category"),
+        Gtk::PACK_SHRINK);
+    for (const std::string& type : category.types) {
+      auto tile = std::make_unique<PaletteTile>(type);
+      group->pack_start(*tile, Gtk::PACK_SHRINK);
+      tiles_.push_back(tile.get());
+      parts_.push_back(std::move(tile));
+    }
+    column_.pack_start(*group, Gtk::PACK_SHRINK);
+    parts_.push_back(std::move(group));
+  }
+  Gtk::Label& footer = makeLabel(parts_, PALETTE_FOOTER, "palette-footer");
+  column_.pack_start(footer, Gtk::PACK_SHRINK);
+  add(column_);
+  show_all_children();
+}
+
+PaletteTile* ComponentPalette::tile(const std::string& type) {
+  for (PaletteTile* tile : tiles_) {
+    if (tile->type() == type) return tile;
+  }
+  return nullptr;
+}
+
+}  // namespace sparkbench

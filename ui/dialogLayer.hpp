@@ -1,0 +1,47 @@
+// Where the workbench shows its dialogs: each open dialog is a layer over the whole window, a
+// backdrop at 30 % black that swallows the mouse, with the dialog's panel centred on it. The
+// content under it is made insensitive while a layer is up, since the backdrop does not stop
+// the keyboard.
+#pragma once
+
+#include <gtkmm/eventbox.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/widget.h>
+
+#include <memory>
+#include <vector>
+
+namespace sparkbench {
+
+class DialogHost {
+ public:
+  virtual ~DialogHost() = default;
+  // Shows the panel above everything else; the caller keeps owning it.
+  virtual void present(Gtk::Widget& panel) = 0;
+  // Takes the panel off the screen again (nothing when it is not shown).
+  virtual void dismiss(Gtk::Widget& panel) = 0;
+};
+
+class DialogLayer : public Gtk::Overlay, public DialogHost {
+ public:
+  DialogLayer() = default;
+  ~DialogLayer() override;
+
+  // The widget the layers cover; set once.
+  void setContent(Gtk::Widget& content);
+
+  void present(Gtk::Widget& panel) override;
+  void dismiss(Gtk::Widget& panel) override;
+  std::size_t openCount() const { return layers_.size(); }
+
+ private:
+  struct Layer {
+    Gtk::Widget* panel;
+    std::unique_ptr<Gtk::EventBox> backdrop;
+  };
+
+  Gtk::Widget* content_ = nullptr;
+  std::vector<Layer> layers_;
+};
+
+}  // namespace sparkbench

@@ -1,0 +1,398 @@
+#include "ui/propertiesPanel.hpp"
+
+#include <gtkmm/button.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/flowbox.h>
+
+#include <vector>
+
+#include "lib/circuit/records/catalogue.hpp"
+#include "lib/circuit/records/valueLabels.hpp"
+#include "lib/simulation/netlist.hpp"
+#include "ui/propertiesFields.hpp"
+
+namespace sparkbench {
+
+namespace {
+
+constexpr int GROUP_GAP = 4;      // 0.25 rem inside an editor group
+constexpr int PANEL_GAP = 12;     // 0.75 rem between the inspector's items
+constexpr int SERIAL_HEIGHT = 96;  // 6 rem
+
+ComponentPtr findComponent(const CircuitState& state, const std::string& id) {
+  for (const ComponentPtr& component : *state.components) {
+    if (component->id == id) return component;
+  }
+  return nullptr;
+}
+
+Gtk::Label& addLabel(Gtk::Box& box, const std::string& text, const char* cssClass) {
+  auto* label = Gtk::manage(new Gtk::Label(text));
+  label->get_style_context()->add_class(cssClass);
+  label->set_xalign(0);
+  label->set_line_wrap(true);
+  label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  // A wrapping label asks for little width, so the column keeps its own width.
+  label->set_max_width_chars(1);
+  label->set_hexpand(true);
+  box.pack_start(*label, Gtk::PACK_SHRINK);
+  return *label;
+}
+
+std::string capitalised(const std::string& key) {
+  if (key.empty()) return key;
+  std::string text = key;
+  if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+// One column of editors for one property family.
+class EditorGroup : public Gtk::Box {
+ public:
+  EditorGroup() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, GROUP_GAP) {
+    get_style_context()->add_class("editor-group");
+  }
+  virtual void refresh(const ComponentPtr& component, const CircuitState& state) = 0;
+};
+
+using Formatter = std::string (*)(double);
+
+// A label with the formatted value (or a fixed text) over a number field.
+class NumberGroup : public EditorGroup {
+ public:
+  NumberGroup(CircuitStore& store, const Component& component, const char* key,
+              std::string label, Formatter format)
+      : key_(key),
+        label_(std::move(label)),
+        format_(format),
+        caption_(addLabel(*this, label_, "field-label")),
+        field_(*Gtk::manage(new PropertyNumberField(store, component.id, key))) {
+    field_.set_name(std::string(key) + "-field");
+    pack_start(field_, Gtk::PACK_SHRINK);
+  }
+
+  void refresh(const ComponentPtr& component, const CircuitState&) override {
+    if (component == shown_) return;
+    shown_ = component;
+    if (format_) caption_.set_text(label_ + format_(numberProperty(*component, key_, 0)));
+    field_.showValue(*component);
+  }
+
+ private:
+  const char* key_;
+  std::string label_;
+  Formatter format_;
+  Gtk::Label& caption_;
+  PropertyNumberField& field_;
+  ComponentPtr shown_;
+};
+
+// The resistance field with the preset buttons and the out-of-range warning.
+class ResistanceGroup : public NumberGroup {
+ public:
+  ResistanceGroup(CircuitStore& store, const Component& component)
+      : NumberGroup(store, component, "resistance", "Resistance \u2014 ", &formatOhms),
+        id_(component.id) {
+    presets_.set_selection_mode(Gtk::SELECTION_NONE);
+    presets_.set_column_spacing(GROUP_GAP);
+    presets_.set_row_spacing(GROUP_GAP);
+    presets_.set_margin_top(GROUP_GAP);
+    presets_.set_max_children_per_line(RESISTOR_PRESETS.size());
+    presets_.set_homogeneous(false);
+    presets_.set_name("resistor-presets");
+    for (double ohms : RESISTOR_PRESETS) {
+      auto* button = Gtk::manage(new Gtk::Button(formatOhms(ohms)));
+      button->get_style_context()->add_class("preset-button");
+      button->signal_clicked().connect(
+          [&store, id = id_, ohms] { store.setProperty(id, "resistance", Json(ohms)); });
+      presets_.add(*button);
+    }
+    pack_start(presets_, Gtk::PACK_SHRINK);
+    warning_.get_style_context()->add_class("range-warning");
+    warning_.set_name("range-warning");
+    warning_.set_xalign(0);
+    warning_.set_line_wrap(true);
+    warning_.set_max_width_chars(1);
+    warning_.set_no_show_all(true);
+    pack_start(warning_, Gtk::PACK_SHRINK);
+  }
+
+  void refresh(const ComponentPtr& component, const CircuitState& state) override {
+    NumberGroup::refresh(component, state);
+    if (state.components != components_ || state.wires != wires_) {
+      components_ = state.components;
+      wires_ = state.wires;
+      seriesResistors_ =
+          findLedSeriesResistorIds(buildGraph(Circuit{components_, wires_}).components);
+      warned_ = nullptr;
+    }
+    if (component == warned_ && state.solveResult == result_) return;
+    warned_ = component;
+    result_ = state.solveResult;
+    const auto& broken = result_->brokenComponentIds;
+    const bool isBroken = std::find(broken.begin(), broken.end(), id_) != broken.end();
+    std::optional<ResistanceRange> range = getEffectiveRange(*component, seriesResistors_);
+    if (!isBroken || !range) {
+      warning_.hide();
+      return;
+    }
+    warning_.set_text(rangeWarningText(*range));
+    warning_.show();
+  }
+
+ private:
+  std::string id_;
+  Gtk::FlowBox presets_;
+  Gtk::Label warning_;
+  ComponentList components_;
+  WireList wires_;
+  IdSet seriesResistors_;
+  ComponentPtr warned_;
+  SolveResultPtr result_;
+};
+
+class LedColorGroup : public EditorGroup {
+ public:
+  LedColorGroup(CircuitStore& store, const Component& component) {
+    addLabel(*this, "Color", "field-label");
+    menu_.get_style_context()->add_class("color-menu");
+    menu_.set_name("color-menu");
+    for (const LedColor& color : LED_COLORS) menu_.append(color.key, capitalised(color.key));
+    menu_.signal_changed().connect([this, &store, id = component.id] {
+      if (showing_) return;
+      Glib::ustring key = menu_.get_active_id();
+      if (!key.empty()) store.setProperty(id, "color", Json(key.raw()));
+    });
+    pack_start(menu_, Gtk::PACK_SHRINK);
+  }
+
+  void refresh(const ComponentPtr& component, const CircuitState&) override {
+    if (component == shown_) return;
+    shown_ = component;
+    showing_ = true;
+    // A colour outside the menu selects no entry rather than pretending to be another.
+    if (!menu_.set_active_id(stringProperty(*component, "color", "red"))) menu_.set_active(-1);
+    showing_ = false;
+  }
+
+ private:
+  Gtk::ComboBoxText menu_;
+  ComponentPtr shown_;
+  bool showing_ = false;
+};
+
+class ClosedStateGroup : public EditorGroup {
+ public:
+  ClosedStateGroup(CircuitStore& store, const Component& component)
+      : state_(addLabel(*this, "", "field-label")) {
+    state_.set_name("state-line");
+    toggle_.get_style_context()->add_class("toolbar-button");
+    toggle_.get_style_context()->add_class("toggle-button");
+    toggle_.set_name("toggle-button");
+    toggle_.set_halign(Gtk::ALIGN_START);
+    toggle_.signal_clicked().connect([&store, id = component.id] { store.toggleClosed(id); });
+    pack_start(toggle_, Gtk::PACK_SHRINK);
+  }
+
+  void refresh(const ComponentPtr& component, const CircuitState&) override {
+    if (component == shown_) return;
+    shown_ = component;
+    state_.set_text("State \u2014 " + getValueLabel(*component));
+  }
+
+ private:
+  Gtk::Label& state_;
+  Gtk::Button toggle_{"Toggle"};
+  ComponentPtr shown_;
+};
+
+class SketchGroup : public EditorGroup {
+ public:
+  SketchGroup(CircuitStore& store, const Component& component)
+      : id_(component.id), editor_(store, component.id) {
+    addLabel(*this, "Sketch (C++)", "field-label");
+    pack_start(editor_, Gtk::PACK_SHRINK);
+    addLabel(*this, SKETCH_HINT, "sketch-hint");
+    error_.get_style_context()->add_class("range-warning");
+    error_.set_name("sketch-error");
+    error_.set_xalign(0);
+    error_.set_line_wrap(true);
+    error_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    error_.set_max_width_chars(1);
+    error_.set_no_show_all(true);
+    pack_start(error_, Gtk::PACK_SHRINK);
+    addLabel(*this, "Serial Monitor", "field-label");
+
+    serial_.get_style_context()->add_class("serial-monitor");
+    serial_.set_name("serial-monitor");
+    serial_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+    serial_.set_shadow_type(Gtk::SHADOW_NONE);
+    serial_.set_size_request(-1, SERIAL_HEIGHT);
+    lines_.get_style_context()->add_class("monospace");
+    lines_.set_name("serial-lines");
+    lines_.set_xalign(0);
+    lines_.set_yalign(0);
+    lines_.set_valign(Gtk::ALIGN_START);
+    lines_.set_line_wrap(true);
+    lines_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+    lines_.set_max_width_chars(1);
+    serial_.add(lines_);
+    pack_start(serial_, Gtk::PACK_SHRINK);
+  }
+
+  void refresh(const ComponentPtr& component, const CircuitState& state) override {
+    if (component != shown_) {
+      shown_ = component;
+      editor_.showCode(*component);
+    }
+    if (state.esp32Errors != errors_) {
+      errors_ = state.esp32Errors;
+      auto it = errors_->find(id_);
+      if (it != errors_->end() && it->second) {
+        error_.set_text("\u26a0 " + *it->second);
+        error_.show();
+      } else {
+        error_.hide();
+      }
+    }
+    SerialLines lines;
+    if (auto it = state.esp32Serial->find(id_); it != state.esp32Serial->end()) lines = it->second;
+    if (lines == lines_shown_ && initialised_) return;
+    initialised_ = true;
+    lines_shown_ = lines;
+    showLines(lines);
+  }
+
+  SketchEditor& editor() { return editor_; }
+
+ private:
+  void showLines(const SerialLines& lines) {
+    auto style = lines_.get_style_context();
+    if (!lines || lines->empty()) {
+      style->add_class("serial-empty");
+      lines_.set_text(NO_SERIAL_OUTPUT);
+      return;
+    }
+    style->remove_class("serial-empty");
+    std::string text;
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+      if (i > 0) text += '\n';
+      text += (*lines)[i];
+    }
+    // Only the text changes: the scroll position stays where the user left it.
+    lines_.set_text(text);
+  }
+
+  std::string id_;
+  SketchEditor editor_;
+  Gtk::Label error_;
+  Gtk::ScrolledWindow serial_;
+  Gtk::Label lines_;
+  ComponentPtr shown_;
+  Esp32ErrorMap errors_;
+  SerialLines lines_shown_;
+  bool initialised_ = false;
+};
+
+}  // namespace
+
+std::string rangeWarningText(const ResistanceRange& range) {
+  return "\u26a0 Out of range \u2014 valid: " + formatOhms(range.min) + "\u2013" +
+         formatOhms(range.max);
+}
+
+// The label of the selected part and its editor groups, in the inspector's order.
+class ComponentEditor : public Gtk::Box {
+ public:
+  ComponentEditor(CircuitStore& store, const Component& component)
+      : Gtk::Box(Gtk::ORIENTATION_VERTICAL, PANEL_GAP), id_(component.id) {
+    Gtk::Label& title = addLabel(*this, componentLabel(component.type), "inspector-title");
+    title.set_name("component-title");
+    const std::string& type = component.type;
+    if (isResistanceBased(type)) add(std::make_unique<ResistanceGroup>(store, component));
+    if (isVoltageBased(type)) {
+      add(std::make_unique<NumberGroup>(store, component, "voltage", "Voltage \u2014 ",
+                                        &formatVolts));
+    }
+    if (isCurrentBased(type)) {
+      add(std::make_unique<NumberGroup>(store, component, "current", "Current \u2014 ",
+                                        &formatAmps));
+    }
+    if (type == "ultrasonic") {
+      add(std::make_unique<NumberGroup>(store, component, "distance", "Simulated Distance (cm)",
+                                        nullptr));
+    }
+    if (type == "led") add(std::make_unique<LedColorGroup>(store, component));
+    if (type == "esp32") add(std::make_unique<SketchGroup>(store, component));
+    if (isClosedBased(type)) add(std::make_unique<ClosedStateGroup>(store, component));
+    show_all_children();
+  }
+
+  const std::string& componentId() const { return id_; }
+
+  void refresh(const ComponentPtr& component, const CircuitState& state) {
+    for (const auto& group : groups_) group->refresh(component, state);
+  }
+
+ private:
+  void add(std::unique_ptr<EditorGroup> group) {
+    pack_start(*group, Gtk::PACK_SHRINK);
+    groups_.push_back(std::move(group));
+  }
+
+  std::string id_;
+  std::vector<std::unique_ptr<EditorGroup>> groups_;
+};
+
+PropertiesPanel::PropertiesPanel(CircuitStore& store) : store_(store) {
+  get_style_context()->add_class("inspector");
+  // The inspector does not scroll: what does not fit is cut off at the bottom, and its
+  // height never pushes the window taller.
+  set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_EXTERNAL);
+  set_shadow_type(Gtk::SHADOW_NONE);
+  column_.get_style_context()->add_class("inspector-content");
+  heading_.get_style_context()->add_class("panel-heading");
+  heading_.set_xalign(0);
+  noSelection_.get_style_context()->add_class("panel-note");
+  noSelection_.set_name("no-selection");
+  noSelection_.set_xalign(0);
+  noSelection_.set_line_wrap(true);
+  noSelection_.set_max_width_chars(1);
+  noSelection_.set_no_show_all(true);
+  column_.pack_start(heading_, Gtk::PACK_SHRINK);
+  column_.pack_start(noSelection_, Gtk::PACK_SHRINK);
+  add(column_);
+  show_all_children();
+  refresh(store_.getState());
+  subscription_ =
+      store_.subscribe([this](const CircuitState& next, const CircuitState&) { refresh(next); });
+}
+
+PropertiesPanel::~PropertiesPanel() {
+  subscription_.reset();
+  editor_.reset();
+}
+
+std::optional<std::string> PropertiesPanel::editedComponentId() const {
+  if (!editor_) return std::nullopt;
+  return editor_->componentId();
+}
+
+void PropertiesPanel::refresh(const CircuitState& state) {
+  ComponentPtr selected = state.selectedId ? findComponent(state, *state.selectedId) : nullptr;
+  if (!selected) {
+    editor_.reset();
+    noSelection_.show();
+    return;
+  }
+  noSelection_.hide();
+  if (!editor_ || editor_->componentId() != selected->id) {
+    editor_.reset();
+    editor_ = std::make_unique<ComponentEditor>(store_, *selected);
+    column_.pack_start(*editor_, Gtk::PACK_SHRINK);
+    editor_->show();
+  }
+  editor_->refresh(selected, state);
+}
+
+}  // namespace sparkbench

@@ -1,0 +1,53 @@
+// The inspector: the selected part's label and every editor that applies to its type, and for
+// an ESP32 board its sketch, error and serial output. It keeps no document state: it shows the
+// store's values and changes them through store actions.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "lib/circuit/circuitStore.hpp"
+#include "lib/simulation/partValidity.hpp"
+
+namespace sparkbench {
+
+inline constexpr std::array<double, 8> RESISTOR_PRESETS = {100,  220,   470,   1000,
+                                                           4700, 10000, 47000, 100000};
+inline constexpr const char* NO_SELECTION_TEXT = "Select a component to edit its values.";
+inline constexpr const char* SKETCH_HINT =
+    "Runs live: setup() once, then loop() repeatedly. Supports pinMode/digitalWrite/ "
+    "digitalRead/analogRead/analogWrite/delay/millis/Serial and, if wired to an OLED\u2019s "
+    "SCL/SDA pins, display.* calls. See lib/runtime/compileSketch for supported syntax.";
+inline constexpr const char* NO_SERIAL_OUTPUT = "No output yet.";
+
+// "⚠ Out of range — valid: 110 Ω–400 Ω"
+std::string rangeWarningText(const ResistanceRange& range);
+
+class ComponentEditor;
+
+class PropertiesPanel : public Gtk::ScrolledWindow {
+ public:
+  explicit PropertiesPanel(CircuitStore& store);
+  ~PropertiesPanel() override;
+
+  // The part being edited, if any.
+  std::optional<std::string> editedComponentId() const;
+
+ private:
+  void refresh(const CircuitState& state);
+
+  CircuitStore& store_;
+  Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 12};
+  Gtk::Label heading_{"Properties"};
+  Gtk::Label noSelection_{NO_SELECTION_TEXT};
+  std::unique_ptr<ComponentEditor> editor_;
+  Subscription subscription_;
+};
+
+}  // namespace sparkbench

@@ -1,0 +1,59 @@
+#include "ui/workbenchLayout.hpp"
+
+#include <gtkmm/viewport.h>
+
+namespace sparkbench {
+
+namespace {
+constexpr int CANVAS_WIDTH_PX = 960;
+constexpr int CANVAS_HEIGHT_PX = 640;
+}  // namespace
+
+WorkbenchLayout::WorkbenchLayout(WorkbenchServices services, Glib::RefPtr<Gdk::Pixbuf> brandMark)
+    : toolbar_(ToolbarServices{services.store, services.confirmation, services.timers, *this},
+               std::move(brandMark)),
+      inspector_(services.store) {
+  root_.get_style_context()->add_class("workbench");
+
+  // A toolbar wider than the window is cut off at the right instead of widening the window.
+  toolbarClip_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
+  toolbarClip_.set_shadow_type(Gtk::SHADOW_NONE);
+  toolbarClip_.add(toolbar_);
+  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(toolbarClip_.get_child())) {
+    viewport->set_shadow_type(Gtk::SHADOW_NONE);
+  }
+  root_.pack_start(toolbarClip_, Gtk::PACK_SHRINK);
+
+  tabStrip_.get_style_context()->add_class("tab-strip");
+  root_.pack_start(tabStrip_, Gtk::PACK_SHRINK);
+
+  palette_.set_size_request(PALETTE_WIDTH, -1);
+  inspector_.set_size_request(INSPECTOR_WIDTH, -1);
+
+  canvas_.set_size_request(CANVAS_WIDTH_PX, CANVAS_HEIGHT_PX);
+  canvas_.set_halign(Gtk::ALIGN_CENTER);
+  canvas_.set_valign(Gtk::ALIGN_CENTER);
+  canvas_.set_hexpand(true);
+  canvas_.set_vexpand(true);
+  canvasFrame_.get_style_context()->add_class("canvas-area");
+  canvasFrame_.set_border_width(CANVAS_AREA_PADDING);
+  canvasFrame_.pack_start(canvas_, Gtk::PACK_EXPAND_WIDGET);
+  canvasScroller_.get_style_context()->add_class("canvas-area");
+  canvasScroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+  canvasScroller_.set_shadow_type(Gtk::SHADOW_NONE);
+  canvasScroller_.add(canvasFrame_);
+  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(canvasScroller_.get_child())) {
+    viewport->set_shadow_type(Gtk::SHADOW_NONE);
+    viewport->get_style_context()->add_class("canvas-area");
+  }
+
+  columns_.pack_start(palette_, Gtk::PACK_SHRINK);
+  columns_.pack_start(canvasScroller_, Gtk::PACK_EXPAND_WIDGET);
+  columns_.pack_start(inspector_, Gtk::PACK_SHRINK);
+  root_.pack_start(columns_, Gtk::PACK_EXPAND_WIDGET);
+
+  setContent(root_);
+  root_.show_all();
+}
+
+}  // namespace sparkbench

@@ -1,0 +1,54 @@
+// The single view of the main window: the toolbar, the circuit tab strip, and a row of the
+// parts palette, the canvas area and the inspector. Dialogs open as layers over all of it.
+#pragma once
+
+#include <gdkmm/pixbuf.h>
+#include <gtkmm/box.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include "lib/circuit/circuitStore.hpp"
+#include "lib/circuit/platform.hpp"
+#include "lib/circuit/workbenchServices.hpp"
+#include "ui/componentPalette.hpp"
+#include "ui/dialogLayer.hpp"
+#include "ui/propertiesPanel.hpp"
+#include "ui/toolbar.hpp"
+
+namespace sparkbench {
+
+inline constexpr int PALETTE_WIDTH = 192;       // 12 rem
+inline constexpr int INSPECTOR_WIDTH = 224;     // 14 rem
+inline constexpr int CANVAS_AREA_PADDING = 24;  // 1.5 rem
+
+struct WorkbenchServices {
+  CircuitStore& store;
+  ConfirmationBox& confirmation;
+  TimerScheduler& timers;
+};
+
+class WorkbenchLayout : public DialogLayer {
+ public:
+  WorkbenchLayout(WorkbenchServices services, Glib::RefPtr<Gdk::Pixbuf> brandMark);
+
+  Toolbar& toolbar() { return toolbar_; }
+  Gtk::Box& tabStrip() { return tabStrip_; }
+  ComponentPalette& palette() { return palette_; }
+  Gtk::Widget& canvas() { return canvas_; }
+  Gtk::ScrolledWindow& canvasArea() { return canvasScroller_; }
+  PropertiesPanel& inspector() { return inspector_; }
+
+ private:
+  Gtk::Box root_{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::ScrolledWindow toolbarClip_;
+  Toolbar toolbar_;
+  Gtk::Box tabStrip_{Gtk::ORIENTATION_HORIZONTAL, 4};
+  Gtk::Box columns_{Gtk::ORIENTATION_HORIZONTAL, 0};
+  ComponentPalette palette_;
+  Gtk::ScrolledWindow canvasScroller_;
+  Gtk::Box canvasFrame_{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::DrawingArea canvas_;
+  PropertiesPanel inspector_;
+};
+
+}  // namespace sparkbench
