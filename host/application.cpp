@@ -59,7 +59,7 @@ class Host {
     store_ = std::make_unique<CircuitStore>(StorePlatform{*storage_, timers_, clock_, *themes_});
     services_ = std::make_unique<WorkbenchServices>(WorkbenchServices{
         *storage_, timers_, clock_, monotonicClock_, files_, files_, confirmation_, bridge_});
-    window_ = std::make_unique<MainWindow>(*services_, loadResourceImage(ICON_32),
+    window_ = std::make_unique<MainWindow>(*store_, *services_, loadResourceImage(ICON_32),
                                            loadResourceImage(BRAND_MARK));
     // Dialogs are modal over the main window.
     files_.setParent(window_.get());

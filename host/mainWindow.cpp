@@ -2,14 +2,16 @@
 
 namespace sparkbench {
 
-MainWindow::MainWindow(WorkbenchServices& services, Glib::RefPtr<Gdk::Pixbuf> icon,
-                       Glib::RefPtr<Gdk::Pixbuf> brandMark)
-    : services_(services), themeInit_(services.storage), frame_(std::move(brandMark)) {
+MainWindow::MainWindow(CircuitStore& store, WorkbenchServices& services,
+                       Glib::RefPtr<Gdk::Pixbuf> icon, Glib::RefPtr<Gdk::Pixbuf> brandMark)
+    : services_(services),
+      themeInit_(services.storage),
+      workbench_(store, services, std::move(brandMark)) {
   set_title(WINDOW_TITLE);
   set_default_size(WINDOW_WIDTH, WINDOW_HEIGHT);
   set_icon(icon);
   get_style_context()->add_class("sparkbench-main");
-  root_.add(frame_);
+  root_.add(workbench_);
   // Invisible, but mapped with the window so that it sees the first showing.
   themeInit_.set_halign(Gtk::ALIGN_START);
   themeInit_.set_valign(Gtk::ALIGN_START);

@@ -9,7 +9,7 @@
 
 #include "lib/circuit/workbenchServices.hpp"
 #include "ui/theme.hpp"
-#include "ui/workbenchFrame.hpp"
+#include "ui/workbenchLayout.hpp"
 
 namespace sparkbench {
 
@@ -19,17 +19,17 @@ inline constexpr int WINDOW_HEIGHT = 800;
 
 class MainWindow : public Gtk::ApplicationWindow {
  public:
-  MainWindow(WorkbenchServices& services, Glib::RefPtr<Gdk::Pixbuf> icon,
+  MainWindow(CircuitStore& store, WorkbenchServices& services, Glib::RefPtr<Gdk::Pixbuf> icon,
              Glib::RefPtr<Gdk::Pixbuf> brandMark);
 
-  WorkbenchFrame& frame() { return frame_; }
+  WorkbenchLayout& workbench() { return workbench_; }
   WorkbenchServices& services() { return services_; }
 
  private:
   WorkbenchServices& services_;
-  Gtk::Overlay root_;  // dialogs of the workbench are layers over the whole window
+  Gtk::Overlay root_;
   ThemeInit themeInit_;
-  WorkbenchFrame frame_;
+  WorkbenchLayout workbench_;  // its dialogs are layers over the whole of it
 };
 
 }  // namespace sparkbench

@@ -26,13 +26,15 @@ Gtk::Label& makeLabel(std::vector<std::unique_ptr<Gtk::Widget>>& parts, const Gl
 }  // namespace
 
 PaletteTile::PaletteTile(std::string type) : type_(std::move(type)), label_(componentLabel(type_)) {
-  get_style_context()->add_class("palette-tile");
   set_name("tile-" + type_);
+  face_.get_style_context()->add_class("palette-tile");
   label_.set_xalign(0);
   label_.set_line_wrap(true);
   label_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
   label_.set_max_width_chars(1);
-  add(label_);
+  label_.set_hexpand(true);
+  face_.pack_start(label_, Gtk::PACK_EXPAND_WIDGET);
+  add(face_);
   drag_source_set({Gtk::TargetEntry(COMPONENT_DRAG_TYPE, Gtk::TARGET_SAME_APP)},
                   Gdk::BUTTON1_MASK, Gdk::ACTION_COPY);
 }

@@ -34,6 +34,7 @@ class PaletteTile : public Gtk::EventBox {
   void setCursor(const char* name);
 
   std::string type_;
+  Gtk::Box face_;  // the drawn tile; the event box around it only takes the pointer
   Gtk::Label label_;
 };
 

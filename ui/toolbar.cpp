@@ -81,9 +81,10 @@ Toolbar::Toolbar(ToolbarServices services, Glib::RefPtr<Gdk::Pixbuf> brandMark)
   for (Gtk::Button* button : {&rotate_, &delete_}) pack_start(*button, Gtk::PACK_SHRINK);
   addSeparator();
   for (Gtk::Button* button : {&undo_, &redo_}) pack_start(*button, Gtk::PACK_SHRINK);
-  addSeparator();
+  // A dialog group and the separator before it show once the group has a button.
+  documentSeparator_ = &addSeparator();
   pack_start(documentDialogs_, Gtk::PACK_SHRINK);
-  addSeparator();
+  toolSeparator_ = &addSeparator();
   pack_start(toolDialogs_, Gtk::PACK_SHRINK);
   pack_start(save_, Gtk::PACK_SHRINK);
   pack_start(note_, Gtk::PACK_SHRINK);
@@ -101,6 +102,13 @@ Toolbar::Toolbar(ToolbarServices services, Glib::RefPtr<Gdk::Pixbuf> brandMark)
   save_.signal_clicked().connect([this] { onSave(); });
 
   show_all_children();
+  for (Gtk::Widget* hidden : {static_cast<Gtk::Widget*>(documentSeparator_),
+                              static_cast<Gtk::Widget*>(toolSeparator_),
+                              static_cast<Gtk::Widget*>(&documentDialogs_),
+                              static_cast<Gtk::Widget*>(&toolDialogs_)}) {
+    hidden->set_no_show_all(true);
+    hidden->hide();
+  }
   // Save and its note follow the settings, so they are not part of show_all.
   save_.set_no_show_all(true);
   note_.set_no_show_all(true);
@@ -206,6 +214,8 @@ void Toolbar::addDialogButton(ToolbarDialog dialog, const std::string& label,
   group.pack_start(*slot.button, Gtk::PACK_SHRINK);
   group.reorder_child(*slot.button, position);
   slot.button->show();
+  group.show();
+  (isDocumentDialog(dialog) ? documentSeparator_ : toolSeparator_)->show();
 }
 
 void Toolbar::openDialog(ToolbarDialog dialog) {

@@ -120,6 +120,8 @@ class Toolbar : public Gtk::Box {
   Gtk::Button save_{"Save"};
   Gtk::Label note_;
   std::vector<std::unique_ptr<Gtk::Separator>> separators_;
+  Gtk::Separator* documentSeparator_ = nullptr;
+  Gtk::Separator* toolSeparator_ = nullptr;
 
   std::array<DialogSlot, TOOLBAR_DIALOG_COUNT> slots_;
   std::optional<std::string> saveNote_;

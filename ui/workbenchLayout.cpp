@@ -9,13 +9,15 @@ constexpr int CANVAS_WIDTH_PX = 960;
 constexpr int CANVAS_HEIGHT_PX = 640;
 }  // namespace
 
-WorkbenchLayout::WorkbenchLayout(WorkbenchServices services, Glib::RefPtr<Gdk::Pixbuf> brandMark)
-    : toolbar_(ToolbarServices{services.store, services.confirmation, services.timers, *this},
+WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& services,
+                                 Glib::RefPtr<Gdk::Pixbuf> brandMark)
+    : toolbar_(ToolbarServices{store, services.confirmation, services.timers, *this},
                std::move(brandMark)),
-      inspector_(services.store) {
+      inspector_(store) {
   root_.get_style_context()->add_class("workbench");
 
   // A toolbar wider than the window is cut off at the right instead of widening the window.
+  toolbarClip_.get_style_context()->add_class("toolbar-clip");
   toolbarClip_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
   toolbarClip_.set_shadow_type(Gtk::SHADOW_NONE);
   toolbarClip_.add(toolbar_);
@@ -27,8 +29,11 @@ WorkbenchLayout::WorkbenchLayout(WorkbenchServices services, Glib::RefPtr<Gdk::P
   tabStrip_.get_style_context()->add_class("tab-strip");
   root_.pack_start(tabStrip_, Gtk::PACK_SHRINK);
 
+  // Fixed-width columns: set explicitly, so that stretchy content inside cannot widen them.
   palette_.set_size_request(PALETTE_WIDTH, -1);
+  palette_.set_hexpand(false);
   inspector_.set_size_request(INSPECTOR_WIDTH, -1);
+  inspector_.set_hexpand(false);
 
   canvas_.set_size_request(CANVAS_WIDTH_PX, CANVAS_HEIGHT_PX);
   canvas_.set_halign(Gtk::ALIGN_CENTER);
@@ -36,10 +41,12 @@ WorkbenchLayout::WorkbenchLayout(WorkbenchServices services, Glib::RefPtr<Gdk::P
   canvas_.set_hexpand(true);
   canvas_.set_vexpand(true);
   canvasFrame_.get_style_context()->add_class("canvas-area");
-  canvasFrame_.set_border_width(CANVAS_AREA_PADDING);
+  canvasFrame_.get_style_context()->add_class("canvas-frame");  // 1.5 rem around the canvas
   canvasFrame_.pack_start(canvas_, Gtk::PACK_EXPAND_WIDGET);
   canvasScroller_.get_style_context()->add_class("canvas-area");
   canvasScroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+  // Scroll bars that stay in sight, so a window smaller than the canvas shows it can scroll.
+  canvasScroller_.set_overlay_scrolling(false);
   canvasScroller_.set_shadow_type(Gtk::SHADOW_NONE);
   canvasScroller_.add(canvasFrame_);
   if (auto* viewport = dynamic_cast<Gtk::Viewport*>(canvasScroller_.get_child())) {

@@ -21,15 +21,10 @@ inline constexpr int PALETTE_WIDTH = 192;       // 12 rem
 inline constexpr int INSPECTOR_WIDTH = 224;     // 14 rem
 inline constexpr int CANVAS_AREA_PADDING = 24;  // 1.5 rem
 
-struct WorkbenchServices {
-  CircuitStore& store;
-  ConfirmationBox& confirmation;
-  TimerScheduler& timers;
-};
-
 class WorkbenchLayout : public DialogLayer {
  public:
-  WorkbenchLayout(WorkbenchServices services, Glib::RefPtr<Gdk::Pixbuf> brandMark);
+  WorkbenchLayout(CircuitStore& store, WorkbenchServices& services,
+                  Glib::RefPtr<Gdk::Pixbuf> brandMark);
 
   Toolbar& toolbar() { return toolbar_; }
   Gtk::Box& tabStrip() { return tabStrip_; }

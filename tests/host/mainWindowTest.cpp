@@ -11,6 +11,7 @@
 #include "host/resources.hpp"
 #include "host/styleSheet.hpp"
 #include "memoryStore.hpp"
+#include "support/fakePlatform.hpp"
 
 namespace sparkbench {
 namespace {
@@ -31,7 +32,9 @@ TEST(MainWindow, TitleSizeIconAndFrame) {
   CurlRequestBridge requests{UrlAllowList(API_BASE_URL)};
   WorkbenchServices services{store, timers, clock, monotonicClock, files, files, confirmation,
                              requests};
-  MainWindow window(services, loadResourceImage(ICON_32), loadResourceImage(BRAND_MARK));
+  testing::FakePlatform platform;
+  CircuitStore circuits(platform.platform());
+  MainWindow window(circuits, services, loadResourceImage(ICON_32), loadResourceImage(BRAND_MARK));
   window.show();
   ASSERT_TRUE(pumpUntil([&] { return window.get_mapped() && window.get_allocated_width() > 1; }));
   test::pumpFor(100);
@@ -52,11 +55,11 @@ TEST(MainWindow, TitleSizeIconAndFrame) {
   // The stored theme is in force once the window is shown.
   EXPECT_EQ(currentThemeName(), "dark");
 
-  WorkbenchFrame& frame = window.frame();
+  WorkbenchLayout& frame = window.workbench();
   EXPECT_EQ(frame.palette().get_allocated_width(), PALETTE_WIDTH);
   EXPECT_EQ(frame.inspector().get_allocated_width(), INSPECTOR_WIDTH);
   EXPECT_EQ(frame.palette().get_allocated_width() + frame.inspector().get_allocated_width() +
-                frame.canvasArea().get_parent()->get_allocated_width(),
+                frame.canvasArea().get_allocated_width(),
             1280);
   // Toolbar, tab strip and the columns fill the window height.
   EXPECT_EQ(frame.get_allocated_height(), 800);

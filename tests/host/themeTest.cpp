@@ -3,11 +3,16 @@
 #include <gtkmm/window.h>
 
 #include "guiSupport.hpp"
+#include "host/confirmationBox.hpp"
+#include "host/curlRequestBridge.hpp"
+#include "host/fileDialogs.hpp"
+#include "host/gtkTimers.hpp"
 #include "host/resources.hpp"
 #include "host/styleSheet.hpp"
 #include "memoryStore.hpp"
 #include "ui/theme.hpp"
-#include "ui/workbenchFrame.hpp"
+#include "support/fakePlatform.hpp"
+#include "ui/workbenchLayout.hpp"
 
 namespace sparkbench {
 namespace {
@@ -29,7 +34,7 @@ std::string expand(std::string_view css) {
   return hex(rgba(std::string(css).c_str()));
 }
 
-class ThemeTest : public testing::Test {
+class ThemeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     installStyleSheet();
@@ -53,7 +58,18 @@ class ThemeTest : public testing::Test {
   }
 
   Gtk::Window window;
-  WorkbenchFrame frame{loadResourceImage(BRAND_MARK)};
+  testing::FakePlatform platform;
+  CircuitStore store{platform.platform()};
+  MemoryStore storage;
+  GtkTimerScheduler timers;
+  SystemClock clock;
+  GtkMonotonicClock monotonicClock;
+  GtkFileDialogs files;
+  GtkConfirmationBox confirmation;
+  CurlRequestBridge requests{UrlAllowList(API_BASE_URL)};
+  WorkbenchServices services{storage, timers,       clock,   monotonicClock, files,
+                             files,   confirmation, requests};
+  WorkbenchLayout frame{store, services, loadResourceImage(BRAND_MARK)};
 };
 
 TEST_F(ThemeTest, EveryThemeColoursThePanelsAtOnce) {

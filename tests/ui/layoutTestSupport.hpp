@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,41 @@ struct StoreFixture {
   StoreFixture() { store.initProjects(); }
   FakePlatform platform;
   CircuitStore store{platform.platform()};
+};
+
+// Desktop services the views under test do not reach: no files, no network, a still clock.
+class NoFiles : public FileInput, public FileOutput {
+ public:
+  void chooseFile(const std::string&, const FileTypeFilter&, FileReadMode,
+                  std::function<void(FileChoice)> done) override {
+    done(FileChoice{});
+  }
+  void saveTextFile(const std::string&, const std::string&, const std::string&,
+                    std::function<void(FileSaveOutcome)> done) override {
+    done(FileSaveOutcome{});
+  }
+};
+
+class StillClock : public MonotonicClock {
+ public:
+  double monotonicMs() override { return 0; }
+};
+
+class UnansweredRequests : public RequestBridge {
+ public:
+  RequestId send(HttpRequest, std::function<void(HttpOutcome)>) override { return ++lastId; }
+  void cancel(RequestId) override {}
+  RequestId lastId = 0;
+};
+
+// The store plus every service of the workbench, on the in-memory platform.
+struct WorkbenchFixture : StoreFixture {
+  ScriptedConfirmation confirmation;
+  NoFiles files;
+  StillClock monotonicClock;
+  UnansweredRequests requests;
+  WorkbenchServices services{platform.storage, platform.time, platform.time, monotonicClock,
+                             files, files, confirmation, requests};
 };
 
 inline void collect(Gtk::Widget& widget, std::vector<Gtk::Widget*>& out) {

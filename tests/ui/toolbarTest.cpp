@@ -25,7 +25,7 @@ SettingsChange autoSave(bool on) {
 }
 using testing::pumpEvents;
 
-class ToolbarTest : public ::testing::Test, public testing::StoreFixture {
+class ToolbarTest : public ::testing::Test, public testing::WorkbenchFixture {
  protected:
   ToolbarTest() {
     window.set_default_size(1280, 800);
@@ -37,9 +37,8 @@ class ToolbarTest : public ::testing::Test, public testing::StoreFixture {
   Toolbar& toolbar() { return layout.toolbar(); }
   std::size_t componentCount() const { return store.getState().components->size(); }
 
-  testing::ScriptedConfirmation confirmation;
   Gtk::Window window;
-  WorkbenchLayout layout{WorkbenchServices{store, confirmation, platform.time}, {}};
+  WorkbenchLayout layout{store, services, {}};
 };
 
 TEST_F(ToolbarTest, StartsWithEditingButtonsDisabledAndNoSaveButton) {

@@ -1,0 +1,77 @@
+// The window layout: fixed palette and inspector columns, the canvas centred in the area
+// between them with 1.5 rem around it, and scroll bars once the window is too small for it.
+#include <gtest/gtest.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/scrollbar.h>
+#include <gtkmm/window.h>
+
+#include "host/styleSheet.hpp"
+#include "layoutTestSupport.hpp"
+#include "ui/theme.hpp"
+#include "ui/workbenchLayout.hpp"
+
+namespace sparkbench {
+namespace {
+
+class LayoutTest : public ::testing::Test, public testing::WorkbenchFixture {
+ protected:
+  LayoutTest() {
+    installStyleSheet();
+    applyTheme("light");
+    window.add(layout);
+  }
+
+  void showAt(int width, int height) {
+    window.set_default_size(width, height);
+    window.show_all();
+    ASSERT_TRUE(testing::pumpUntil([&] { return layout.get_allocated_width() == width; }));
+    testing::pumpEvents();
+  }
+
+  Gdk::Rectangle canvasInArea() {
+    int x = 0;
+    int y = 0;
+    layout.canvas().translate_coordinates(layout.canvasArea(), 0, 0, x, y);
+    return Gdk::Rectangle(x, y, layout.canvas().get_allocated_width(),
+                          layout.canvas().get_allocated_height());
+  }
+
+  Gtk::Window window;
+  WorkbenchLayout layout{store, services, {}};
+};
+
+TEST_F(LayoutTest, ColumnsAndACentredCanvasInALargeWindow) {
+  showAt(1600, 1000);
+  EXPECT_EQ(layout.palette().get_allocated_width(), PALETTE_WIDTH);
+  EXPECT_EQ(layout.inspector().get_allocated_width(), INSPECTOR_WIDTH);
+  const int areaWidth = layout.canvasArea().get_allocated_width();
+  const int areaHeight = layout.canvasArea().get_allocated_height();
+  EXPECT_EQ(areaWidth, 1600 - PALETTE_WIDTH - INSPECTOR_WIDTH);
+
+  Gdk::Rectangle canvas = canvasInArea();
+  EXPECT_EQ(canvas.get_width(), 960);
+  EXPECT_EQ(canvas.get_height(), 640);
+  EXPECT_NEAR(canvas.get_x(), (areaWidth - 960) / 2, 1);
+  EXPECT_NEAR(canvas.get_y(), (areaHeight - 640) / 2, 1);
+  EXPECT_FALSE(layout.canvasArea().get_hscrollbar()->get_child_visible());
+  EXPECT_FALSE(layout.canvasArea().get_vscrollbar()->get_child_visible());
+}
+
+TEST_F(LayoutTest, ScrollBarsWhenTheWindowIsSmallerThanTheCanvas) {
+  showAt(1280, 800);
+  // 192 + 24 + 960 + 24 + 224 is wider than the window: the area scrolls sideways, and the
+  // canvas keeps its size and its 1.5 rem margin at the start.
+  EXPECT_TRUE(layout.canvasArea().get_hscrollbar()->get_child_visible());
+  EXPECT_GT(layout.canvasArea().get_hadjustment()->get_upper(),
+            layout.canvasArea().get_hadjustment()->get_page_size());
+  Gdk::Rectangle canvas = canvasInArea();
+  EXPECT_EQ(canvas.get_width(), 960);
+  EXPECT_EQ(canvas.get_x(), CANVAS_AREA_PADDING);
+  EXPECT_EQ(layout.palette().get_allocated_width(), PALETTE_WIDTH);
+  EXPECT_EQ(layout.inspector().get_allocated_width(), INSPECTOR_WIDTH);
+  // Toolbar, tab strip and the row fill the height exactly.
+  EXPECT_EQ(layout.get_allocated_height(), 800);
+}
+
+}  // namespace
+}  // namespace sparkbench
