@@ -4,6 +4,7 @@
 #include <gtkmm/selectiondata.h>
 
 #include "lib/circuit/records/catalogue.hpp"
+#include "ui/circuitCanvas.hpp"
 
 namespace sparkbench {
 

@@ -1,5 +1,5 @@
 // The parts palette: one tile per catalogue type, grouped by category. A tile is only a drag
-// source; the canvas turns the drop into a new part.
+// source of COMPONENT_DRAG_TYPE; the canvas turns the drop into a new part.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -13,7 +13,6 @@
 
 namespace sparkbench {
 
-inline constexpr const char* COMPONENT_DRAG_TYPE = "application/x-component-type";
 inline constexpr const char* PALETTE_FOOTER = "Drag a part onto the canvas.";
 
 class PaletteTile : public Gtk::EventBox {

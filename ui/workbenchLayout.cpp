@@ -4,15 +4,11 @@
 
 namespace sparkbench {
 
-namespace {
-constexpr int CANVAS_WIDTH_PX = 960;
-constexpr int CANVAS_HEIGHT_PX = 640;
-}  // namespace
-
 WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& services,
                                  Glib::RefPtr<Gdk::Pixbuf> brandMark)
     : toolbar_(ToolbarServices{store, services.confirmation, services.timers, *this},
                std::move(brandMark)),
+      canvas_(store),
       inspector_(store) {
   root_.get_style_context()->add_class("workbench");
 
@@ -35,7 +31,6 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
   inspector_.set_size_request(INSPECTOR_WIDTH, -1);
   inspector_.set_hexpand(false);
 
-  canvas_.set_size_request(CANVAS_WIDTH_PX, CANVAS_HEIGHT_PX);
   canvas_.set_halign(Gtk::ALIGN_CENTER);
   canvas_.set_valign(Gtk::ALIGN_CENTER);
   canvas_.set_hexpand(true);

@@ -4,12 +4,12 @@
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/box.h>
-#include <gtkmm/drawingarea.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "lib/circuit/circuitStore.hpp"
 #include "lib/circuit/platform.hpp"
 #include "lib/circuit/workbenchServices.hpp"
+#include "ui/circuitCanvas.hpp"
 #include "ui/componentPalette.hpp"
 #include "ui/dialogLayer.hpp"
 #include "ui/propertiesPanel.hpp"
@@ -29,7 +29,7 @@ class WorkbenchLayout : public DialogLayer {
   Toolbar& toolbar() { return toolbar_; }
   Gtk::Box& tabStrip() { return tabStrip_; }
   ComponentPalette& palette() { return palette_; }
-  Gtk::Widget& canvas() { return canvas_; }
+  CircuitCanvas& canvas() { return canvas_; }
   Gtk::ScrolledWindow& canvasArea() { return canvasScroller_; }
   PropertiesPanel& inspector() { return inspector_; }
 
@@ -42,7 +42,7 @@ class WorkbenchLayout : public DialogLayer {
   ComponentPalette palette_;
   Gtk::ScrolledWindow canvasScroller_;
   Gtk::Box canvasFrame_{Gtk::ORIENTATION_VERTICAL, 0};
-  Gtk::DrawingArea canvas_;
+  CircuitCanvas canvas_;
   PropertiesPanel inspector_;
 };
 

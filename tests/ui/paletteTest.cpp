@@ -5,6 +5,7 @@
 
 #include "layoutTestSupport.hpp"
 #include "lib/circuit/records/catalogue.hpp"
+#include "ui/circuitCanvas.hpp"
 #include "ui/componentPalette.hpp"
 
 namespace sparkbench {
