@@ -159,6 +159,14 @@ RunOutcome SketchVm::resume() {
   const FunctionCode* functions = sketch_->functions.data();
   const SketchValue* constants = sketch_->constants.data();
   SketchValue* globals = globals_->data();  // never resized while a sketch runs
+  const GlobalBinding* globalInfo = sketch_->globals.data();
+  // Board names cannot be assigned, and a declaration must have run before its binding is.
+#define VM_GLOBAL_STORE_CHECK(index)                                                          \
+  do {                                                                                        \
+    if (globalInfo[index].constant || globals[index].is(ValueKind::Unset)) {                  \
+      return faultAt(*fn, ip, sp, "'" + globalInfo[index].name + globalStoreProblem(index));  \
+    }                                                                                         \
+  } while (0)
   VmHost* host = host_;
 
   Frame* frame = &frames_[frameCount_ - 1];
@@ -238,9 +246,7 @@ RunOutcome SketchVm::resume() {
         VM_NEXT();
       }
       VM_CASE(SetGlobal):
-        if (const char* problem = globalStoreProblem(operand)) {
-          return faultAt(*fn, ip, sp, "'" + sketch_->globals[operand].name + problem);
-        }
+        VM_GLOBAL_STORE_CHECK(operand);
         globals[operand] = sp[-1];
         VM_NEXT();
       VM_CASE(InitGlobal):
@@ -293,7 +299,10 @@ RunOutcome SketchVm::resume() {
         const SketchValue& b = sp[-1];
         if (a.isNumber() && b.isNumber()) {
           a.numberRef() += b.asNumber();
-        } else {
+          --sp;  // a number holds no cell
+          VM_NEXT();
+        }
+        {
           a = applyBinary(BinaryOp::Add, a, b, host);
           if (a.isText()) {
             const std::size_t size = a.asText().size();
@@ -318,9 +327,10 @@ RunOutcome SketchVm::resume() {
           const double x = a.asNumber(), y = b.asNumber();
           const Op op = opOf(word);
           a.numberRef() = op == Op::Sub ? x - y : op == Op::Mul ? x * y : x / y;
-        } else {
-          a = applyBinary(binaryOf(opOf(word)), a, b, host);
+          --sp;
+          VM_NEXT();
         }
+        a = applyBinary(binaryOf(opOf(word)), a, b, host);
         VM_POP();
         VM_NEXT();
       }
@@ -470,20 +480,22 @@ RunOutcome SketchVm::resume() {
       }
       VM_CASE(Return):
       VM_CASE(ReturnUndefined): {
+        // The result replaces the callee below the frame, a function value holding no cell.
         SketchValue* calleeSlot = base - 1;
-        {
-          // Scoped so that no jump to the next instruction leaves a live value behind.
-          SketchValue result;
-          if (opOf(word) == Op::Return) result = std::move(sp[-1]);
+        if (frameCount_ == 1) {
           while (sp > base) VM_POP();
-          --frameCount_;
-          if (frameCount_ == 0) {
-            *calleeSlot = SketchValue();
-            sp_ = 0;
-            return RunOutcome{};
-          }
-          *calleeSlot = std::move(result);
+          frameCount_ = 0;
+          sp_ = 0;
+          return RunOutcome{};
         }
+        if (opOf(word) == Op::Return) {
+          calleeSlot->overwrite(std::move(sp[-1]));
+          --sp;
+        } else {
+          calleeSlot->overwrite(SketchValue());
+        }
+        while (sp > base) VM_POP();
+        --frameCount_;
         sp = calleeSlot + 1;
         frame = &frames_[frameCount_ - 1];
         fn = &functions[frame->function];
@@ -496,10 +508,15 @@ RunOutcome SketchVm::resume() {
   VM_CASE(name) : {                                                                         \
     const SketchValue& a = sp[-2];                                                          \
     const SketchValue& b = sp[-1];                                                          \
-    const bool holds = a.isNumber() && b.isNumber() ? a.asNumber() cmp b.asNumber()         \
-                                                    : compareTop(opOf(word), sp, host);     \
-    VM_POP();                                                                               \
-    VM_POP();                                                                               \
+    bool holds;                                                                             \
+    if (a.isNumber() && b.isNumber()) {                                                     \
+      holds = a.asNumber() cmp b.asNumber();                                                \
+      sp -= 2;                                                                              \
+    } else {                                                                                \
+      holds = compareTop(opOf(word), sp, host);                                             \
+      VM_POP();                                                                             \
+      VM_POP();                                                                             \
+    }                                                                                       \
     if (holds == loop) {                                                                    \
       if (loop && ++guard_->steps > guard_->maxSteps) return stepLimitAt(sp);               \
       if (loop) VM_CHARGE(ip - operand);                                                    \
@@ -527,11 +544,12 @@ RunOutcome SketchVm::resume() {
     bool holds;                                                                             \
     if (a.isNumber()) {                                                                     \
       holds = a.asNumber() cmp b.asNumber();                                                \
+      --sp;                                                                                 \
     } else {                                                                                \
       SketchValue pair[2] = {a, b};                                                         \
       holds = compareTop(Op::name, pair + 2, host);                                         \
+      VM_POP();                                                                             \
     }                                                                                       \
-    VM_POP();                                                                               \
     if (holds == loop) {                                                                    \
       if (loop && ++guard_->steps > guard_->maxSteps) return stepLimitAt(sp);               \
       if (loop) VM_CHARGE(ip - target);                                                     \
@@ -575,9 +593,7 @@ RunOutcome SketchVm::resume() {
         base[operand] = std::move(*--sp);
         VM_NEXT();
       VM_CASE(StoreGlobal):
-        if (const char* problem = globalStoreProblem(operand)) {
-          return faultAt(*fn, ip, sp, "'" + sketch_->globals[operand].name + problem);
-        }
+        VM_GLOBAL_STORE_CHECK(operand);
         globals[operand] = std::move(*--sp);
         VM_NEXT();
       VM_CASE(IncLocal):
@@ -586,15 +602,17 @@ RunOutcome SketchVm::resume() {
         if (v.is(ValueKind::Unset)) {
           return faultAt(*fn, ip, sp, slotNameOf(*fn, operand) + " is assigned before its declaration");
         }
-        v.setNumber((v.isNumber() ? v.asNumber() : toNumber(v, host)) +
-                    (opOf(word) == Op::IncLocal ? 1 : -1));
+        const double step = opOf(word) == Op::IncLocal ? 1 : -1;
+        if (v.isNumber()) {
+          v.numberRef() += step;
+        } else {
+          v.setNumber(toNumber(v, host) + step);
+        }
         VM_NEXT();
       }
       VM_CASE(IncGlobal):
       VM_CASE(DecGlobal): {
-        if (const char* problem = globalStoreProblem(operand)) {
-          return faultAt(*fn, ip, sp, "'" + sketch_->globals[operand].name + problem);
-        }
+        VM_GLOBAL_STORE_CHECK(operand);
         SketchValue& v = globals[operand];
         v.setNumber(toNumber(v, host) + (opOf(word) == Op::IncGlobal ? 1 : -1));
         VM_NEXT();
