@@ -11,13 +11,15 @@ using namespace sparkbench;
 
 namespace {
 
-Circuit sampleCircuit(int seed) {
-  static const char* TYPES[] = {"resistor", "battery", "led", "switch", "esp32", "motor"};
+// 40 parts, `boards` of them (a divisor of 40) ESP32 boards with their 30 pins and sketch.
+Circuit sampleCircuit(int seed, int boards) {
+  static const char* TYPES[] = {"resistor", "battery", "led", "switch", "motor"};
   std::vector<ComponentPtr> components;
   std::vector<WirePtr> wires;
   for (int i = 0; i < 40; ++i) {
     std::string id = "c" + std::to_string(seed) + "-" + std::to_string(i);
-    components.push_back(createComponent(id, TYPES[i % 6], 40.0 * (i % 10), 80.0 * (i / 10)));
+    const char* type = i % (40 / boards) == 0 ? "esp32" : TYPES[i % 5];
+    components.push_back(createComponent(id, type, 40.0 * (i % 10), 80.0 * (i / 10)));
     if (i > 0) {
       wires.push_back(std::make_shared<const Wire>(
           Wire{"w" + id, components[i - 1]->terminals.back().id, components[i]->terminals[0].id}));
@@ -28,14 +30,14 @@ Circuit sampleCircuit(int seed) {
 
 // A store with the whole workspace loaded from storage.
 struct Workspace {
-  Workspace() {
+  explicit Workspace(int boards = 8) {
     std::vector<Project> projects;
     for (int p = 0; p < 20; ++p) {
       Project project{"p" + std::to_string(p), "Project " + std::to_string(p), {}, "", 0};
       for (int c = 0; c < 5; ++c) {
         project.circuits.push_back(ProjectCircuit{project.id + "-" + std::to_string(c),
                                                   "Circuit " + std::to_string(c),
-                                                  sampleCircuit(p * 5 + c)});
+                                                  sampleCircuit(p * 5 + c, boards)});
       }
       project.activeCircuitId = project.circuits[0].id;
       projects.push_back(std::move(project));
@@ -65,14 +67,15 @@ void BM_SaveProjects(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveProjects)->Unit(benchmark::kMillisecond);
 
-// The same list written from nothing, as the first save after start-up does.
+// The same list written from nothing, as the first save after start-up does; the argument is
+// the number of boards per circuit.
 void BM_SerializeProjectsCold(benchmark::State& state) {
-  Workspace workspace;
+  Workspace workspace(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     benchmark::DoNotOptimize(serializeProjects(*workspace.store.getState().projects));
   }
 }
-BENCHMARK(BM_SerializeProjectsCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerializeProjectsCold)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_InitProjects(benchmark::State& state) {
   Workspace workspace;

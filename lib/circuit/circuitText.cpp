@@ -28,15 +28,19 @@ void appendNumber(double number, std::string& out) {
 void appendString(const std::string& text, std::string& out) {
   std::size_t start = out.size();
   out += '"';
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
+  std::size_t run = 0;  // start of the characters not yet copied
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto byte = static_cast<unsigned char>(text[i]);
     if (byte >= 0x80) {
       // Non-ASCII text takes the general writer, which also mends invalid UTF-8.
       out.resize(start);
       out += writeJson(Json(text));
       return;
     }
-    switch (c) {
+    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+    out.append(text, run, i - run);
+    run = i + 1;
+    switch (byte) {
       case '"':
         out += "\\\"";
         continue;
@@ -61,15 +65,12 @@ void appendString(const std::string& text, std::string& out) {
       default:
         break;
     }
-    if (byte < 0x20) {
-      static constexpr char HEX[] = "0123456789abcdef";
-      out += "\\u00";
-      out += HEX[byte >> 4];
-      out += HEX[byte & 0x0f];
-      continue;
-    }
-    out += c;
+    static constexpr char HEX[] = "0123456789abcdef";
+    out += "\\u00";
+    out += HEX[byte >> 4];
+    out += HEX[byte & 0x0f];
   }
+  out.append(text, run, text.size() - run);
   out += '"';
 }
 
@@ -100,9 +101,10 @@ void appendProperties(const Json& properties, std::string& out) {
   out += '}';
 }
 
-void appendKey(const char* key, std::string& out) {
+template <std::size_t N>
+void appendKey(const char (&key)[N], std::string& out) {
   out += '"';
-  out += key;
+  out.append(key, N - 1);
   out += "\":";
 }
 
