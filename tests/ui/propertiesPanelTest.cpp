@@ -244,3 +244,67 @@ TEST_F(PropertiesPanelTest, SketchEditorEditsTheCodeInOneStep) {
 
 }  // namespace
 }  // namespace sparkbench
+
+namespace sparkbench {
+namespace {
+
+// The inspector's simulation lines follow the live solve and the boards, tick by tick.
+class PropertiesSimulationTest : public PropertiesPanelTest {
+ protected:
+  void wire(const std::string& from, int fromTerminal, const std::string& to, int toTerminal) {
+    store.addWire(component(from)->terminals[fromTerminal].id,
+                  component(to)->terminals[toTerminal].id);
+  }
+  void tick() {
+    now += 100;
+    store.tickSimulation(now);
+    pumpEvents();
+  }
+  double now = 0;
+};
+
+TEST_F(PropertiesSimulationTest, RangeWarningFollowsTheSolve) {
+  std::string battery = store.addComponent("battery", 200, 200);
+  std::string resistor = store.addComponent("resistor", 400, 200);
+  std::string led = store.addComponent("led", 600, 200);
+  wire(battery, 1, resistor, 0);
+  wire(resistor, 1, led, 0);
+  wire(led, 1, battery, 0);
+  store.selectComponent(resistor);
+  findButton(panel, "1 k\u03a9")->clicked();
+  auto* warning = findNamed<Gtk::Label>(panel, "range-warning");
+  ASSERT_NE(warning, nullptr);
+  EXPECT_FALSE(warning->get_visible());  // not before the solve has judged it
+
+  tick();
+  EXPECT_TRUE(warning->get_visible());
+  EXPECT_EQ(warning->get_text(), "\u26a0 Out of range \u2014 valid: 110 \u03a9\u2013400 \u03a9");
+
+  findButton(panel, "220 \u03a9")->clicked();
+  EXPECT_TRUE(warning->get_visible());  // the last solve still holds it broken
+  tick();
+  EXPECT_FALSE(warning->get_visible());
+}
+
+TEST_F(PropertiesSimulationTest, BoardErrorAndSerialLinesFollowTheTicks) {
+  std::string board = store.addComponent("esp32", 400, 300);
+  store.setProperty(board, "code",
+                    Json("void setup() {\n}\nint x = ;\nvoid loop() {\n}\n"));
+  tick();
+  auto* error = findNamed<Gtk::Label>(panel, "sketch-error");
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(error->get_visible());
+  EXPECT_EQ(error->get_text().raw().rfind("\u26a0 Line 3: ", 0), 0u) << error->get_text();
+
+  store.setProperty(board, "code",
+                    Json("void setup() {\n}\nvoid loop() {\n  Serial.println(\"hello\");\n"
+                         "  delay(100000);\n}\n"));
+  EXPECT_NE(findLabel(panel, "No output yet."), nullptr);
+  for (int i = 0; i < 3 && findLabel(panel, "hello") == nullptr; ++i) tick();
+  EXPECT_FALSE(error->get_visible());
+  EXPECT_NE(findLabel(panel, "hello"), nullptr);
+  EXPECT_EQ(findLabel(panel, "No output yet."), nullptr);
+}
+
+}  // namespace
+}  // namespace sparkbench
