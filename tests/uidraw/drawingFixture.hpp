@@ -66,6 +66,29 @@ struct Canvas {
   }
 };
 
+// Pixels whose channels differ by more than `tolerance` between two canvases of one size.
+inline int differingPixels(const Canvas& a, const Canvas& b, int tolerance) {
+  a.surface->flush();
+  b.surface->flush();
+  int differing = 0;
+  for (int y = 0; y < a.surface->get_height(); ++y) {
+    const auto* rowA =
+        reinterpret_cast<const std::uint32_t*>(a.surface->get_data() + y * a.surface->get_stride());
+    const auto* rowB =
+        reinterpret_cast<const std::uint32_t*>(b.surface->get_data() + y * b.surface->get_stride());
+    for (int x = 0; x < a.surface->get_width(); ++x) {
+      if (rowA[x] == rowB[x]) continue;
+      for (int shift = 0; shift < 24; shift += 8) {
+        if (std::abs(int(rowA[x] >> shift & 0xff) - int(rowB[x] >> shift & 0xff)) > tolerance) {
+          ++differing;
+          break;
+        }
+      }
+    }
+  }
+  return differing;
+}
+
 inline Component makePart(const std::string& type, double x, double y, double rotation = 0) {
   Component part = *createComponent("part", type, x, y);
   part.rotation = rotation;

@@ -300,13 +300,7 @@ TEST(SymbolCache, CopiesMatchDirectDrawing) {
         drawComponent(first.cr, part, options);  // fills the cache
         Canvas cached(400, 400);
         drawComponent(cached.cr, part, options);
-        int differing = 0;
-        for (int y = 0; y < 400; ++y) {
-          for (int x = 0; x < 400; ++x) {
-            if (!testing::near(direct.at(x, y), cached.at(x, y), 3)) ++differing;
-          }
-        }
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(testing::differingPixels(direct, cached, 3), 0);
       }
     }
   }
