@@ -6,7 +6,8 @@
 namespace sparkbench::test {
 
 // Runs pending main-loop events until `done` holds or `timeoutMs` has passed; true if it held.
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+// The limit is generous: a sanitizer build on a busy machine can take seconds to show a dialog.
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 
 // Runs the main loop for about `ms` milliseconds.
 void pumpFor(int ms);
