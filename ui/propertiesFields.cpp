@@ -1,5 +1,6 @@
 #include "ui/propertiesFields.hpp"
 
+#include <gdk/gdkkeysyms.h>
 #include <pangomm/fontmetrics.h>
 
 #include <charconv>
@@ -53,10 +54,11 @@ void EditTransaction::end() {
 }
 
 PropertyNumberField::PropertyNumberField(CircuitStore& store, std::string componentId,
-                                         std::string key)
+                                         std::string key, double step)
     : store_(store),
       componentId_(std::move(componentId)),
       key_(std::move(key)),
+      step_(step),
       transaction_(store) {
   get_style_context()->add_class("number-field");
   set_input_purpose(Gtk::INPUT_PURPOSE_NUMBER);
@@ -78,6 +80,28 @@ void PropertyNumberField::on_insert_text(const Glib::ustring& text, int* positio
 bool PropertyNumberField::on_focus_out_event(GdkEventFocus* event) {
   transaction_.end();
   return Gtk::Entry::on_focus_out_event(event);
+}
+
+bool PropertyNumberField::on_key_press_event(GdkEventKey* event) {
+  const bool up = event->keyval == GDK_KEY_Up || event->keyval == GDK_KEY_KP_Up;
+  const bool down = event->keyval == GDK_KEY_Down || event->keyval == GDK_KEY_KP_Down;
+  if (!up && !down) return Gtk::Entry::on_key_press_event(event);
+  std::optional<double> value = parseNumberText(get_text().raw());
+  if (!value) return true;
+  // To the next whole step from zero in that direction, rounded so that 0.1 steps read 0.3
+  // rather than 0.30000000000000004.
+  const double q = *value / step_;
+  const double nearest = std::round(q);
+  double steps = 0;
+  if (std::abs(q - nearest) < 1e-9) {
+    steps = nearest + (up ? 1 : -1);
+  } else {
+    steps = up ? std::ceil(q) : std::floor(q);
+  }
+  const double next = std::round(steps * step_ * 1e9) / 1e9;
+  set_text(formatShortestNumber(next));  // a change like typing: stored in the transaction
+  set_position(-1);
+  return true;
 }
 
 void PropertyNumberField::onChanged() {

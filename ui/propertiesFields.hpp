@@ -39,7 +39,10 @@ class EditTransaction {
 
 class PropertyNumberField : public Gtk::Entry {
  public:
-  PropertyNumberField(CircuitStore& store, std::string componentId, std::string key);
+  // `step` is what the Up and Down keys add and take away; like the minimum, it does not
+  // limit what can be typed.
+  PropertyNumberField(CircuitStore& store, std::string componentId, std::string key,
+                      double step);
 
   // Shows the component's value unless the text already stands for it (so "1." keeps its dot
   // while the user types).
@@ -48,6 +51,7 @@ class PropertyNumberField : public Gtk::Entry {
  protected:
   void on_insert_text(const Glib::ustring& text, int* position) override;
   bool on_focus_out_event(GdkEventFocus* event) override;
+  bool on_key_press_event(GdkEventKey* event) override;
 
  private:
   void onChanged();
@@ -55,6 +59,7 @@ class PropertyNumberField : public Gtk::Entry {
   CircuitStore& store_;
   std::string componentId_;
   std::string key_;
+  double step_;
   EditTransaction transaction_;
   bool showing_ = false;  // the text is being set from the store, not typed
 };

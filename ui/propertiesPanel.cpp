@@ -61,12 +61,12 @@ using Formatter = std::string (*)(double);
 class NumberGroup : public EditorGroup {
  public:
   NumberGroup(CircuitStore& store, const Component& component, const char* key,
-              std::string label, Formatter format)
+              std::string label, Formatter format, double step)
       : key_(key),
         label_(std::move(label)),
         format_(format),
         caption_(addLabel(*this, label_, "field-label")),
-        field_(*Gtk::manage(new PropertyNumberField(store, component.id, key))) {
+        field_(*Gtk::manage(new PropertyNumberField(store, component.id, key, step))) {
     field_.set_name(std::string(key) + "-field");
     pack_start(field_, Gtk::PACK_SHRINK);
   }
@@ -91,7 +91,7 @@ class NumberGroup : public EditorGroup {
 class ResistanceGroup : public NumberGroup {
  public:
   ResistanceGroup(CircuitStore& store, const Component& component)
-      : NumberGroup(store, component, "resistance", "Resistance \u2014 ", &formatOhms),
+      : NumberGroup(store, component, "resistance", "Resistance \u2014 ", &formatOhms, 1),
         id_(component.id) {
     presets_.set_selection_mode(Gtk::SELECTION_NONE);
     presets_.set_column_spacing(GROUP_GAP);
@@ -312,15 +312,15 @@ class ComponentEditor : public Gtk::Box {
     if (isResistanceBased(type)) add(std::make_unique<ResistanceGroup>(store, component));
     if (isVoltageBased(type)) {
       add(std::make_unique<NumberGroup>(store, component, "voltage", "Voltage \u2014 ",
-                                        &formatVolts));
+                                        &formatVolts, 0.1));
     }
     if (isCurrentBased(type)) {
       add(std::make_unique<NumberGroup>(store, component, "current", "Current \u2014 ",
-                                        &formatAmps));
+                                        &formatAmps, 0.001));
     }
     if (type == "ultrasonic") {
       add(std::make_unique<NumberGroup>(store, component, "distance", "Simulated Distance (cm)",
-                                        nullptr));
+                                        nullptr, 1));
     }
     if (type == "led") add(std::make_unique<LedColorGroup>(store, component));
     if (type == "esp32") add(std::make_unique<SketchGroup>(store, component));

@@ -8,6 +8,7 @@
 
 #include "layoutTestSupport.hpp"
 #include "lib/circuit/records/catalogue.hpp"
+#include "lib/circuit/records/valueLabels.hpp"
 #include "ui/propertiesFields.hpp"
 #include "ui/propertiesPanel.hpp"
 
@@ -174,6 +175,41 @@ TEST_F(PropertiesPanelTest, NumberFieldsStoreWhatIsTyped) {
   EXPECT_EQ(parseNumberText("+4"), 4.0);
   EXPECT_EQ(parseNumberText("1.2.3"), std::nullopt);
   EXPECT_EQ(parseNumberText("nan"), std::nullopt);
+}
+
+TEST_F(PropertiesPanelTest, ArrowKeysStepTheValue) {
+  struct Case {
+    const char* type;
+    const char* field;
+    std::vector<guint> keys;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"battery", "voltage-field", {GDK_KEY_Up}, "5.1"},
+      {"battery", "voltage-field", {GDK_KEY_Down, GDK_KEY_Down, GDK_KEY_Down}, "4.7"},
+      {"currentsource", "current-field", {GDK_KEY_Up, GDK_KEY_Up}, "0.012"},
+      {"resistor", "resistance-field", {GDK_KEY_Down}, "219"},
+      {"ultrasonic", "distance-field", {GDK_KEY_Up}, "21"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::string id = store.addComponent(c.type, 200, 200);
+    auto* field = findNamed<Gtk::Entry>(panel, c.field);
+    ASSERT_NE(field, nullptr);
+    const std::size_t before = undoSteps();
+    for (guint key : c.keys) {
+      GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+      event->key.window = GDK_WINDOW(g_object_ref(field->get_window()->gobj()));
+      event->key.keyval = key;
+      gtk_widget_event(GTK_WIDGET(field->gobj()), event);
+      gdk_event_free(event);
+    }
+    EXPECT_EQ(field->get_text(), c.shown);
+    std::string key = std::string(c.field).substr(0, std::string(c.field).find('-'));
+    EXPECT_EQ(formatShortestNumber(numberProperty(*component(id), key.c_str(), -1)), c.shown);
+    testing::sendFocusOut(*field);
+    EXPECT_EQ(undoSteps(), before + 1);
+  }
 }
 
 TEST_F(PropertiesPanelTest, PresetsColourMenuAndToggleAreOneStepEach) {

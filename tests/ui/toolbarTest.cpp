@@ -1,6 +1,7 @@
 // The toolbar on real widgets: enabled states, delete with and without confirmation, the Save
 // button and its note, and dialog buttons.
 #include <gtest/gtest.h>
+#include <gdkmm/cursor.h>
 #include <gtkmm/window.h>
 
 #include "layoutTestSupport.hpp"
@@ -49,6 +50,14 @@ TEST_F(ToolbarTest, StartsWithEditingButtonsDisabledAndNoSaveButton) {
   EXPECT_FALSE(toolbar().saveButton().get_visible());
   EXPECT_EQ(findButton(toolbar(), "Save"), nullptr);
   EXPECT_NE(testing::findLabel(toolbar(), "Sparkbench"), nullptr);
+
+  // A disabled button shows the "not allowed" pointer; an enabled one the ordinary pointer.
+  Glib::RefPtr<Gdk::Window> rotateWindow = toolbar().rotateButton().get_event_window();
+  ASSERT_TRUE(rotateWindow);
+  ASSERT_TRUE(rotateWindow->get_cursor());
+  EXPECT_EQ(rotateWindow->get_cursor()->get_cursor_type(), Gdk::CURSOR_IS_PIXMAP);
+  store.addComponent("battery", 200, 200);
+  EXPECT_FALSE(rotateWindow->get_cursor());
 }
 
 TEST_F(ToolbarTest, EnabledStatesFollowSelectionAndHistory) {
