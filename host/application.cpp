@@ -72,9 +72,8 @@ class Host {
       signalSources_.push_back(g_unix_signal_add(signal, &Host::closeOnSignal, this));
     }
     app.add_window(*window_);
+    // The canvas loads the projects and the settings when it is first shown.
     window_->present();
-    store_->initProjects();
-    store_->initSettings();
   }
 
  private:
