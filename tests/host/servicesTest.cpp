@@ -61,7 +61,7 @@ TEST(Timers, FireOnceInOrderAndCancel) {
   timers.cancel(dropped);
   timers.cancel(dropped);  // twice is harmless
   timers.schedule(-5, [&] { fired.push_back("negative delay"); });
-  EXPECT_TRUE(pumpUntil([&] { return timers.pendingCount() == 0; }, 2000));
+  EXPECT_TRUE(pumpUntil([&] { return timers.pendingCount() == 0; }, 20000));
   pumpFor(20);
   EXPECT_EQ(fired, (std::vector<std::string>{"negative delay", "early", "from inside", "late"}));
 

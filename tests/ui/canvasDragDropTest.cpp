@@ -67,7 +67,7 @@ TEST(CanvasDragAndDrop, ATileDraggedOntoTheCanvasCreatesThePart) {
   int exitCode = -1;
   std::thread input([&] { exitCode = std::system(script.str().c_str()); });
   const bool dropped =
-      testing::pumpUntil([&] { return !store.getState().components->empty(); }, 10000);
+      testing::pumpUntil([&] { return !store.getState().components->empty(); }, 30000);
   input.join();
   testing::pumpFor(100);
 

@@ -11,14 +11,6 @@ namespace sparkbench::testing {
 
 namespace {
 
-class GtkmmEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { Gtk::Main::init_gtkmm_internals(); }
-};
-
-[[maybe_unused]] ::testing::Environment* const gtkmmEnvironment =
-    ::testing::AddGlobalTestEnvironment(new GtkmmEnvironment);
-
 GdkDevice* pointerDevice(GdkWindow* window) {
   return gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
 }
@@ -30,28 +22,6 @@ void dispatch(GdkEvent* event) {
 }
 
 }  // namespace
-
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    if (Gtk::Main::events_pending()) {
-      Gtk::Main::iteration(false);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
-  return true;
-}
-
-void pumpFor(int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  pumpUntil([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
-}
-
-void pumpPending() {
-  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
-}
 
 CanvasHarness::CanvasHarness() {
   column.pack_start(field, Gtk::PACK_SHRINK);

@@ -10,14 +10,14 @@
 
 #include "lib/circuit/circuitStore.hpp"
 #include "tests/support/fakePlatform.hpp"
+#include "tests/support/guiPump.hpp"
 #include "ui/circuitCanvas.hpp"
 
 namespace sparkbench::testing {
 
-// Runs the main loop until `done` holds or `timeoutMs` has passed; true if it held.
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
-void pumpFor(int ms);
-void pumpPending();
+using guitest::pumpFor;
+using guitest::pumpPending;
+using guitest::pumpUntil;
 
 struct CanvasHarness {
   FakePlatform platform;

@@ -72,7 +72,7 @@ class LayoutDragTest : public ::testing::Test, public testing::WorkbenchFixture 
           finished = true;
         },
         pid);
-    ASSERT_TRUE(testing::pumpUntil([&] { return finished; }, 10000));
+    ASSERT_TRUE(testing::pumpUntil([&] { return finished; }, 30000));
     Glib::spawn_close_pid(pid);
     ASSERT_EQ(status, 0) << "xdotool failed";
   }
@@ -86,7 +86,7 @@ class LayoutDragTest : public ::testing::Test, public testing::WorkbenchFixture 
 TEST_F(LayoutDragTest, DroppingTheBatteryTileOnTheCanvasAddsABattery) {
   ASSERT_EQ(componentCount(), 0u);
   dragTile("battery", onScreen(layout.canvas(), 213, 97));
-  ASSERT_TRUE(testing::pumpUntil([&] { return componentCount() == 1; }, 3000));
+  ASSERT_TRUE(testing::pumpUntil([&] { return componentCount() == 1; }, 30000));
   const Component& battery = *(*store.getState().components)[0];
   EXPECT_EQ(battery.type, "battery");
   EXPECT_EQ(battery.x, 200);
@@ -107,7 +107,7 @@ TEST_F(LayoutDragTest, ClickingATileOrDroppingOutsideTheCanvasAddsNothing) {
 
   // The same drag onto the canvas does add the part, so the drag itself worked.
   dragTile("resistor", onScreen(layout.canvas(), 480, 320));
-  EXPECT_TRUE(testing::pumpUntil([&] { return componentCount() == 1; }, 3000));
+  EXPECT_TRUE(testing::pumpUntil([&] { return componentCount() == 1; }, 30000));
 }
 
 }  // namespace

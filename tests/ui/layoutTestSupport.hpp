@@ -12,32 +12,21 @@
 
 #include <chrono>
 #include <functional>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "lib/circuit/circuitStore.hpp"
 #include "lib/circuit/workbenchServices.hpp"
 #include "support/fakePlatform.hpp"
+#include "tests/support/guiPump.hpp"
 
 namespace sparkbench::testing {
 
-inline void pumpEvents() {
-  while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
-}
+using guitest::pumpFor;
+using guitest::pumpPending;
+using guitest::pumpUntil;
 
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    if (Gtk::Main::events_pending()) {
-      Gtk::Main::iteration(false);
-    } else {
-      g_usleep(2000);
-    }
-  }
-  return true;
-}
+inline void pumpEvents() { pumpPending(); }
 
 class ScriptedConfirmation : public ConfirmationBox {
  public:

@@ -7,21 +7,14 @@
 #include "lib/circuit/circuitStore.hpp"
 #include "lib/circuit/records/catalogue.hpp"
 #include "tests/support/fakePlatform.hpp"
+#include "tests/support/guiPump.hpp"
 #include "ui/simulationTimer.hpp"
 
 namespace sparkbench {
 namespace {
 
-// Runs the main loop until `done` holds or `limitMs` has passed; true if it held.
-bool pumpUntil(const std::function<bool()>& done, int limitMs = 5000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    Gtk::Main::iteration(false);
-    if (!Gtk::Main::events_pending()) g_usleep(1000);
-  }
-  return true;
-}
+using guitest::pumpFor;
+using guitest::pumpUntil;
 
 class TickTimer : public ::testing::Test {
  protected:
@@ -55,7 +48,7 @@ TEST_F(TickTimer, FiringsTickTheStoreWithTheWindowsClockUntilStopped) {
   timer.stop();
   EXPECT_FALSE(timer.running());
   const std::size_t ticks = times.size();
-  pumpUntil([] { return false; }, 350);
+  pumpFor(350);
   EXPECT_EQ(times.size(), ticks);
 }
 
