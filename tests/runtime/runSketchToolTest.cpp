@@ -1,7 +1,5 @@
 // sparkbench-sim --sketch, run as a child process the way scripts use it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,63 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/toolRun.hpp"
+
 namespace sparkbench {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string quoted(const std::string& arg) {
-  std::string result = "'";
-  for (const char c : arg) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return result + "'";
-}
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class SketchTool : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("sparkbench-sketch-tool-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string write(const std::string& name, const std::string& content) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path.string();
-  }
-
-  ToolRun run(const std::vector<std::string>& args) {
-    std::string command = quoted(SPARKBENCH_BINARY_DIR "/tools/sparkbench-sim");
-    for (const auto& arg : args) command += " " + quoted(arg);
-    const fs::path out = dir_ / "stdout";
-    const fs::path err = dir_ / "stderr";
-    command += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
-    const int raw = std::system(command.c_str());
-    ToolRun result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    result.out = slurp(out);
-    result.err = slurp(err);
-    return result;
-  }
-
-  fs::path dir_;
-};
+using testing::ToolRun;
+using SketchTool = testing::SimToolTest;
 
 const std::string BLINK = SPARKBENCH_SOURCE_DIR "/tests/runtime/golden/blinkDefault.ino";
 

@@ -1,7 +1,5 @@
 // Runs the built sparkbench-sim as a child process, as scripts do.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,63 +8,16 @@
 
 #include "lib/circuit/records/circuitJson.hpp"
 #include "lib/simulation/solver.hpp"
+#include "tests/support/toolRun.hpp"
 
 namespace sparkbench {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string quoted(const std::string& arg) {
-  std::string result = "'";
-  for (const char c : arg) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return result + "'";
-}
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class SimTool : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("sparkbench-sim-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path write(const std::string& name, const std::string& content) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-
-  ToolRun run(const std::vector<std::string>& args) {
-    std::string command = quoted(SPARKBENCH_BINARY_DIR "/tools/sparkbench-sim");
-    for (const auto& arg : args) command += " " + quoted(arg);
-    const fs::path out = dir_ / "stdout";
-    const fs::path err = dir_ / "stderr";
-    command += " >" + quoted(out) + " 2>" + quoted(err);
-    const int raw = std::system(command.c_str());
-    ToolRun result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    result.out = slurp(out);
-    result.err = slurp(err);
-    return result;
-  }
-
-  fs::path dir_;
-};
+using testing::slurp;
+using testing::ToolRun;
+using SimTool = testing::SimToolTest;
 
 const std::string EXAMPLE = SPARKBENCH_SOURCE_DIR "/examples/led-loop.json";
 

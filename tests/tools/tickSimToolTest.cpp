@@ -6,30 +6,15 @@
 
 #include "lib/circuit/records/circuitJson.hpp"
 #include "simulation/tickCircuitBuilder.hpp"
+#include "tests/support/toolRun.hpp"
 
 namespace sparkbench {
 namespace {
 
 using testing::BlinkCircuit;
 using testing::CircuitBuilder;
-
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
-
-ToolRun runTool(const std::string& arguments) {
-  const std::string command =
-      std::string(SPARKBENCH_BINARY_DIR) + "/tools/sparkbench-sim " + arguments + " 2>/dev/null";
-  ToolRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using testing::ToolRun;
+using TickSimTool = testing::SimToolTest;
 
 // A project export holding the circuits, the last one active.
 std::string writeProject(const std::string& name, const std::vector<Circuit>& circuits) {
@@ -45,15 +30,15 @@ std::string writeProject(const std::string& name, const std::vector<Circuit>& ci
   return path;
 }
 
-TEST(TickSimTool, TicksReportTheBoardsOfTheActiveCircuit) {
+TEST_F(TickSimTool, TicksReportTheBoardsOfTheActiveCircuit) {
   BlinkCircuit blink;
   CircuitBuilder background;
   background.add("esp32", {{"code", "void setup() { Serial.println(\"elsewhere\"); }\nvoid loop() {}\n"}});
   const std::string path = writeProject("tick-blink", {background.circuit(), blink.builder.circuit()});
 
-  const ToolRun run = runTool(path + " --ticks 30");
-  ASSERT_EQ(run.status, 0) << run.out;
-  Json report = Json::parse(run.out);
+  const ToolRun result = run({path, "--ticks", "30"});
+  ASSERT_EQ(result.status, 0) << result.out;
+  Json report = Json::parse(result.out);
   EXPECT_EQ(report["circuitId"], "circuit-2");
   // Tick 29 is at 2900 ms: the second HIGH phase of the default sketch, started at 2100 ms.
   EXPECT_NEAR(report["solve"]["branchCurrents"][blink.led->id].get<double>(), 1.5 / 230, 1e-9);
@@ -65,11 +50,11 @@ TEST(TickSimTool, TicksReportTheBoardsOfTheActiveCircuit) {
   EXPECT_TRUE(report["terminalNodes"].contains(CircuitBuilder::pin(blink.board, "D13")));
 
   // With a longer period the same ticks reach further into the sketch's time.
-  Json slower = Json::parse(runTool(path + " --ticks 30 --period=200").out);
+  Json slower = Json::parse(run({path, "--ticks", "30", "--period=200"}).out);
   EXPECT_EQ(slower["boards"][blink.board->id]["pinDriveVolts"], Json({{"D13", 0}}));
 }
 
-TEST(TickSimTool, ReportsDisplayPixelsAsHexAndRgbLevels) {
+TEST_F(TickSimTool, ReportsDisplayPixelsAsHexAndRgbLevels) {
   CircuitBuilder builder;
   ComponentPtr board = builder.add(
       "esp32",
@@ -83,9 +68,9 @@ TEST(TickSimTool, ReportsDisplayPixelsAsHexAndRgbLevels) {
   builder.wire(CircuitBuilder::pin(oled, "SDA"), CircuitBuilder::pin(board, "SDA"));
   builder.wire(CircuitBuilder::pin(led, "GND"), CircuitBuilder::pin(board, "GND"));
   builder.wire(CircuitBuilder::pin(led, "B"), CircuitBuilder::pin(board, "D2"));
-  const ToolRun run = runTool(writeProject("tick-oled", {builder.circuit()}) + " --ticks 2");
-  ASSERT_EQ(run.status, 0) << run.out;
-  Json report = Json::parse(run.out);
+  const ToolRun result = run({writeProject("tick-oled", {builder.circuit()}), "--ticks", "2"});
+  ASSERT_EQ(result.status, 0) << result.out;
+  Json report = Json::parse(result.out);
 
   Json& frame = report["oledFramebuffers"][oled->id];
   EXPECT_EQ(frame["lit"], 2);
@@ -99,16 +84,20 @@ TEST(TickSimTool, ReportsDisplayPixelsAsHexAndRgbLevels) {
   EXPECT_EQ(report["boards"][board->id]["serial"], Json({"drawn"}));
 }
 
-TEST(TickSimTool, RejectsBadTickOptions) {
+TEST_F(TickSimTool, RejectsBadTickOptions) {
   const std::string example = std::string(SPARKBENCH_SOURCE_DIR) + "/examples/led-loop.json";
-  for (const char* options : {"--ticks 0", "--ticks -3", "--ticks 1.5", "--ticks", "--period 50",
-                              "--ticks 3 --period 0", "--ticks 3 --period nan"}) {
-    SCOPED_TRACE(options);
-    const ToolRun run = runTool(example + " " + options);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(run.out.empty());
+  const std::vector<std::vector<std::string>> badOptions = {
+      {"--ticks", "0"}, {"--ticks", "-3"}, {"--ticks", "1.5"}, {"--ticks"}, {"--period", "50"},
+      {"--ticks", "3", "--period", "0"}, {"--ticks", "3", "--period", "nan"}};
+  for (const auto& options : badOptions) {
+    std::vector<std::string> args = {example};
+    args.insert(args.end(), options.begin(), options.end());
+    SCOPED_TRACE(args.back());
+    const ToolRun result = run(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(result.out.empty());
   }
-  EXPECT_EQ(runTool(example + " --ticks 3").status, 0);
+  EXPECT_EQ(run({example, "--ticks", "3"}).status, 0);
 }
 
 }  // namespace
