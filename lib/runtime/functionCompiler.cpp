@@ -99,6 +99,13 @@ class FunctionCompiler {
       fn_.lines.back() = line_;
       return true;
     }
+    // A store and a read of the same name (`x = f(); if (x > 9)`) is a store that keeps its
+    // value: the read cannot find the binding unset, as the store has just checked it.
+    if ((prev == Op::StoreGlobal && op == Op::GetGlobal) || (prev == Op::StoreLocal && op == Op::GetLocal)) {
+      if (prevOperand != operand) return false;
+      last = encode(prev == Op::StoreGlobal ? Op::SetGlobal : Op::SetLocal, operand);
+      return true;
+    }
     return false;
   }
 

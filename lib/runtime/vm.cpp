@@ -15,7 +15,7 @@
 #define VM_CASE(name) L_##name
 #define VM_NEXT()                     \
   do {                                \
-    word = code[ip++];                \
+    word = *pc++;                     \
     operand = operandOf(word);        \
     goto* LABELS[word & 0xFF];        \
   } while (0)
@@ -164,7 +164,7 @@ RunOutcome SketchVm::resume() {
 #define VM_GLOBAL_STORE_CHECK(index)                                                          \
   do {                                                                                        \
     if (globalInfo[index].constant || globals[index].is(ValueKind::Unset)) {                  \
-      return faultAt(*fn, ip, sp, "'" + globalInfo[index].name + globalStoreProblem(index));  \
+      return faultAt(*fn, VM_IP(), sp, "'" + globalInfo[index].name + globalStoreProblem(index));  \
     }                                                                                         \
   } while (0)
   VmHost* host = host_;
@@ -172,18 +172,20 @@ RunOutcome SketchVm::resume() {
   Frame* frame = &frames_[frameCount_ - 1];
   const FunctionCode* fn = &functions[frame->function];
   const std::uint32_t* code = fn->code.data();
-  std::uint32_t ip = frame->ip;
+  // The next instruction; its index within the function is VM_IP().
+  const std::uint32_t* pc = code + frame->ip;
+#define VM_IP() static_cast<std::uint32_t>(pc - code)
   SketchValue* stackBase = stack_.data();
   SketchValue* base = stackBase + frame->base;
   SketchValue* sp = stackBase + sp_;
 
-  // No lambda captures the dispatch state: keeping sp and ip out of memory matters here.
+  // No lambda captures the dispatch state: keeping sp and pc out of memory matters here.
 #define VM_POP() ((--sp)->dropCell())
 #define VM_CHARGE(units)                                                          \
   do {                                                                            \
     work += (units);                                                              \
     if (work > WORK_BUDGET_PER_RESUME) {                                          \
-      return faultAt(*fn, ip, sp, "too much work in one step \u2014 add a delay()"); \
+      return faultAt(*fn, VM_IP(), sp, "too much work in one step \u2014 add a delay()"); \
     }                                                                             \
   } while (0)
   std::uint32_t word = 0;
@@ -199,7 +201,7 @@ RunOutcome SketchVm::resume() {
     {
 #else
   for (;;) {
-    word = code[ip++];
+    word = *pc++;
     operand = operandOf(word);
     switch (opOf(word)) {
 #endif
@@ -218,13 +220,13 @@ RunOutcome SketchVm::resume() {
         VM_NEXT();
       VM_CASE(GetLocal): {
         const SketchValue& v = base[operand];
-        if (v.is(ValueKind::Unset)) return faultAt(*fn, ip, sp, slotNameOf(*fn, operand) + " is used before its declaration");
+        if (v.is(ValueKind::Unset)) return faultAt(*fn, VM_IP(), sp, slotNameOf(*fn, operand) + " is used before its declaration");
         (sp++)->overwrite(v);
         VM_NEXT();
       }
       VM_CASE(SetLocal):
         if (base[operand].is(ValueKind::Unset)) {
-          return faultAt(*fn, ip, sp, slotNameOf(*fn, operand) + " is assigned before its declaration");
+          return faultAt(*fn, VM_IP(), sp, slotNameOf(*fn, operand) + " is assigned before its declaration");
         }
         base[operand] = sp[-1];
         VM_NEXT();
@@ -240,7 +242,7 @@ RunOutcome SketchVm::resume() {
       VM_CASE(GetGlobal): {
         const SketchValue& v = globals[operand];
         if (v.is(ValueKind::Unset)) {
-          return faultAt(*fn, ip, sp, "'" + sketch_->globals[operand].name + "' is used before its declaration");
+          return faultAt(*fn, VM_IP(), sp, "'" + sketch_->globals[operand].name + "' is used before its declaration");
         }
         (sp++)->overwrite(v);
         VM_NEXT();
@@ -261,9 +263,9 @@ RunOutcome SketchVm::resume() {
         switch (object.kind()) {
           case ValueKind::Undefined:
           case ValueKind::Unset:
-            return faultAt(*fn, ip, sp, "cannot read '" + name + "' of no value");
+            return faultAt(*fn, VM_IP(), sp, "cannot read '" + name + "' of no value");
           case ValueKind::Null:
-            return faultAt(*fn, ip, sp, "cannot read '" + name + "' of null");
+            return faultAt(*fn, VM_IP(), sp, "cannot read '" + name + "' of null");
           case ValueKind::BoardObject:
             object = host->boardMember(object.asIndex(), name);
             break;
@@ -286,9 +288,9 @@ RunOutcome SketchVm::resume() {
         SketchValue& object = sp[-2];
         const std::string& name = constants[operand].asText();
         if (object.isNullish() || object.is(ValueKind::Unset)) {
-          return faultAt(*fn, ip, sp, "cannot set '" + name + "' of " + (object.is(ValueKind::Null) ? "null" : "no value"));
+          return faultAt(*fn, VM_IP(), sp, "cannot set '" + name + "' of " + (object.is(ValueKind::Null) ? "null" : "no value"));
         }
-        if (!object.isStub()) return faultAt(*fn, ip, sp, "cannot assign to the member '" + name + "'");
+        if (!object.isStub()) return faultAt(*fn, VM_IP(), sp, "cannot assign to the member '" + name + "'");
         host->reportStub(object.asStub());
         object = std::move(sp[-1]);
         --sp;
@@ -308,10 +310,10 @@ RunOutcome SketchVm::resume() {
             const std::size_t size = a.asText().size();
             textBudget += size;
             if (size > TEXT_SIZE_LIMIT) {
-              return faultAt(*fn, ip, sp, "text longer than " + std::to_string(TEXT_SIZE_LIMIT) + " characters");
+              return faultAt(*fn, VM_IP(), sp, "text longer than " + std::to_string(TEXT_SIZE_LIMIT) + " characters");
             }
             if (textBudget > TEXT_BUDGET_PER_RESUME) {
-              return faultAt(*fn, ip, sp, "too much text built in one step — add a delay()");
+              return faultAt(*fn, VM_IP(), sp, "too much text built in one step — add a delay()");
             }
           }
         }
@@ -387,66 +389,67 @@ RunOutcome SketchVm::resume() {
         sp[-1].setNumber(toNumber(sp[-1], host) - 1);
         VM_NEXT();
       VM_CASE(Jump):
-        ip = operand;
+        pc = code + operand;
         VM_NEXT();
       VM_CASE(JumpIfFalse):
-        if (!isTruthy(sp[-1])) ip = operand;
+        if (!isTruthy(sp[-1])) pc = code + operand;
         VM_POP();
         VM_NEXT();
       VM_CASE(JumpIfFalseKeep):
         if (!isTruthy(sp[-1])) {
-          ip = operand;
+          pc = code + operand;
         } else {
           VM_POP();
         }
         VM_NEXT();
       VM_CASE(JumpIfTrueKeep):
         if (isTruthy(sp[-1])) {
-          ip = operand;
+          pc = code + operand;
         } else {
           VM_POP();
         }
         VM_NEXT();
       VM_CASE(Call): {
         SketchValue* callee = sp - operand - 1;
-        switch (callee->kind()) {
-          case ValueKind::Function: {
-            const std::uint32_t index = callee->asIndex();
-            const FunctionCode& target = functions[index];
-            if (target.isRoutine) {
-              // setup and loop only run as the board's routines.
-              while (sp > callee + 1) VM_POP();
-              *callee = SketchValue::routine(target.name);
-              break;
-            }
-            if (frameCount_ >= MAX_CALL_DEPTH) {
-              return faultAt(*fn, ip, sp, "calls nested deeper than " + std::to_string(MAX_CALL_DEPTH) +
-                           " — check for runaway recursion");
-            }
-            VM_CHARGE(target.code.size());
-            std::uint32_t argc = operand;
-            while (argc > target.paramCount) {
-              VM_POP();
-              --argc;
-            }
-            const std::size_t baseIndex = static_cast<std::size_t>(callee + 1 - stackBase);
-            const std::size_t spIndex = static_cast<std::size_t>(sp - stackBase);
-            ensureStack(baseIndex + target.slotCount + target.maxStack);
-            stackBase = stack_.data();
-            sp = stackBase + spIndex;
-            for (; argc < target.paramCount; ++argc) (sp++)->overwrite(SketchValue());
-            for (std::uint32_t i = target.paramCount; i < target.slotCount; ++i) {
-              (sp++)->overwrite(SketchValue::unset());
-            }
-            frame->ip = ip;
-            frame = &frames_[frameCount_++];
-            *frame = {index, 0, static_cast<std::uint32_t>(baseIndex)};
-            fn = &target;
-            code = fn->code.data();
-            ip = 0;
-            base = stackBase + baseIndex;
-            break;
+        // Sketch functions first: the common case takes one test instead of a jump table.
+        if (callee->is(ValueKind::Function)) {
+          const std::uint32_t index = callee->asIndex();
+          const FunctionCode& target = functions[index];
+          if (target.isRoutine) {
+            // setup and loop only run as the board's routines.
+            while (sp > callee + 1) VM_POP();
+            *callee = SketchValue::routine(target.name);
+            VM_NEXT();
           }
+          if (frameCount_ >= MAX_CALL_DEPTH) {
+            return faultAt(*fn, VM_IP(), sp, "calls nested deeper than " + std::to_string(MAX_CALL_DEPTH) +
+                         " — check for runaway recursion");
+          }
+          VM_CHARGE(target.code.size());
+          std::uint32_t argc = operand;
+          while (argc > target.paramCount) {
+            VM_POP();
+            --argc;
+          }
+          const std::size_t baseIndex = static_cast<std::size_t>(callee + 1 - stackBase);
+          const std::size_t spIndex = static_cast<std::size_t>(sp - stackBase);
+          ensureStack(baseIndex + target.slotCount + target.maxStack);
+          stackBase = stack_.data();
+          sp = stackBase + spIndex;
+          for (; argc < target.paramCount; ++argc) (sp++)->overwrite(SketchValue());
+          for (std::uint32_t i = target.paramCount; i < target.slotCount; ++i) {
+            (sp++)->overwrite(SketchValue::unset());
+          }
+          frame->ip = VM_IP();
+          frame = &frames_[frameCount_++];
+          *frame = {index, 0, static_cast<std::uint32_t>(baseIndex)};
+          fn = &target;
+          code = fn->code.data();
+          pc = code;
+          base = stackBase + baseIndex;
+          VM_NEXT();
+        }
+        switch (callee->kind()) {
           case ValueKind::Native: {
             VM_CHARGE(NATIVE_CALL_WORK);
             SketchValue result = host->callNative(callee->asIndex(), callee + 1, operand);
@@ -460,7 +463,7 @@ RunOutcome SketchVm::resume() {
             *callee = SketchValue();
             break;
           default:
-            return faultAt(*fn, ip, sp, describe(fn->calleeNames, ip - 1) + " is not a function");
+            return faultAt(*fn, VM_IP(), sp, describe(fn->calleeNames, VM_IP() - 1) + " is not a function");
         }
         VM_NEXT();
       }
@@ -471,7 +474,7 @@ RunOutcome SketchVm::resume() {
         if (opOf(word) == Op::DelayMicros) pause /= 1000;
         for (std::uint32_t i = 0; i < operand; ++i) VM_POP();
         (sp++)->overwrite(SketchValue());  // what the call gives once the routine resumes
-        frame->ip = ip;
+        frame->ip = VM_IP();
         sp_ = static_cast<std::size_t>(sp - stackBase);
         RunOutcome outcome;
         outcome.status = RunStatus::Suspended;
@@ -500,7 +503,7 @@ RunOutcome SketchVm::resume() {
         frame = &frames_[frameCount_ - 1];
         fn = &functions[frame->function];
         code = fn->code.data();
-        ip = frame->ip;
+        pc = code + frame->ip;
         base = stackBase + frame->base;
         VM_NEXT();
       }
@@ -519,8 +522,8 @@ RunOutcome SketchVm::resume() {
     }                                                                                       \
     if (holds == loop) {                                                                    \
       if (loop && ++guard_->steps > guard_->maxSteps) return stepLimitAt(sp);               \
-      if (loop) VM_CHARGE(ip - operand);                                                    \
-      ip = operand;                                                                         \
+      if (loop) VM_CHARGE(VM_IP() - operand);                                               \
+      pc = code + operand;                                                                  \
     }                                                                                       \
     VM_NEXT();                                                                              \
   }
@@ -540,7 +543,7 @@ RunOutcome SketchVm::resume() {
   VM_CASE(name) : {                                                                         \
     const SketchValue& a = sp[-1];                                                          \
     const SketchValue& b = constants[operand];                                              \
-    const std::uint32_t target = code[ip++];                                                \
+    const std::uint32_t target = *pc++;                                                     \
     bool holds;                                                                             \
     if (a.isNumber()) {                                                                     \
       holds = a.asNumber() cmp b.asNumber();                                                \
@@ -552,8 +555,8 @@ RunOutcome SketchVm::resume() {
     }                                                                                       \
     if (holds == loop) {                                                                    \
       if (loop && ++guard_->steps > guard_->maxSteps) return stepLimitAt(sp);               \
-      if (loop) VM_CHARGE(ip - target);                                                     \
-      ip = target;                                                                          \
+      if (loop) VM_CHARGE(VM_IP() - target);                                                \
+      pc = code + target;                                                                   \
     }                                                                                       \
     VM_NEXT();                                                                              \
   }
@@ -576,19 +579,19 @@ RunOutcome SketchVm::resume() {
         VM_POP();
         if (holds) {
           if (++guard_->steps > guard_->maxSteps) return stepLimitAt(sp);
-          VM_CHARGE(ip - operand);
-          ip = operand;
+          VM_CHARGE(VM_IP() - operand);
+          pc = code + operand;
         }
         VM_NEXT();
       }
       VM_CASE(LoopAlways):
         if (++guard_->steps > guard_->maxSteps) return stepLimitAt(sp);
-        VM_CHARGE(ip - operand);
-        ip = operand;
+        VM_CHARGE(VM_IP() - operand);
+        pc = code + operand;
         VM_NEXT();
       VM_CASE(StoreLocal):
         if (base[operand].is(ValueKind::Unset)) {
-          return faultAt(*fn, ip, sp, slotNameOf(*fn, operand) + " is assigned before its declaration");
+          return faultAt(*fn, VM_IP(), sp, slotNameOf(*fn, operand) + " is assigned before its declaration");
         }
         base[operand] = std::move(*--sp);
         VM_NEXT();
@@ -600,7 +603,7 @@ RunOutcome SketchVm::resume() {
       VM_CASE(DecLocal): {
         SketchValue& v = base[operand];
         if (v.is(ValueKind::Unset)) {
-          return faultAt(*fn, ip, sp, slotNameOf(*fn, operand) + " is assigned before its declaration");
+          return faultAt(*fn, VM_IP(), sp, slotNameOf(*fn, operand) + " is assigned before its declaration");
         }
         const double step = opOf(word) == Op::IncLocal ? 1 : -1;
         if (v.isNumber()) {
@@ -621,11 +624,11 @@ RunOutcome SketchVm::resume() {
         const SketchValue& a = base[operand & (SLOT_RANGE_LIMIT - 1)];
         const SketchValue& b = base[operand >> 12];
         if (a.is(ValueKind::Unset)) {
-          return faultAt(*fn, ip, sp, slotNameOf(*fn, operand & (SLOT_RANGE_LIMIT - 1)) +
+          return faultAt(*fn, VM_IP(), sp, slotNameOf(*fn, operand & (SLOT_RANGE_LIMIT - 1)) +
                                           " is used before its declaration");
         }
         if (b.is(ValueKind::Unset)) {
-          return faultAt(*fn, ip, sp, slotNameOf(*fn, operand >> 12) + " is used before its declaration");
+          return faultAt(*fn, VM_IP(), sp, slotNameOf(*fn, operand >> 12) + " is used before its declaration");
         }
         sp[0].overwrite(a);
         sp[1].overwrite(b);
@@ -652,16 +655,16 @@ RunOutcome SketchVm::resume() {
           const std::size_t size = a.asText().size();
           textBudget += size;
           if (size > TEXT_SIZE_LIMIT) {
-            return faultAt(*fn, ip, sp, "text longer than " + std::to_string(TEXT_SIZE_LIMIT) + " characters");
+            return faultAt(*fn, VM_IP(), sp, "text longer than " + std::to_string(TEXT_SIZE_LIMIT) + " characters");
           }
           if (textBudget > TEXT_BUDGET_PER_RESUME) {
-            return faultAt(*fn, ip, sp, "too much text built in one step \u2014 add a delay()");
+            return faultAt(*fn, VM_IP(), sp, "too much text built in one step \u2014 add a delay()");
           }
         }
         VM_NEXT();
       }
       VM_CASE(Fault):
-        return faultAt(*fn, ip, sp, constants[operand].asText());
+        return faultAt(*fn, VM_IP(), sp, constants[operand].asText());
     }
   }
 }
