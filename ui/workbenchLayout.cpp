@@ -31,13 +31,16 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
   inspector_.set_size_request(INSPECTOR_WIDTH, -1);
   inspector_.set_hexpand(false);
 
-  canvas_.set_halign(Gtk::ALIGN_CENTER);
-  canvas_.set_valign(Gtk::ALIGN_CENTER);
-  canvas_.set_hexpand(true);
-  canvas_.set_vexpand(true);
+  canvasBorder_.set_shadow_type(Gtk::SHADOW_IN);
+  canvasBorder_.get_style_context()->add_class("canvas-border");
+  canvasBorder_.add(canvas_);
+  canvasBorder_.set_halign(Gtk::ALIGN_CENTER);
+  canvasBorder_.set_valign(Gtk::ALIGN_CENTER);
+  canvasBorder_.set_hexpand(true);
+  canvasBorder_.set_vexpand(true);
   canvasFrame_.get_style_context()->add_class("canvas-area");
   canvasFrame_.get_style_context()->add_class("canvas-frame");  // 1.5 rem around the canvas
-  canvasFrame_.pack_start(canvas_, Gtk::PACK_EXPAND_WIDGET);
+  canvasFrame_.pack_start(canvasBorder_, Gtk::PACK_EXPAND_WIDGET);
   canvasScroller_.get_style_context()->add_class("canvas-area");
   canvasScroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
   // Scroll bars that stay in sight, so a window smaller than the canvas shows it can scroll.

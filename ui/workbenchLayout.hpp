@@ -4,6 +4,7 @@
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/box.h>
+#include <gtkmm/frame.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "lib/circuit/circuitStore.hpp"
@@ -42,6 +43,8 @@ class WorkbenchLayout : public DialogLayer {
   ComponentPalette palette_;
   Gtk::ScrolledWindow canvasScroller_;
   Gtk::Box canvasFrame_{Gtk::ORIENTATION_VERTICAL, 0};
+  // Draws the canvas's border and shadow around it and keeps room for them.
+  Gtk::Frame canvasBorder_;
   CircuitCanvas canvas_;
   PropertiesPanel inspector_;
 };

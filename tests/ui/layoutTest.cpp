@@ -63,13 +63,13 @@ TEST_F(LayoutTest, ColumnsAndACentredCanvasInALargeWindow) {
 TEST_F(LayoutTest, ScrollBarsWhenTheWindowIsSmallerThanTheCanvas) {
   showAt(1280, 800);
   // 192 + 24 + 960 + 24 + 224 is wider than the window: the area scrolls sideways, and the
-  // canvas keeps its size and its 1.5 rem margin at the start.
+  // canvas keeps its size, and its 1 px border starts after the 1.5 rem margin.
   EXPECT_TRUE(layout.canvasArea().get_hscrollbar()->get_child_visible());
   EXPECT_GT(layout.canvasArea().get_hadjustment()->get_upper(),
             layout.canvasArea().get_hadjustment()->get_page_size());
   Gdk::Rectangle canvas = canvasInArea();
   EXPECT_EQ(canvas.get_width(), 960);
-  EXPECT_EQ(canvas.get_x(), CANVAS_AREA_PADDING);
+  EXPECT_EQ(canvas.get_x(), CANVAS_AREA_PADDING + 1);
   EXPECT_EQ(layout.palette().get_allocated_width(), PALETTE_WIDTH);
   EXPECT_EQ(layout.inspector().get_allocated_width(), INSPECTOR_WIDTH);
   // Toolbar, tab strip and the row fill the height exactly.
