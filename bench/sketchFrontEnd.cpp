@@ -4,22 +4,13 @@
 
 #include <string>
 
+#include "lib/circuit/records/catalogue.hpp"
 #include "lib/runtime/parser.hpp"
 #include "lib/runtime/preprocessor.hpp"
 
 namespace {
 
-const char* const DEFAULT_SKETCH_TEXT =
-    "void setup() {\n"
-    "  pinMode(D13, OUTPUT);\n"
-    "}\n"
-    "\n"
-    "void loop() {\n"
-    "  digitalWrite(D13, HIGH);\n"
-    "  delay(1000);\n"
-    "  digitalWrite(D13, LOW);\n"
-    "  delay(1000);\n"
-    "}\n";
+const std::string& DEFAULT_SKETCH_TEXT = sparkbench::DEFAULT_SKETCH;
 
 std::string largeSketch() {
   std::string text =

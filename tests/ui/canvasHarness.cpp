@@ -34,25 +34,17 @@ CanvasHarness::CanvasHarness() {
 }
 
 void CanvasHarness::press(double x, double y, guint button) {
-  GdkWindow* target = canvas.get_window()->gobj();
-  GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
-  event->button.window = GDK_WINDOW(g_object_ref(target));
-  event->button.send_event = TRUE;
-  event->button.time = GDK_CURRENT_TIME;
-  int originX = 0, originY = 0;
-  gdk_window_get_origin(target, &originX, &originY);
-  event->button.x = x;
-  event->button.y = y;
-  event->button.x_root = originX + x;
-  event->button.y_root = originY + y;
-  event->button.button = button;
-  gdk_event_set_device(event, pointerDevice(target));
-  dispatch(event);
+  sendButton(GDK_BUTTON_PRESS, x, y, button, 0);
 }
 
 void CanvasHarness::release(double x, double y, guint button) {
+  sendButton(GDK_BUTTON_RELEASE, x, y, button, GDK_BUTTON1_MASK);
+}
+
+void CanvasHarness::sendButton(GdkEventType type, double x, double y, guint button,
+                               guint state) {
   GdkWindow* target = canvas.get_window()->gobj();
-  GdkEvent* event = gdk_event_new(GDK_BUTTON_RELEASE);
+  GdkEvent* event = gdk_event_new(type);
   event->button.window = GDK_WINDOW(g_object_ref(target));
   event->button.send_event = TRUE;
   event->button.time = GDK_CURRENT_TIME;
@@ -63,7 +55,7 @@ void CanvasHarness::release(double x, double y, guint button) {
   event->button.x_root = originX + x;
   event->button.y_root = originY + y;
   event->button.button = button;
-  event->button.state = GDK_BUTTON1_MASK;
+  event->button.state = state;
   gdk_event_set_device(event, pointerDevice(target));
   dispatch(event);
 }

@@ -45,6 +45,9 @@ struct CanvasHarness {
   const CircuitState& state() const { return store.getState(); }
   std::size_t undoSteps() const { return state().past->size(); }
   ComponentPtr component(const std::string& id) const;
+
+ private:
+  void sendButton(GdkEventType type, double x, double y, guint button, guint state);
 };
 
 }  // namespace sparkbench::testing
