@@ -61,24 +61,14 @@ void CanvasHarness::sendButton(GdkEventType type, double x, double y, guint butt
 }
 
 void CanvasHarness::moveTo(double x, double y, bool buttonHeld) {
-  GdkWindow* target = canvas.get_window()->gobj();
-  GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
-  event->motion.window = GDK_WINDOW(g_object_ref(target));
-  event->motion.send_event = TRUE;
-  event->motion.time = GDK_CURRENT_TIME;
-  int originX = 0, originY = 0;
-  gdk_window_get_origin(target, &originX, &originY);
-  event->motion.x = x;
-  event->motion.y = y;
-  event->motion.x_root = originX + x;
-  event->motion.y_root = originY + y;
-  event->motion.state = buttonHeld ? GDK_BUTTON1_MASK : 0;
-  gdk_event_set_device(event, pointerDevice(target));
-  dispatch(event);
+  sendMotion(canvas.get_window()->gobj(), x, y, buttonHeld ? GDK_BUTTON1_MASK : 0);
 }
 
 void CanvasHarness::moveOverWindow(double x, double y) {
-  GdkWindow* target = window.get_window()->gobj();
+  sendMotion(window.get_window()->gobj(), x, y, 0);
+}
+
+void CanvasHarness::sendMotion(GdkWindow* target, double x, double y, guint state) {
   GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
   event->motion.window = GDK_WINDOW(g_object_ref(target));
   event->motion.send_event = TRUE;
@@ -89,6 +79,7 @@ void CanvasHarness::moveOverWindow(double x, double y) {
   event->motion.y = y;
   event->motion.x_root = originX + x;
   event->motion.y_root = originY + y;
+  event->motion.state = state;
   gdk_event_set_device(event, pointerDevice(target));
   dispatch(event);
 }

@@ -48,6 +48,7 @@ struct CanvasHarness {
 
  private:
   void sendButton(GdkEventType type, double x, double y, guint button, guint state);
+  void sendMotion(GdkWindow* target, double x, double y, guint state);
 };
 
 }  // namespace sparkbench::testing
