@@ -6,7 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup configure build run test sanitize-test fuzz fuzz-smoke bench format clean
+.PHONY: all setup configure build run test sanitize-test fuzz fuzz-smoke bench format check-format clean
 
 all: build
 
@@ -44,6 +44,9 @@ bench: build
 
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs -r clang-format -i
+
+check-format:
+	@bash scripts/check-format.sh
 
 clean:
 	@rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

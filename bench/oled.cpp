@@ -64,7 +64,8 @@ BENCHMARK(BM_HugeCircle);
 
 void BM_Clone(benchmark::State& state) {
   OledFramebuffer fb = createOledFramebuffer();
-  for (int i = 0; i < 8; ++i) fb.textCommands.push_back({0, i * 8.0, "0123456789abcdefghijk", 1, true});
+  for (int i = 0; i < 8; ++i)
+    fb.textCommands.push_back({0, i * 8.0, "0123456789abcdefghijk", 1, true});
   for (auto _ : state) benchmark::DoNotOptimize(cloneOledFramebuffer(fb));
 }
 BENCHMARK(BM_Clone);

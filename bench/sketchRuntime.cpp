@@ -1,9 +1,9 @@
 // Speed of the sketch virtual machine and the board functions, measured one tick at a time.
+#include "lib/runtime/sketchRuntime.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
-
-#include "lib/runtime/sketchRuntime.hpp"
 
 namespace sparkbench {
 namespace {

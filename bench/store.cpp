@@ -62,8 +62,7 @@ void BM_SaveProjects(benchmark::State& state) {
     workspace.store.saveActiveCircuit();
     benchmark::DoNotOptimize(workspace.fake.storage.values[PROJECTS_KEY].size());
   }
-  state.counters["bytes"] =
-      static_cast<double>(workspace.fake.storage.values[PROJECTS_KEY].size());
+  state.counters["bytes"] = static_cast<double>(workspace.fake.storage.values[PROJECTS_KEY].size());
 }
 BENCHMARK(BM_SaveProjects)->Unit(benchmark::kMillisecond);
 

@@ -27,8 +27,8 @@ struct Parts {
     return components.back();
   }
   void wire(const Terminal& a, const Terminal& b) {
-    wires.push_back(std::make_shared<const Wire>(
-        Wire{"w" + std::to_string(wires.size()), a.id, b.id}));
+    wires.push_back(
+        std::make_shared<const Wire>(Wire{"w" + std::to_string(wires.size()), a.id, b.id}));
   }
 };
 
@@ -83,7 +83,10 @@ void BM_TickSimulation(benchmark::State& state) {
     if (error) state.SkipWithError((boardId + ": " + *error).c_str());
   }
 }
-BENCHMARK(BM_TickSimulation)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TickSimulation)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace sparkbench

@@ -11,9 +11,9 @@ namespace sparkbench {
 namespace {
 
 SceneState benchScene() {
-  static const char* twoTerminalTypes[] = {"battery", "resistor", "led", "diode", "switch",
-                                           "buzzer", "motor", "potentiometer", "photoresistor",
-                                           "fuse", "ammeter", "ground", "led", "thermistor"};
+  static const char* twoTerminalTypes[] = {
+      "battery",       "resistor",      "led",  "diode",   "switch", "buzzer", "motor",
+      "potentiometer", "photoresistor", "fuse", "ammeter", "ground", "led",    "thermistor"};
   std::vector<ComponentPtr> parts;
   std::map<std::string, double> currents;
   for (int i = 0; i < 56; ++i) {
@@ -34,9 +34,8 @@ SceneState benchScene() {
   }
   const ComponentPtr& board = parts[58];
   for (int i = 0; wires.size() < 70; ++i) {
-    wires.push_back(std::make_shared<const Wire>(Wire{"b" + std::to_string(i),
-                                                      board->terminals[i].id,
-                                                      parts[6 + 7 * (i % 8)]->terminals[1].id}));
+    wires.push_back(std::make_shared<const Wire>(Wire{
+        "b" + std::to_string(i), board->terminals[i].id, parts[6 + 7 * (i % 8)]->terminals[1].id}));
   }
 
   auto frame = std::make_shared<OledFramebuffer>();

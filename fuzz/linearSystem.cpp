@@ -1,11 +1,11 @@
 // Any small system solved both ways: holding only the set entries must pick the same pivots and
 // give the same bits as the dense matrix.
+#include "lib/simulation/linearSystem.hpp"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-#include "lib/simulation/linearSystem.hpp"
 
 namespace {
 

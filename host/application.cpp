@@ -4,7 +4,6 @@
 #include <gtkmm/application.h>
 
 #include <csignal>
-
 #include <cstdio>
 #include <exception>
 #include <memory>

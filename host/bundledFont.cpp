@@ -18,8 +18,7 @@ namespace {
 bool storeCopy(const std::string& path, const std::string& bytes) {
   if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) return true;
   GError* error = nullptr;
-  if (!g_file_set_contents(path.c_str(), bytes.data(), static_cast<gssize>(bytes.size()),
-                           &error)) {
+  if (!g_file_set_contents(path.c_str(), bytes.data(), static_cast<gssize>(bytes.size()), &error)) {
     std::fprintf(stderr, "sparkbench: cannot store the bundled font: %s\n", error->message);
     g_clear_error(&error);
     return false;

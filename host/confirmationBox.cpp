@@ -17,9 +17,8 @@ bool GtkConfirmationBox::confirm(const std::string& message) {
   box->set_default_response(Gtk::RESPONSE_CANCEL);
   if (onShown) {
     Gtk::MessageDialog* shown = box.get();
-    box->signal_map().connect([this, shown] {
-      Glib::signal_idle().connect_once([this, shown] { onShown(*shown); });
-    });
+    box->signal_map().connect(
+        [this, shown] { Glib::signal_idle().connect_once([this, shown] { onShown(*shown); }); });
   }
   const int response = box->run();
   return response == Gtk::RESPONSE_OK;

@@ -16,9 +16,8 @@ std::string textFromBytes(const std::string& bytes) {
 
 std::string dataUrlFromBytes(const std::string& fileName, const std::string& bytes) {
   gboolean uncertain = FALSE;
-  gchar* type = g_content_type_guess(fileName.c_str(),
-                                     reinterpret_cast<const guchar*>(bytes.data()),
-                                     bytes.size(), &uncertain);
+  gchar* type = g_content_type_guess(
+      fileName.c_str(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &uncertain);
   gchar* mime = type != nullptr ? g_content_type_get_mime_type(type) : nullptr;
   std::string mediaType = mime != nullptr ? mime : "application/octet-stream";
   g_free(mime);

@@ -41,8 +41,8 @@ FileChoice readChosenFile(const std::string& path, FileReadMode mode) {
   g_free(data);
   choice.status = FileChoice::Status::Read;
   choice.size = length;
-  choice.contents = mode == FileReadMode::Text ? textFromBytes(bytes)
-                                               : dataUrlFromBytes(choice.name, bytes);
+  choice.contents =
+      mode == FileReadMode::Text ? textFromBytes(bytes) : dataUrlFromBytes(choice.name, bytes);
   return choice;
 }
 
@@ -75,8 +75,8 @@ void GtkFileDialogs::closeDialog() {
   if (!dialog_) return;
   dialog_->hide();
   // The dialog may be closing from inside its own signal handler: delete it afterwards.
-  Glib::signal_idle().connect_once([d = std::shared_ptr<Gtk::FileChooserDialog>(
-                                        dialog_.release())] {});
+  Glib::signal_idle().connect_once(
+      [d = std::shared_ptr<Gtk::FileChooserDialog>(dialog_.release())] {});
 }
 
 void GtkFileDialogs::chooseFile(const std::string& title, const FileTypeFilter& filter,

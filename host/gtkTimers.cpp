@@ -36,7 +36,9 @@ void GtkTimerScheduler::cancel(TimerId id) {
   pending_.erase(it);
 }
 
-double SystemClock::nowMs() { return static_cast<double>(g_get_real_time()) / 1000.0; }
+double SystemClock::nowMs() {
+  return static_cast<double>(g_get_real_time()) / 1000.0;
+}
 
 double GtkMonotonicClock::monotonicMs() {
   return static_cast<double>(g_get_monotonic_time()) / 1000.0;

@@ -2,4 +2,6 @@
 // command-line arguments.
 #include "host/application.hpp"
 
-int main() { return sparkbench::runApplication(); }
+int main() {
+  return sparkbench::runApplication();
+}

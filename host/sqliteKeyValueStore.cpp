@@ -44,7 +44,7 @@ std::filesystem::path SqliteKeyValueStore::defaultPath() {
 }
 
 std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::filesystem::path& file,
-                                                              std::string& error) {
+                                                               std::string& error) {
   std::error_code ec;
   std::filesystem::path folder = file.parent_path();
   if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
@@ -57,8 +57,7 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::filesy
                                  std::filesystem::perm_options::replace, ec);
   }
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                           nullptr);
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     error = describe(db, "cannot open " + file.string());
     sqlite3_close(db);

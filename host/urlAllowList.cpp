@@ -12,12 +12,14 @@ namespace {
 struct ParsedUrl {
   std::string scheme;
   std::string host;
-  std::string port;  // as written; empty when absent
-  std::string path;  // starts with "/"
-  std::string query; // with its "?", or empty
+  std::string port;   // as written; empty when absent
+  std::string path;   // starts with "/"
+  std::string query;  // with its "?", or empty
 };
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string lowered(std::string_view s) {
   std::string out(s);
@@ -25,8 +27,12 @@ std::string lowered(std::string_view s) {
   return out;
 }
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAlpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool isDotSegment(std::string_view segment) {
   const std::string s = lowered(segment);
@@ -138,11 +144,13 @@ bool curlAgrees(const std::string& url, const ParsedUrl& ours) {
   const auto scheme = part(CURLUPART_SCHEME, 0);
   const auto host = part(CURLUPART_HOST, 0);
   const auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
-  return scheme && lowered(*scheme) == ours.scheme && host && lowered(*host) == ours.host &&
-         port && *port == effectivePort(ours);
+  return scheme && lowered(*scheme) == ours.scheme && host && lowered(*host) == ours.host && port &&
+         *port == effectivePort(ours);
 }
 
-UrlCheck refuse(std::string reason) { return UrlCheck{false, {}, std::move(reason)}; }
+UrlCheck refuse(std::string reason) {
+  return UrlCheck{false, {}, std::move(reason)};
+}
 
 }  // namespace
 

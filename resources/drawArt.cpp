@@ -29,9 +29,9 @@ struct Trace {
 constexpr Point BOLT[] = {{38, 5}, {17, 36}, {30, 36}, {25, 59}, {47, 26}, {34, 26}, {38, 5}};
 
 constexpr Trace TRACES[] = {
-    {{6, 14}, {15, 14}, {24, 23}},   {{58, 12}, {50, 12}, {42, 20}}, {{6, 48}, {13, 48}, {20, 41}},
-    {{58, 46}, {51, 46}, {41, 36}},  {{6, 31}, {14, 31}, {17, 31}},  {{58, 29}, {52, 29}, {47, 29}},
-    {{44, 58}, {44, 52}, {38, 46}},  {{18, 6}, {18, 10}, {27, 19}},
+    {{6, 14}, {15, 14}, {24, 23}},  {{58, 12}, {50, 12}, {42, 20}}, {{6, 48}, {13, 48}, {20, 41}},
+    {{58, 46}, {51, 46}, {41, 36}}, {{6, 31}, {14, 31}, {17, 31}},  {{58, 29}, {52, 29}, {47, 29}},
+    {{44, 58}, {44, 52}, {38, 46}}, {{18, 6}, {18, 10}, {27, 19}},
 };
 
 void roundedRectangle(cairo_t* cr, double x, double y, double w, double h, double r) {
@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   bool ok = true;
   for (int size : {32, 192, 512}) {
-    ok = writePng(dir + "/sparkbench-icon-" + std::to_string(size) + ".png", size, Framing::Tile) && ok;
+    ok = writePng(dir + "/sparkbench-icon-" + std::to_string(size) + ".png", size, Framing::Tile) &&
+         ok;
   }
   ok = writePng(dir + "/sparkbench-mark.png", 64, Framing::FullSquare) && ok;
   ok = writeSvg(dir + "/sparkbench-icon.svg") && ok;

@@ -12,7 +12,10 @@
 // Exit status: 0 when a result was printed (solved or not), 2 for wrong arguments, 3 for a file
 // that cannot be read as a circuit.
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,10 +24,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <cmath>
-#include <cstdlib>
-#include <deque>
 
 #include "lib/circuit/records/circuitJson.hpp"
 #include "lib/runtime/sketchRuntime.hpp"
@@ -233,7 +232,8 @@ ReadResult<LoadedCircuit> loadProjectCircuit(const Json& entry, std::size_t inde
   const std::string path = "circuits[" + std::to_string(index) + "]";
   if (!entry.is_object()) return Result::failure(path + ": expected an object");
   auto id = entry.find("id");
-  if (id == entry.end() || !id->is_string()) return Result::failure(path + ".id: expected a string");
+  if (id == entry.end() || !id->is_string())
+    return Result::failure(path + ".id: expected a string");
   auto circuitJson = entry.find("circuit");
   if (circuitJson == entry.end()) return Result::failure(path + ".circuit: missing");
   auto circuit = circuitFromJson(*circuitJson, path + ".circuit");
@@ -317,7 +317,8 @@ std::string pixelsToHex(const OledFramebuffer& frame) {
   hex.reserve(frame.pixels.size() / 4);
   for (std::size_t i = 0; i < frame.pixels.size(); i += 4) {
     int nibble = 0;
-    for (std::size_t bit = 0; bit < 4; ++bit) nibble = (nibble << 1) | (frame.pixels[i + bit] ? 1 : 0);
+    for (std::size_t bit = 0; bit < 4; ++bit)
+      nibble = (nibble << 1) | (frame.pixels[i + bit] ? 1 : 0);
     hex.push_back(DIGITS[nibble]);
   }
   return hex;
@@ -352,7 +353,8 @@ TickReport runTicks(const LoadedCircuits& loaded, long ticks, double periodMs) {
   for (long k = 0; k < ticks; ++k) {
     const double nowMs = static_cast<double>(k) * periodMs;
     for (std::size_t c = 0; c < loaded.circuits.size(); ++c) {
-      CircuitStepResult step = stepCircuit(loaded.circuits[c].circuit, nowMs, runtimes[c], voltages[c]);
+      CircuitStepResult step =
+          stepCircuit(loaded.circuits[c].circuit, nowMs, runtimes[c], voltages[c]);
       if (c != loaded.active) continue;
       report.serial = appendSerialLines(report.serial, step.newSerialLines);
       report.lastStep = std::move(step);
@@ -371,8 +373,8 @@ void addTickReport(Json& output, const TickReport& report) {
     }
     const auto serial = report.serial.find(boardId);
     boards[boardId] = {
-        {"serial", serial != report.serial.end() && serial->second ? Json(*serial->second)
-                                                                   : Json::array()},
+        {"serial",
+         serial != report.serial.end() && serial->second ? Json(*serial->second) : Json::array()},
         {"error", error ? Json(*error) : Json(nullptr)},
         {"pinDriveVolts", std::move(drives)},
     };

@@ -9,11 +9,11 @@ namespace sparkbench {
 
 namespace {
 
-constexpr double BANNER_TOP = 12;          // 0.75rem
-constexpr double SECOND_BANNER_TOP = 36;   // 2.25rem, below the first
-constexpr double PADDING_X = 12;           // 0.75rem
-constexpr double PADDING_Y = 4;            // 0.25rem
-constexpr double CORNER_RADIUS = 4;        // 0.25rem
+constexpr double BANNER_TOP = 12;         // 0.75rem
+constexpr double SECOND_BANNER_TOP = 36;  // 2.25rem, below the first
+constexpr double PADDING_X = 12;          // 0.75rem
+constexpr double PADDING_Y = 4;           // 0.25rem
+constexpr double CORNER_RADIUS = 4;       // 0.25rem
 const TextStyle BANNER_TEXT{12, FontWeight::Medium, "sans-serif", TextAlign::Left,
                             TextBaseline::Top};
 
@@ -38,9 +38,9 @@ std::vector<CanvasBanner> canvasBanners(bool viewingPast, const SolveResult& dis
   }
   if (!displayed.converged) {
     const std::string error = displayed.error.value_or("");
-    banners.push_back({"\u26a0 " + (error.empty() ? std::string("Circuit could not be solved.") : error),
-                       rgbHex(0xffe2e2), rgbHex(0xbf000f),
-                       viewingPast ? SECOND_BANNER_TOP : BANNER_TOP});
+    banners.push_back(
+        {"\u26a0 " + (error.empty() ? std::string("Circuit could not be solved.") : error),
+         rgbHex(0xffe2e2), rgbHex(0xbf000f), viewingPast ? SECOND_BANNER_TOP : BANNER_TOP});
   }
   return banners;
 }

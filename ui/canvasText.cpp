@@ -37,9 +37,12 @@ PangoContext* sharedContext() {
 
 PangoWeight fontWeight(FontWeight weight) {
   switch (weight) {
-    case FontWeight::Normal: return PANGO_WEIGHT_NORMAL;
-    case FontWeight::Medium: return PANGO_WEIGHT_MEDIUM;
-    case FontWeight::Bold: return PANGO_WEIGHT_BOLD;
+    case FontWeight::Normal:
+      return PANGO_WEIGHT_NORMAL;
+    case FontWeight::Medium:
+      return PANGO_WEIGHT_MEDIUM;
+    case FontWeight::Bold:
+      return PANGO_WEIGHT_BOLD;
   }
   return PANGO_WEIGHT_NORMAL;
 }
@@ -97,14 +100,26 @@ const CachedLayout& layoutFor(const std::string& text, const TextStyle& style) {
 void layoutOrigin(const TextExtents& e, double x, double y, const TextStyle& style, double& ox,
                   double& oy) {
   switch (style.align) {
-    case TextAlign::Left: ox = x; break;
-    case TextAlign::Center: ox = x - (e.inkX + e.inkWidth / 2); break;
-    case TextAlign::Right: ox = x - e.logicalWidth; break;
+    case TextAlign::Left:
+      ox = x;
+      break;
+    case TextAlign::Center:
+      ox = x - (e.inkX + e.inkWidth / 2);
+      break;
+    case TextAlign::Right:
+      ox = x - e.logicalWidth;
+      break;
   }
   switch (style.baseline) {
-    case TextBaseline::Alphabetic: oy = y - e.baseline; break;
-    case TextBaseline::Middle: oy = y - (e.inkY + e.inkHeight / 2); break;
-    case TextBaseline::Top: oy = y; break;
+    case TextBaseline::Alphabetic:
+      oy = y - e.baseline;
+      break;
+    case TextBaseline::Middle:
+      oy = y - (e.inkY + e.inkHeight / 2);
+      break;
+    case TextBaseline::Top:
+      oy = y;
+      break;
   }
 }
 

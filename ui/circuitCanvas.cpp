@@ -19,7 +19,9 @@ CircuitCanvas::CircuitCanvas(CircuitStore& store) : store_(store), simulationTim
                 Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
 }
 
-CircuitCanvas::~CircuitCanvas() { disconnectWindow(); }
+CircuitCanvas::~CircuitCanvas() {
+  disconnectWindow();
+}
 
 Rgba CircuitCanvas::readThemeColour(const std::string& variable,
                                     const std::string& fallback) const {

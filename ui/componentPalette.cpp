@@ -36,8 +36,8 @@ PaletteTile::PaletteTile(std::string type) : type_(std::move(type)), label_(comp
   label_.set_hexpand(true);
   face_.pack_start(label_, Gtk::PACK_EXPAND_WIDGET);
   add(face_);
-  drag_source_set({Gtk::TargetEntry(COMPONENT_DRAG_TYPE, Gtk::TARGET_SAME_APP)},
-                  Gdk::BUTTON1_MASK, Gdk::ACTION_COPY);
+  drag_source_set({Gtk::TargetEntry(COMPONENT_DRAG_TYPE, Gtk::TARGET_SAME_APP)}, Gdk::BUTTON1_MASK,
+                  Gdk::ACTION_COPY);
 }
 
 void PaletteTile::setCursor(const char* name) {
@@ -83,7 +83,9 @@ void PaletteTile::on_drag_data_get(const Glib::RefPtr<Gdk::DragContext>&,
                 static_cast<int>(type_.size()));
 }
 
-void PaletteTile::on_drag_end(const Glib::RefPtr<Gdk::DragContext>&) { setCursor("grab"); }
+void PaletteTile::on_drag_end(const Glib::RefPtr<Gdk::DragContext>&) {
+  setCursor("grab");
+}
 
 ComponentPalette::ComponentPalette() {
   get_style_context()->add_class("palette");

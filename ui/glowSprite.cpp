@@ -37,7 +37,8 @@ void boxBlurLine(unsigned char* data, int count, int step, int radius, std::vect
 
 void blurMask(const Cairo::RefPtr<Cairo::ImageSurface>& surface, double sigma) {
   // Three box passes of width n have the variance of a Gaussian when 3 (n^2 - 1) / 12 = sigma^2.
-  const int radius = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+  const int radius =
+      std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
   surface->flush();
   unsigned char* data = surface->get_data();
   const int width = surface->get_width();

@@ -21,7 +21,9 @@ namespace {
 constexpr double OLED_TEXT_MAX_PX = 384;
 
 // Activity and levels come from the simulation; keep them in range whatever a tick produced.
-double unitInterval(double v) { return v > 0 ? std::min(v, 1.0) : 0; }
+double unitInterval(double v) {
+  return v > 0 ? std::min(v, 1.0) : 0;
+}
 
 const GlowShape& ledTriangleShape() {
   static const GlowShape shape{"led-triangle", -12, -12, 12, 12, [](const CairoContext& cr) {
@@ -60,8 +62,7 @@ enum class LabelSide { Outward, Left };
 void drawPinLabels(const SymbolContext& s, LabelSide side, double gap) {
   const TextStyle right{8, FontWeight::Normal, "sans-serif", TextAlign::Right,
                         TextBaseline::Middle};
-  const TextStyle left{8, FontWeight::Normal, "sans-serif", TextAlign::Left,
-                       TextBaseline::Middle};
+  const TextStyle left{8, FontWeight::Normal, "sans-serif", TextAlign::Left, TextBaseline::Middle};
   for (const TerminalOffset& pin : terminalOffsets(s.component.type)) {
     if (!pin.label) continue;
     if (side == LabelSide::Outward && pin.x >= 0) {
@@ -147,7 +148,9 @@ void drawOledScreen(const SymbolContext& s) {
   }
 }
 
-void ledUnder(const SymbolContext& s) { drawDiodeLeads(s.cr); }
+void ledUnder(const SymbolContext& s) {
+  drawDiodeLeads(s.cr);
+}
 
 void ledLive(const SymbolContext& s) {
   const CairoContext& cr = s.cr;
@@ -198,9 +201,13 @@ void buzzerLive(const SymbolContext& s) {
   if (a > 0) paintGlow(s.cr, buzzerShape(), 6 + 10 * a, BUZZER_GLOW_COLOR);
 }
 
-void buzzerOver(const SymbolContext& s) { drawRoundBody(s.cr, "\u266a", s.ink); }
+void buzzerOver(const SymbolContext& s) {
+  drawRoundBody(s.cr, "\u266a", s.ink);
+}
 
-void motorUnder(const SymbolContext& s) { drawRoundBody(s.cr, "M", s.ink); }
+void motorUnder(const SymbolContext& s) {
+  drawRoundBody(s.cr, "M", s.ink);
+}
 
 void motorLive(const SymbolContext& s) {
   const double a = unitInterval(s.options.activity);
@@ -212,14 +219,18 @@ void motorLive(const SymbolContext& s) {
   setColour(s.cr, s.ink);
 }
 
-void oledUnder(const SymbolContext& s) { strokeRect(s.cr, -52, -28, 104, 56); }
+void oledUnder(const SymbolContext& s) {
+  strokeRect(s.cr, -52, -28, 104, 56);
+}
 
 void oledLive(const SymbolContext& s) {
   drawOledScreen(s);
   setColour(s.cr, s.ink);
 }
 
-void oledOver(const SymbolContext& s) { drawPinLabels(s, LabelSide::Left, 6); }
+void oledOver(const SymbolContext& s) {
+  drawPinLabels(s, LabelSide::Left, 6);
+}
 
 void rgbLedLive(const SymbolContext& s) {
   const CairoContext& cr = s.cr;

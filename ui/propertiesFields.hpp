@@ -41,8 +41,7 @@ class PropertyNumberField : public Gtk::Entry {
  public:
   // `step` is what the Up and Down keys add and take away; like the minimum, it does not
   // limit what can be typed.
-  PropertyNumberField(CircuitStore& store, std::string componentId, std::string key,
-                      double step);
+  PropertyNumberField(CircuitStore& store, std::string componentId, std::string key, double step);
 
   // Shows the component's value unless the text already stands for it (so "1." keeps its dot
   // while the user types).

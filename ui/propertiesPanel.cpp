@@ -15,8 +15,8 @@ namespace sparkbench {
 
 namespace {
 
-constexpr int GROUP_GAP = 4;      // 0.25 rem inside an editor group
-constexpr int PANEL_GAP = 12;     // 0.75 rem between the inspector's items
+constexpr int GROUP_GAP = 4;       // 0.25 rem inside an editor group
+constexpr int PANEL_GAP = 12;      // 0.75 rem between the inspector's items
 constexpr int SERIAL_HEIGHT = 96;  // 6 rem
 
 ComponentPtr findComponent(const CircuitState& state, const std::string& id) {
@@ -60,8 +60,8 @@ using Formatter = std::string (*)(double);
 // A label with the formatted value (or a fixed text) over a number field.
 class NumberGroup : public EditorGroup {
  public:
-  NumberGroup(CircuitStore& store, const Component& component, const char* key,
-              std::string label, Formatter format, double step)
+  NumberGroup(CircuitStore& store, const Component& component, const char* key, std::string label,
+              Formatter format, double step)
       : key_(key),
         label_(std::move(label)),
         format_(format),
@@ -315,8 +315,8 @@ class ComponentEditor : public Gtk::Box {
                                         &formatVolts, 0.1));
     }
     if (isCurrentBased(type)) {
-      add(std::make_unique<NumberGroup>(store, component, "current", "Current \u2014 ",
-                                        &formatAmps, 0.001));
+      add(std::make_unique<NumberGroup>(store, component, "current", "Current \u2014 ", &formatAmps,
+                                        0.001));
     }
     if (type == "ultrasonic") {
       add(std::make_unique<NumberGroup>(store, component, "distance", "Simulated Distance (cm)",

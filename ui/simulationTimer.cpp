@@ -25,7 +25,9 @@ double simulationPeriodMs(const std::string& simSpeed) {
 
 SimulationTimer::SimulationTimer(CircuitStore& store) : store_(store) {}
 
-SimulationTimer::~SimulationTimer() { stop(); }
+SimulationTimer::~SimulationTimer() {
+  stop();
+}
 
 void SimulationTimer::start() {
   if (running()) return;

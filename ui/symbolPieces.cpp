@@ -84,8 +84,8 @@ void drawRoundBody(const CairoContext& cr, const char* text, const Rgba& ink) {
   cr->begin_new_path();
   circlePath(cr, 0, 0, 18);
   cr->stroke();
-  drawText(cr, text, 0, 1, TextStyle{13, FontWeight::Bold, "sans-serif", TextAlign::Center,
-                                     TextBaseline::Middle},
+  drawText(cr, text, 0, 1,
+           TextStyle{13, FontWeight::Bold, "sans-serif", TextAlign::Center, TextBaseline::Middle},
            ink);
 }
 

@@ -17,8 +17,10 @@ void polyline(const CairoContext& cr, std::initializer_list<std::pair<double, do
   cr->begin_new_path();
   bool first = true;
   for (const auto& [x, y] : points) {
-    if (first) cr->move_to(x, y);
-    else cr->line_to(x, y);
+    if (first)
+      cr->move_to(x, y);
+    else
+      cr->line_to(x, y);
     first = false;
   }
   cr->stroke();
@@ -47,9 +49,13 @@ bool closed(const SymbolContext& s, bool fallback) {
   return boolProperty(s.component, "closed", fallback);
 }
 
-void battery(const SymbolContext& s) { drawCell(s.cr, s.ink); }
+void battery(const SymbolContext& s) {
+  drawCell(s.cr, s.ink);
+}
 
-void resistor(const SymbolContext& s) { drawZigzag(s.cr); }
+void resistor(const SymbolContext& s) {
+  drawZigzag(s.cr);
+}
 
 void potentiometer(const SymbolContext& s) {
   drawZigzag(s.cr);
@@ -136,8 +142,10 @@ void photodiode(const SymbolContext& s) {
 
 void switchSymbol(const SymbolContext& s) {
   drawContactPair(s.cr);
-  if (closed(s, true)) strokeLine(s.cr, -16, 0, 16, 0);
-  else strokeLine(s.cr, -16, 0, 12, -14);
+  if (closed(s, true))
+    strokeLine(s.cr, -16, 0, 16, 0);
+  else
+    strokeLine(s.cr, -16, 0, 12, -14);
 }
 
 void toggle(const SymbolContext& s) {
@@ -152,8 +160,10 @@ void toggle(const SymbolContext& s) {
 void rocker(const SymbolContext& s) {
   drawLeads(s.cr, 16);
   strokeRect(s.cr, -16, -10, 32, 20);
-  if (closed(s, true)) strokeLine(s.cr, -10, -10, 10, -10);
-  else strokeLine(s.cr, -10, 10, 10, 10);
+  if (closed(s, true))
+    strokeLine(s.cr, -10, -10, 10, -10);
+  else
+    strokeLine(s.cr, -10, 10, 10, 10);
 }
 
 void pushbutton(const SymbolContext& s) {
@@ -190,23 +200,29 @@ void fuse(const SymbolContext& s) {
 void breaker(const SymbolContext& s) {
   drawLeads(s.cr, 16);
   strokeRect(s.cr, -16, -10, 32, 20);
-  if (closed(s, true)) strokeLine(s.cr, -16, 0, 16, 0);
-  else strokeLine(s.cr, -16, 0, 6, -8);
+  if (closed(s, true))
+    strokeLine(s.cr, -16, 0, 16, 0);
+  else
+    strokeLine(s.cr, -16, 0, 6, -8);
 }
 
 void reedswitch(const SymbolContext& s) {
   drawContactPair(s.cr);
   const bool on = closed(s, false);
-  if (on) strokeLine(s.cr, -16, 0, 16, 0);
-  else strokeLine(s.cr, -16, 0, 12, -10);
+  if (on)
+    strokeLine(s.cr, -16, 0, 16, 0);
+  else
+    strokeLine(s.cr, -16, 0, 12, -10);
   drawText(s.cr, "N S", 0, on ? -14 : -22, TextStyle{9}, s.ink);
 }
 
 void tiltswitch(const SymbolContext& s) {
   drawContactPair(s.cr);
   strokeRect(s.cr, -14, -12, 28, 24);
-  if (closed(s, false)) fillCircle(s.cr, 0, 4, 4);
-  else fillCircle(s.cr, 8, -2, 4);
+  if (closed(s, false))
+    fillCircle(s.cr, 0, 4, 4);
+  else
+    fillCircle(s.cr, 8, -2, 4);
 }
 
 void jumper(const SymbolContext& s) {
@@ -225,9 +241,13 @@ void lightbulb(const SymbolContext& s) {
   strokeLine(s.cr, 9, -9, -9, 9);
 }
 
-void ammeter(const SymbolContext& s) { drawRoundBody(s.cr, "A", s.ink); }
+void ammeter(const SymbolContext& s) {
+  drawRoundBody(s.cr, "A", s.ink);
+}
 
-void voltmeter(const SymbolContext& s) { drawRoundBody(s.cr, "V", s.ink); }
+void voltmeter(const SymbolContext& s) {
+  drawRoundBody(s.cr, "V", s.ink);
+}
 
 void currentsource(const SymbolContext& s) {
   drawLeads(s.cr, 18);

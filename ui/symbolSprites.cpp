@@ -1,6 +1,5 @@
 #include "ui/symbolSprites.hpp"
 
-
 #include <cairomm/surface.h>
 
 #include <cmath>
@@ -85,7 +84,9 @@ Sprite renderSprite(const std::function<void(const Cairo::RefPtr<Cairo::Context>
 
 }  // namespace
 
-void setSymbolCacheEnabled(bool enabled) { cacheEnabled() = enabled; }
+void setSymbolCacheEnabled(bool enabled) {
+  cacheEnabled() = enabled;
+}
 
 bool showsLiveState(const Component& component, const DrawOptions& options) {
   const std::string& type = component.type;

@@ -15,10 +15,10 @@ namespace sparkbench {
 
 struct DrawOptions {
   bool selected = false;
-  bool broken = false;  // listed in the solve result's brokenComponentIds
-  double activity = 0;  // 0 to 1: LED glow, motor speed, buzzer glow
-  double time = 0;      // seconds since the canvas started animating
-  OledFramebufferPtr oledFramebuffer{};  // "oled96": the frame to show, none for a dark screen
+  bool broken = false;                    // listed in the solve result's brokenComponentIds
+  double activity = 0;                    // 0 to 1: LED glow, motor speed, buzzer glow
+  double time = 0;                        // seconds since the canvas started animating
+  OledFramebufferPtr oledFramebuffer{};   // "oled96": the frame to show, none for a dark screen
   std::optional<RgbLevel> rgbActivity{};  // "rgbled": absent counts as all off
 };
 

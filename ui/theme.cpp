@@ -50,8 +50,8 @@ const ThemeVariables& themeVariables(std::string_view theme) {
 std::string themeCss(const ThemeVariables& v) {
   std::string css;
   const std::pair<const char*, std::string_view> lines[] = {
-      {"background", v.background}, {"foreground", v.foreground}, {"panel_bg", v.panelBg},
-      {"panel_border", v.panelBorder}, {"canvas_bg", v.canvasBg},  {"grid_line", v.gridLine},
+      {"background", v.background},    {"foreground", v.foreground}, {"panel_bg", v.panelBg},
+      {"panel_border", v.panelBorder}, {"canvas_bg", v.canvasBg},    {"grid_line", v.gridLine},
   };
   for (const auto& [name, value] : lines) {
     css += "@define-color ";
@@ -77,9 +77,13 @@ void applyTheme(const std::string& theme) {
   a.name = theme;
 }
 
-const std::string& currentThemeName() { return active().name; }
+const std::string& currentThemeName() {
+  return active().name;
+}
 
-const ThemeVariables& currentThemeVariables() { return themeVariables(active().name); }
+const ThemeVariables& currentThemeVariables() {
+  return themeVariables(active().name);
+}
 
 std::string loadTheme(KeyValueStore& store) {
   std::optional<std::string> stored = store.get(THEME_KEY);

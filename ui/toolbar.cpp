@@ -102,10 +102,9 @@ Toolbar::Toolbar(ToolbarServices services, Glib::RefPtr<Gdk::Pixbuf> brandMark)
   save_.signal_clicked().connect([this] { onSave(); });
 
   show_all_children();
-  for (Gtk::Widget* hidden : {static_cast<Gtk::Widget*>(documentSeparator_),
-                              static_cast<Gtk::Widget*>(toolSeparator_),
-                              static_cast<Gtk::Widget*>(&documentDialogs_),
-                              static_cast<Gtk::Widget*>(&toolDialogs_)}) {
+  for (Gtk::Widget* hidden :
+       {static_cast<Gtk::Widget*>(documentSeparator_), static_cast<Gtk::Widget*>(toolSeparator_),
+        static_cast<Gtk::Widget*>(&documentDialogs_), static_cast<Gtk::Widget*>(&toolDialogs_)}) {
     hidden->set_no_show_all(true);
     hidden->hide();
   }
@@ -114,8 +113,8 @@ Toolbar::Toolbar(ToolbarServices services, Glib::RefPtr<Gdk::Pixbuf> brandMark)
   note_.set_no_show_all(true);
   note_.hide();
   refresh(store_.getState());
-  subscription_ = store_.subscribe(
-      [this](const CircuitState& next, const CircuitState&) { refresh(next); });
+  subscription_ =
+      store_.subscribe([this](const CircuitState& next, const CircuitState&) { refresh(next); });
 }
 
 Toolbar::~Toolbar() {

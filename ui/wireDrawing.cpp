@@ -111,8 +111,10 @@ void drawCurrentFlow(const Cairo::RefPtr<Cairo::Context>& cr, CanvasPoint from, 
   for (double d = start; d < length && d <= last; d += DOT_SPACING) {
     const double x = from.x + ux * d;
     const double y = from.y + uy * d;
-    if (stamped) stampDot(cr, x, y);
-    else circlePath(cr, x, y, DOT_RADIUS);
+    if (stamped)
+      stampDot(cr, x, y);
+    else
+      circlePath(cr, x, y, DOT_RADIUS);
   }
   if (!stamped) cr->fill();
   cr->restore();

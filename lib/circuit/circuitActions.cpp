@@ -24,15 +24,16 @@ const ProjectCircuit* circuitIn(const Project& project, const std::string& id) {
 }
 
 CircuitRuntime runtimeOf(const CircuitState& state) {
-  return CircuitRuntime{state.selectedId,  state.past,           state.future,
-                        state.solveResult, state.oledFramebuffers, state.esp32Errors,
-                        state.esp32Serial, state.rgbActivity};
+  return CircuitRuntime{
+      state.selectedId,       state.past,        state.future,      state.solveResult,
+      state.oledFramebuffers, state.esp32Errors, state.esp32Serial, state.rgbActivity};
 }
 
 }  // namespace
 
 std::string CircuitStore::addCircuit(std::string name) {
-  if (!getState().activeProjectId || !findProject(getState().projects, *getState().activeProjectId)) {
+  if (!getState().activeProjectId ||
+      !findProject(getState().projects, *getState().activeProjectId)) {
     return "";
   }
   saveActiveCircuit();

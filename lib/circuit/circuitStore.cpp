@@ -12,13 +12,14 @@ CircuitStore::CircuitStore(StorePlatform platform)
   const CircuitState& initial = store_.getState();
   loadedComponents_ = initial.components;
   loadedWires_ = initial.wires;
-  autoSave_ = store_.subscribe(
-      [this](const CircuitState& next, const CircuitState& previous) {
-        onStateChanged(next, previous);
-      });
+  autoSave_ = store_.subscribe([this](const CircuitState& next, const CircuitState& previous) {
+    onStateChanged(next, previous);
+  });
 }
 
-CircuitStore::~CircuitStore() { cancelAutoSave(); }
+CircuitStore::~CircuitStore() {
+  cancelAutoSave();
+}
 
 void CircuitStore::onStateChanged(const CircuitState& next, const CircuitState& previous) {
   if (next.components == previous.components && next.wires == previous.wires) return;

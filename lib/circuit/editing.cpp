@@ -33,7 +33,9 @@ bool containsComponent(const ComponentList& components, const std::optional<std:
 
 }  // namespace
 
-double snapToGrid(double value) { return std::floor(value / GRID_SIZE + 0.5) * GRID_SIZE; }
+double snapToGrid(double value) {
+  return std::floor(value / GRID_SIZE + 0.5) * GRID_SIZE;
+}
 
 void CircuitStore::pushUndo(CircuitState& state) const {
   const std::vector<UndoEntry>& past = *state.past;
@@ -61,8 +63,7 @@ std::string CircuitStore::addComponent(std::string type, double x, double y) {
   return id;
 }
 
-void CircuitStore::importCircuit(std::vector<ComponentPtr> components,
-                                 std::vector<WirePtr> wires) {
+void CircuitStore::importCircuit(std::vector<ComponentPtr> components, std::vector<WirePtr> wires) {
   if (components.empty() && wires.empty()) return;
   update([&](CircuitState& state) {
     pushUndo(state);
@@ -197,7 +198,9 @@ void CircuitStore::beginTransaction() {
   update([&](CircuitState& state) { pushUndo(state); });
 }
 
-void CircuitStore::endTransaction() { inTransaction_ = false; }
+void CircuitStore::endTransaction() {
+  inTransaction_ = false;
+}
 
 void CircuitStore::restoreEntry(CircuitState& state, const UndoEntry& entry) const {
   state.components = entry.components;

@@ -35,9 +35,9 @@ bool readSystemRandom(std::uint8_t* data, std::size_t size) {
 
 std::string generateFallbackId() {
   // Not for secrets: the fallback only has to keep ids of one session apart.
-  static std::mt19937_64 engine{std::random_device{}() ^
-                                static_cast<std::uint64_t>(
-                                    std::chrono::steady_clock::now().time_since_epoch().count())};
+  static std::mt19937_64 engine{
+      std::random_device{}() ^
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
   auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::system_clock::now().time_since_epoch())
                     .count();

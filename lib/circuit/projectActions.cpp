@@ -88,8 +88,8 @@ void CircuitStore::saveActiveProjectId(const std::string& id) {
 Project CircuitStore::createDefaultProject() {
   ProjectCircuit circuit = emptyCircuit("Circuit 1");
   std::string circuitId = circuit.id;
-  return Project{generateId(), "Untitled Project", {std::move(circuit)}, circuitId,
-                 platform_.clock.nowMs()};
+  return Project{
+      generateId(), "Untitled Project", {std::move(circuit)}, circuitId, platform_.clock.nowMs()};
 }
 
 // The project list with the active project touched and holding the store's current lists.
@@ -209,7 +209,8 @@ void CircuitStore::deleteProject(std::string id) {
     if (project.id != id) remaining.push_back(project);
   }
   bool wasActive = current.activeProjectId == id;
-  if (remaining.empty()) remaining.push_back(createDefaultProject());
+  if (remaining.empty())
+    remaining.push_back(createDefaultProject());
   else if (!wasActive) {
     ProjectList list = makeProjectList(std::move(remaining));
     saveProjects(list);

@@ -9,7 +9,7 @@
 namespace sparkbench {
 
 struct Settings {
-  std::string theme = "light";     // "light", "dark", "midnight" or "cyber"; not checked
+  std::string theme = "light";  // "light", "dark", "midnight" or "cyber"; not checked
   bool gridVisible = true;
   std::string simSpeed = "normal";  // "slow", "normal" or "fast"; not checked
   bool confirmBeforeDelete = false;

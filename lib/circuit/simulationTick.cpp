@@ -65,9 +65,8 @@ void CircuitStore::tickSimulation(double nowMs) {
   for (const ProjectCircuit& entry : project->circuits) {
     const bool isActive = entry.id == *state->activeCircuitId;
     const Circuit circuit = isActive ? Circuit{state->components, state->wires} : entry.circuit;
-    CircuitStepResult step =
-        stepCircuit(circuit, nowMs, simulation_->sketchRuntimes[entry.id],
-                    simulation_->lastNodeVoltages[entry.id]);
+    CircuitStepResult step = stepCircuit(circuit, nowMs, simulation_->sketchRuntimes[entry.id],
+                                         simulation_->lastNodeVoltages[entry.id]);
     if (isActive) {
       active = outputsOf(std::move(step), state->esp32Serial);
       continue;

@@ -29,18 +29,18 @@ enum class FileReadMode {
 struct FileChoice {
   enum class Status { Cancelled, Read, Failed };
   Status status = Status::Cancelled;
-  std::string name;       // the file's base name
-  std::string contents;   // the text or the data URL
-  std::uint64_t size = 0; // the file's size in bytes
-  std::string error;      // why it could not be read (Failed)
+  std::string name;        // the file's base name
+  std::string contents;    // the text or the data URL
+  std::uint64_t size = 0;  // the file's size in bytes
+  std::string error;       // why it could not be read (Failed)
 };
 
 class FileInput {
  public:
   virtual ~FileInput() = default;
   // Lets the user choose one file and reads it; `done` runs once, also on cancel.
-  virtual void chooseFile(const std::string& title, const FileTypeFilter& filter,
-                          FileReadMode mode, std::function<void(FileChoice)> done) = 0;
+  virtual void chooseFile(const std::string& title, const FileTypeFilter& filter, FileReadMode mode,
+                          std::function<void(FileChoice)> done) = 0;
 };
 
 struct FileSaveOutcome {

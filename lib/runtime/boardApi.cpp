@@ -36,7 +36,9 @@ constexpr std::pair<std::string_view, BoardFunction> DISPLAY_MEMBERS[] = {
 constexpr const char* DELAY_NOTICE =
     "[sim] delay() inside a helper function does not pause \u2014 only setup()/loop() bodies do.";
 
-SketchValue native(BoardFunction f) { return SketchValue::native(static_cast<std::uint32_t>(f)); }
+SketchValue native(BoardFunction f) {
+  return SketchValue::native(static_cast<std::uint32_t>(f));
+}
 
 // The argument at `i`, or no value when the call passed fewer.
 const SketchValue& arg(const SketchValue* args, std::uint32_t argc, std::uint32_t i) {
@@ -50,7 +52,9 @@ double inputOf(const PinValueMap& map, const std::string& pin) {
 }
 
 // Drawing colour: dark only for the number 0.
-bool litColour(const SketchValue& c) { return !(c.isNumber() && c.asNumber() == 0); }
+bool litColour(const SketchValue& c) {
+  return !(c.isNumber() && c.asNumber() == 0);
+}
 
 double roundHalfUp(double v) {
   const double f = std::floor(v);
@@ -71,7 +75,6 @@ void boundLineBuffer(std::string& buffer) {
   if (buffer.size() > 2 * TEXT_SIZE_LIMIT) keepTail(buffer, TEXT_SIZE_LIMIT);
 }
 
-
 }  // namespace
 
 void BoardState::log(std::string line) {
@@ -89,7 +92,8 @@ BoardNames buildApiObject() {
     const std::string pin = "A" + std::to_string(i);
     names.emplace_back(pin, SketchValue::text(pin));
   }
-  for (const char* pin : {"VIN", "GND", "RST", "AREF"}) names.emplace_back(pin, SketchValue::text(pin));
+  for (const char* pin : {"VIN", "GND", "RST", "AREF"})
+    names.emplace_back(pin, SketchValue::text(pin));
   names.emplace_back("HIGH", SketchValue::number(1));
   names.emplace_back("LOW", SketchValue::number(0));
   for (const char* mode : {"INPUT", "OUTPUT", "INPUT_PULLUP"}) {
@@ -98,14 +102,19 @@ BoardNames buildApiObject() {
   names.emplace_back("SSD1306_BLACK", SketchValue::number(0));
   names.emplace_back("SSD1306_WHITE", SketchValue::number(1));
   const std::pair<const char*, BoardFunction> functions[] = {
-      {"pinMode", BoardFunction::PinMode},         {"digitalWrite", BoardFunction::DigitalWrite},
-      {"digitalRead", BoardFunction::DigitalRead}, {"analogRead", BoardFunction::AnalogRead},
-      {"analogWrite", BoardFunction::AnalogWrite}, {"pulseIn", BoardFunction::PulseIn},
-      {"millis", BoardFunction::Millis},           {"delay", BoardFunction::Delay},
+      {"pinMode", BoardFunction::PinMode},
+      {"digitalWrite", BoardFunction::DigitalWrite},
+      {"digitalRead", BoardFunction::DigitalRead},
+      {"analogRead", BoardFunction::AnalogRead},
+      {"analogWrite", BoardFunction::AnalogWrite},
+      {"pulseIn", BoardFunction::PulseIn},
+      {"millis", BoardFunction::Millis},
+      {"delay", BoardFunction::Delay},
       {"delayMicroseconds", BoardFunction::DelayMicroseconds},
   };
   for (const auto& [name, f] : functions) names.emplace_back(name, native(f));
-  names.emplace_back("Serial", SketchValue::boardObject(static_cast<std::uint32_t>(BoardObjectId::Serial)));
+  names.emplace_back("Serial",
+                     SketchValue::boardObject(static_cast<std::uint32_t>(BoardObjectId::Serial)));
   names.emplace_back("display",
                      SketchValue::boardObject(static_cast<std::uint32_t>(BoardObjectId::Display)));
   return names;
@@ -161,7 +170,8 @@ SketchValue callBoardFunction(BoardFunction function, BoardState& board, const S
       return SketchValue();
     }
     case BoardFunction::DigitalRead:
-      return SketchValue::number(inputOf(board.pinInputVolts, pin()) >= DIGITAL_THRESHOLD_VOLTS ? 1 : 0);
+      return SketchValue::number(
+          inputOf(board.pinInputVolts, pin()) >= DIGITAL_THRESHOLD_VOLTS ? 1 : 0);
     case BoardFunction::AnalogRead: {
       const double volts = inputOf(board.pinInputVolts, pin());
       if (std::isnan(volts)) return SketchValue::number(volts);

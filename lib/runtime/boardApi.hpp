@@ -74,7 +74,7 @@ struct BoardState {
   OledFramebuffer oledDraft;
   OledFramebufferPtr oledCommitted = std::make_shared<const OledFramebuffer>();
   TextCursor textCursor;
-  bool delayNoticeLogged = false;     // reset at each compile
+  bool delayNoticeLogged = false;  // reset at each compile
 
   // Appends a serial line, dropping the oldest beyond SERIAL_LOG_LIMIT.
   void log(std::string line);

@@ -39,6 +39,7 @@ void checkDeclaredName(const std::string& name, int line);
 
 void compileFunctionCode(CompileContext& ctx, FunctionCode& code, const SketchFunction& function);
 // The loader: each top-level declaration stores its value in its global, in source order.
-void compileLoaderCode(CompileContext& ctx, FunctionCode& code, const std::vector<const Stmt*>& decls);
+void compileLoaderCode(CompileContext& ctx, FunctionCode& code,
+                       const std::vector<const Stmt*>& decls);
 
 }  // namespace sparkbench

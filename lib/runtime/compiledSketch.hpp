@@ -17,27 +17,27 @@ namespace sparkbench {
 struct FunctionCode {
   std::string name;
   std::uint32_t paramCount = 0;
-  std::uint32_t slotCount = 0;   // parameters and locals
-  std::uint32_t maxStack = 0;    // operand stack needed above the slots
-  bool isRoutine = false;        // setup or loop: delay suspends; a call gives a routine object
+  std::uint32_t slotCount = 0;  // parameters and locals
+  std::uint32_t maxStack = 0;   // operand stack needed above the slots
+  bool isRoutine = false;       // setup or loop: delay suspends; a call gives a routine object
   std::vector<std::uint32_t> code;
-  std::vector<int> lines;        // sketch line of each instruction
-  std::vector<std::string> slotNames;               // name of each slot, for fault messages
+  std::vector<int> lines;                            // sketch line of each instruction
+  std::vector<std::string> slotNames;                // name of each slot, for fault messages
   std::map<std::uint32_t, std::string> calleeNames;  // call instruction -> what it calls
 };
 
 struct GlobalBinding {
   std::string name;
-  SketchValue initial;   // Unset for top-level declarations until their turn comes
-  bool constant = false; // board names cannot be assigned
+  SketchValue initial;    // Unset for top-level declarations until their turn comes
+  bool constant = false;  // board names cannot be assigned
 };
 
 struct CompiledSketch {
   std::vector<SketchValue> constants;
   std::vector<FunctionCode> functions;
   std::vector<GlobalBinding> globals;
-  std::uint32_t loader = 0;      // function that runs the top-level declarations in order
-  int setupGlobal = -1;          // global binding named setup / loop, or -1
+  std::uint32_t loader = 0;  // function that runs the top-level declarations in order
+  int setupGlobal = -1;      // global binding named setup / loop, or -1
   int loopGlobal = -1;
 };
 

@@ -22,8 +22,12 @@ const std::set<std::string, std::less<>> JUMP_WORDS = {"break", "continue"};
 
 }  // namespace
 
-bool isLiteralWord(std::string_view word) { return LITERAL_WORDS.count(word) > 0; }
-bool isJumpWord(std::string_view word) { return JUMP_WORDS.count(word) > 0; }
+bool isLiteralWord(std::string_view word) {
+  return LITERAL_WORDS.count(word) > 0;
+}
+bool isJumpWord(std::string_view word) {
+  return JUMP_WORDS.count(word) > 0;
+}
 
 void failCompile(const std::string& text, int line) {
   throw SketchCompileError(text + " (line " + std::to_string(line) + ")");
@@ -185,9 +189,10 @@ class SketchCompiler {
       checkDeclaredName(name, s->line);
       auto [it, fresh] = owner.emplace(name, "declaration");
       if (!fresh) {
-        failCompile(it->second == "board" ? "'" + name + "' is a board name and cannot be declared again"
-                                   : "'" + name + "' is declared twice at the top level",
-             s->line);
+        failCompile(it->second == "board"
+                        ? "'" + name + "' is a board name and cannot be declared again"
+                        : "'" + name + "' is declared twice at the top level",
+                    s->line);
       }
     }
     for (const SketchFunction& f : program_.functions) {
@@ -195,9 +200,9 @@ class SketchCompiler {
       auto [it, fresh] = owner.emplace(f.name, "function");
       if (!fresh && it->second != "function") {
         failCompile(it->second == "board"
-                 ? "a function cannot be named '" + f.name + "': that is a board name"
-                 : "'" + f.name + "' is both a function and a declaration",
-             f.line);
+                        ? "a function cannot be named '" + f.name + "': that is a board name"
+                        : "'" + f.name + "' is both a function and a declaration",
+                    f.line);
       }
     }
   }

@@ -94,14 +94,17 @@ class FunctionCompiler {
       return true;
     }
     if (prev == Op::Const && (op == Op::Add || op == Op::Sub || op == Op::Mul)) {
-      last = encode(op == Op::Add ? Op::AddConst : op == Op::Sub ? Op::SubConst : Op::MulConst,
+      last = encode(op == Op::Add   ? Op::AddConst
+                    : op == Op::Sub ? Op::SubConst
+                                    : Op::MulConst,
                     prevOperand);
       fn_.lines.back() = line_;
       return true;
     }
     // A store and a read of the same name (`x = f(); if (x > 9)`) is a store that keeps its
     // value: the read cannot find the binding unset, as the store has just checked it.
-    if ((prev == Op::StoreGlobal && op == Op::GetGlobal) || (prev == Op::StoreLocal && op == Op::GetLocal)) {
+    if ((prev == Op::StoreGlobal && op == Op::GetGlobal) ||
+        (prev == Op::StoreLocal && op == Op::GetLocal)) {
       if (prevOperand != operand) return false;
       last = encode(prev == Op::StoreGlobal ? Op::SetGlobal : Op::SetLocal, operand);
       return true;
@@ -150,7 +153,8 @@ class FunctionCompiler {
             s->kind == NodeKind::VarDecl ? as<VarDecl>(*s).name : as<ObjectDecl>(*s).name;
         if (s->kind == NodeKind::ObjectDecl && ctx_.isBoardName(name)) return;
         checkDeclaredName(name, s->line);
-        if (scope.names.count(name)) failCompile("'" + name + "' is declared twice in one block", s->line);
+        if (scope.names.count(name))
+          failCompile("'" + name + "' is declared twice in one block", s->line);
         if (forbidden != nullptr && forbidden->count(name)) {
           failCompile("'" + name + "' is already the name of a parameter", s->line);
         }
@@ -180,7 +184,8 @@ class FunctionCompiler {
     scope.first = nextSlot_;
     std::set<std::string> paramNames;
     for (const auto& [name, slot] : params_) paramNames.insert(name);
-    for (const Stmt* s : block.body) collectScopeDecls(s, scope, functionBody ? &paramNames : nullptr);
+    for (const Stmt* s : block.body)
+      collectScopeDecls(s, scope, functionBody ? &paramNames : nullptr);
     line_ = block.line;
     openScope(std::move(scope));
     for (const Stmt* s : block.body) compileStmt(s);
@@ -244,7 +249,8 @@ class FunctionCompiler {
         for (const Stmt* branch : {i.consequent, i.alternate}) {
           if (branch != nullptr &&
               (branch->kind == NodeKind::VarDecl || branch->kind == NodeKind::ObjectDecl)) {
-            failCompile("a declaration needs braces when it is the body of 'if' or 'else'", branch->line);
+            failCompile("a declaration needs braces when it is the body of 'if' or 'else'",
+                        branch->line);
           }
         }
         const std::uint32_t toElse = compileBranchTest(i.test);
@@ -274,7 +280,8 @@ class FunctionCompiler {
         Scope scope;
         scope.first = nextSlot_;
         collectScopeDecls(f.init, scope, nullptr);
-        if (f.body != nullptr && f.body->kind != NodeKind::Block) collectScopeDecls(f.body, scope, nullptr);
+        if (f.body != nullptr && f.body->kind != NodeKind::Block)
+          collectScopeDecls(f.body, scope, nullptr);
         openScope(std::move(scope));
         if (f.init != nullptr) compileStmt(f.init);
         const std::uint32_t toTest = emit(Op::Jump);
@@ -469,11 +476,10 @@ class FunctionCompiler {
 
   static Op binaryOpcode(const std::string& op) {
     static const std::unordered_map<std::string, Op> table = {
-        {"+", Op::Add},   {"-", Op::Sub},     {"*", Op::Mul},     {"/", Op::Div},
-        {"%", Op::Mod},   {"<<", Op::Shl},    {">>", Op::Shr},    {"&", Op::BitAnd},
-        {"|", Op::BitOr}, {"^", Op::BitXor},  {"<", Op::Lt},      {">", Op::Gt},
-        {"<=", Op::Le},   {">=", Op::Ge},     {"==", Op::Eq},     {"!=", Op::Ne},
-        {"+=", Op::Add},  {"-=", Op::Sub},    {"*=", Op::Mul},    {"/=", Op::Div},
+        {"+", Op::Add},  {"-", Op::Sub},  {"*", Op::Mul},    {"/", Op::Div},   {"%", Op::Mod},
+        {"<<", Op::Shl}, {">>", Op::Shr}, {"&", Op::BitAnd}, {"|", Op::BitOr}, {"^", Op::BitXor},
+        {"<", Op::Lt},   {">", Op::Gt},   {"<=", Op::Le},    {">=", Op::Ge},   {"==", Op::Eq},
+        {"!=", Op::Ne},  {"+=", Op::Add}, {"-=", Op::Sub},   {"*=", Op::Mul},  {"/=", Op::Div},
         {"%=", Op::Mod}};
     return table.at(op);
   }
@@ -678,7 +684,8 @@ void compileFunctionCode(CompileContext& ctx, FunctionCode& code, const SketchFu
   fc.finish();
 }
 
-void compileLoaderCode(CompileContext& ctx, FunctionCode& code, const std::vector<const Stmt*>& decls) {
+void compileLoaderCode(CompileContext& ctx, FunctionCode& code,
+                       const std::vector<const Stmt*>& decls) {
   code.name = "(top level)";
   FunctionCompiler fc(ctx, code, false);
   fc.compileTopLevel(decls);

@@ -32,7 +32,8 @@ void circleByWalk(OledFramebuffer& fb, double cx, double cy, double r, bool on) 
   // Rows and columns that can hold a visible point: every one of the eight points has one
   // coordinate at a distance y from the centre, so y must reach the display from there.
   const double yLimit = std::max({std::abs(cx), std::abs(cx - (OLED_WIDTH - 1)), std::abs(cy),
-                                  std::abs(cy - (OLED_HEIGHT - 1))}) + 1;
+                                  std::abs(cy - (OLED_HEIGHT - 1))}) +
+                        1;
   while (x >= y) {
     if (y <= yLimit) {
       setOledPixel(fb, cx + x, cy + y, on);
@@ -90,8 +91,8 @@ void circleBySkipping(OledFramebuffer& fb, double cx, double cy, double r, bool 
     const double end = std::ceil(ranges[i].to);
     if (y > end) continue;
     L x = rr - decrementsBefore(y);
-    L d = (static_cast<L>(y) + 1) * (static_cast<L>(y) + 1) + (x - 0.5L) * (x - 0.5L) -
-          rr * rr - 0.25L;
+    L d = (static_cast<L>(y) + 1) * (static_cast<L>(y) + 1) + (x - 0.5L) * (x - 0.5L) - rr * rr -
+          0.25L;
     while (x >= y && y <= end) {
       const double xd = static_cast<double>(x);
       setOledPixel(fb, cx + xd, cy + y, on);
@@ -119,7 +120,9 @@ constexpr double CIRCLE_WALK_RADIUS_LIMIT = 1024;
 
 }  // namespace
 
-OledFramebuffer createOledFramebuffer() { return OledFramebuffer{}; }
+OledFramebuffer createOledFramebuffer() {
+  return OledFramebuffer{};
+}
 
 void clearOledFramebuffer(OledFramebuffer& fb) {
   fb.pixels.fill(0);

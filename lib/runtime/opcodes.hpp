@@ -12,30 +12,30 @@ namespace sparkbench {
 
 enum class OperandShape : std::uint8_t {
   None,
-  Constant,    // index into the sketch's constant table
-  Slot,        // local slot of the current frame
-  SlotRange,   // first slot in the low 12 bits, count in the upper 12
-  Global,      // index of a global binding
-  Target,      // instruction index within the function
-  ArgCount,    // number of call arguments on the stack
+  Constant,           // index into the sketch's constant table
+  Slot,               // local slot of the current frame
+  SlotRange,          // first slot in the low 12 bits, count in the upper 12
+  Global,             // index of a global binding
+  Target,             // instruction index within the function
+  ArgCount,           // number of call arguments on the stack
   ConstantAndTarget,  // a constant index; the jump target is the next code word
 };
 
 #define SKETCH_OPCODES(X)                                                              \
-  X(Const, Constant, 1, 0)          /* push constants[k] */                            \
-  X(PushUndefined, None, 1, 0)      /* push no value */                                \
+  X(Const, Constant, 1, 0)     /* push constants[k] */                                 \
+  X(PushUndefined, None, 1, 0) /* push no value */                                     \
   X(Pop, None, -1, 0)                                                                  \
   X(Dup, None, 1, 0)                                                                   \
-  X(GetLocal, Slot, 1, 0)           /* fault when the declaration has not run */       \
-  X(SetLocal, Slot, 0, 0)           /* store the top, keep it; fault when unset */     \
-  X(InitLocal, Slot, -1, 0)         /* a declaration runs: pop into the slot */        \
-  X(ClearLocals, SlotRange, 0, 0)   /* a scope is entered: its bindings lose storage */ \
+  X(GetLocal, Slot, 1, 0)         /* fault when the declaration has not run */         \
+  X(SetLocal, Slot, 0, 0)         /* store the top, keep it; fault when unset */       \
+  X(InitLocal, Slot, -1, 0)       /* a declaration runs: pop into the slot */          \
+  X(ClearLocals, SlotRange, 0, 0) /* a scope is entered: its bindings lose storage */  \
   X(GetGlobal, Global, 1, 0)                                                           \
-  X(SetGlobal, Global, 0, 0)        /* fault for board names and unset bindings */     \
+  X(SetGlobal, Global, 0, 0) /* fault for board names and unset bindings */            \
   X(InitGlobal, Global, -1, 0)                                                         \
-  X(NewStub, Constant, 1, 0)        /* object declaration: a stub labelled constants[k] */ \
-  X(GetMember, Constant, 0, 0)      /* object -> its member named constants[k] */      \
-  X(SetMember, Constant, -1, 0)     /* object, value -> value */                       \
+  X(NewStub, Constant, 1, 0)    /* object declaration: a stub labelled constants[k] */ \
+  X(GetMember, Constant, 0, 0)  /* object -> its member named constants[k] */          \
+  X(SetMember, Constant, -1, 0) /* object, value -> value */                           \
   X(Add, None, -1, 0)                                                                  \
   X(Sub, None, -1, 0)                                                                  \
   X(Mul, None, -1, 0)                                                                  \
@@ -55,20 +55,20 @@ enum class OperandShape : std::uint8_t {
   X(Not, None, 0, 0)                                                                   \
   X(Negate, None, 0, 0)                                                                \
   X(ToNumber, None, 0, 0)                                                              \
-  X(Increment, None, 0, 0)          /* toNumber(top) + 1 */                            \
-  X(Decrement, None, 0, 0)          /* toNumber(top) - 1 */                            \
+  X(Increment, None, 0, 0) /* toNumber(top) + 1 */                                     \
+  X(Decrement, None, 0, 0) /* toNumber(top) - 1 */                                     \
   X(Jump, Target, 0, 0)                                                                \
   X(JumpIfFalse, Target, -1, 0)     /* pop; jump unless truthy */                      \
   X(JumpIfFalseKeep, Target, -1, 0) /* &&: falsy stays and jumps, else popped */       \
   X(JumpIfTrueKeep, Target, -1, 0)  /* ||: truthy stays and jumps, else popped */      \
-  /* Tests of if and ?: with a comparison: pop b, a; jump unless a OP b. */             \
+  /* Tests of if and ?: with a comparison: pop b, a; jump unless a OP b. */            \
   X(JumpUnlessLt, Target, -2, 0)                                                       \
   X(JumpUnlessGt, Target, -2, 0)                                                       \
   X(JumpUnlessLe, Target, -2, 0)                                                       \
   X(JumpUnlessGe, Target, -2, 0)                                                       \
   X(JumpUnlessEq, Target, -2, 0)                                                       \
   X(JumpUnlessNe, Target, -2, 0)                                                       \
-  /* Loop tests sit after the body: when the test holds, take a guard step (one loop  \
+  /* Loop tests sit after the body: when the test holds, take a guard step (one loop   \
      iteration against the step limit) and jump back to the body. */                   \
   X(LoopIfTrue, Target, -1, 0)                                                         \
   X(LoopIfLt, Target, -2, 0)                                                           \
@@ -77,8 +77,8 @@ enum class OperandShape : std::uint8_t {
   X(LoopIfGe, Target, -2, 0)                                                           \
   X(LoopIfEq, Target, -2, 0)                                                           \
   X(LoopIfNe, Target, -2, 0)                                                           \
-  X(LoopAlways, Target, 0, 0)       /* a loop without a test */                        \
-  /* The same with a constant right side: a OP constants[k]; the target follows as a    \
+  X(LoopAlways, Target, 0, 0) /* a loop without a test */                              \
+  /* The same with a constant right side: a OP constants[k]; the target follows as a   \
      second word. */                                                                   \
   X(JumpUnlessLtK, ConstantAndTarget, -1, 0)                                           \
   X(JumpUnlessGtK, ConstantAndTarget, -1, 0)                                           \
@@ -93,23 +93,23 @@ enum class OperandShape : std::uint8_t {
   X(LoopIfEqK, ConstantAndTarget, -1, 0)                                               \
   X(LoopIfNeK, ConstantAndTarget, -1, 0)                                               \
   /* Statements whose value is dropped. */                                             \
-  X(StoreLocal, Slot, -1, 0)        /* pop into an existing binding */                 \
+  X(StoreLocal, Slot, -1, 0) /* pop into an existing binding */                        \
   X(StoreGlobal, Global, -1, 0)                                                        \
-  X(IncLocal, Slot, 0, 0)           /* x++ / ++x as a statement */                     \
+  X(IncLocal, Slot, 0, 0) /* x++ / ++x as a statement */                               \
   X(DecLocal, Slot, 0, 0)                                                              \
   X(IncGlobal, Global, 0, 0)                                                           \
-  /* Fused pairs made by the compiler's peephole step. */                             \
-  X(GetLocal2, SlotRange, 2, 0)     /* two locals: first slot low 12 bits, second up */ \
-  X(AddConst, Constant, 0, 0)       /* top + constants[k] */                           \
+  /* Fused pairs made by the compiler's peephole step. */                              \
+  X(GetLocal2, SlotRange, 2, 0) /* two locals: first slot low 12 bits, second up */    \
+  X(AddConst, Constant, 0, 0)   /* top + constants[k] */                               \
   X(SubConst, Constant, 0, 0)                                                          \
   X(MulConst, Constant, 0, 0)                                                          \
   X(DecGlobal, Global, 0, 0)                                                           \
-  X(Call, ArgCount, 0, -1)          /* callee, args -> result */                       \
-  X(Delay, ArgCount, 1, -1)         /* args -> no value; suspends the routine */       \
+  X(Call, ArgCount, 0, -1)  /* callee, args -> result */                               \
+  X(Delay, ArgCount, 1, -1) /* args -> no value; suspends the routine */               \
   X(DelayMicros, ArgCount, 1, -1)                                                      \
   X(Return, None, -1, 0)                                                               \
   X(ReturnUndefined, None, 0, 0)                                                       \
-  X(Fault, Constant, 0, 0)          /* a runtime fault with message constants[k] */
+  X(Fault, Constant, 0, 0) /* a runtime fault with message constants[k] */
 
 enum class Op : std::uint8_t {
 #define SKETCH_OPCODE_ENUM(name, shape, effect, perOperand) name,
@@ -131,7 +131,9 @@ inline constexpr OpInfo OP_INFO[] = {
 #undef SKETCH_OPCODE_INFO
 };
 
-inline constexpr const OpInfo& opInfo(Op op) { return OP_INFO[static_cast<std::uint8_t>(op)]; }
+inline constexpr const OpInfo& opInfo(Op op) {
+  return OP_INFO[static_cast<std::uint8_t>(op)];
+}
 
 inline constexpr std::uint32_t MAX_OPERAND = (1u << 24) - 1;
 inline constexpr std::uint32_t SLOT_RANGE_LIMIT = 1u << 12;  // slots and counts of ClearLocals
@@ -139,7 +141,11 @@ inline constexpr std::uint32_t SLOT_RANGE_LIMIT = 1u << 12;  // slots and counts
 inline constexpr std::uint32_t encode(Op op, std::uint32_t operand = 0) {
   return static_cast<std::uint32_t>(op) | (operand << 8);
 }
-inline constexpr Op opOf(std::uint32_t word) { return static_cast<Op>(word & 0xFF); }
-inline constexpr std::uint32_t operandOf(std::uint32_t word) { return word >> 8; }
+inline constexpr Op opOf(std::uint32_t word) {
+  return static_cast<Op>(word & 0xFF);
+}
+inline constexpr std::uint32_t operandOf(std::uint32_t word) {
+  return word >> 8;
+}
 
 }  // namespace sparkbench

@@ -138,7 +138,8 @@ struct SketchRuntimeState final : VmHost {
       case RunStatus::Finished:
         return true;
       case RunStatus::Suspended: {
-        const double pause = std::isnan(outcome.pauseMs) || outcome.pauseMs < 0 ? 0 : outcome.pauseMs;
+        const double pause =
+            std::isnan(outcome.pauseMs) || outcome.pauseMs < 0 ? 0 : outcome.pauseMs;
         wakeAtMs = nowMs + pause;
         return false;
       }
@@ -172,7 +173,8 @@ struct SketchRuntimeState final : VmHost {
   }
 };
 
-SketchRuntime::SketchRuntime(const std::string& code) : state_(std::make_unique<SketchRuntimeState>()) {
+SketchRuntime::SketchRuntime(const std::string& code)
+    : state_(std::make_unique<SketchRuntimeState>()) {
   setCode(code);
 }
 
@@ -215,10 +217,18 @@ SketchTickResult SketchRuntime::tick(double nowMs, const PinValueMap& pinInputVo
   return result;
 }
 
-OledFramebufferPtr SketchRuntime::getOledFramebuffer() const { return state_->board.oledCommitted; }
+OledFramebufferPtr SketchRuntime::getOledFramebuffer() const {
+  return state_->board.oledCommitted;
+}
 
-const std::string& SketchRuntime::code() const { return state_->code; }
-const std::optional<std::string>& SketchRuntime::compileError() const { return state_->compileError; }
-const std::optional<std::string>& SketchRuntime::runtimeError() const { return state_->runtimeError; }
+const std::string& SketchRuntime::code() const {
+  return state_->code;
+}
+const std::optional<std::string>& SketchRuntime::compileError() const {
+  return state_->compileError;
+}
+const std::optional<std::string>& SketchRuntime::runtimeError() const {
+  return state_->runtimeError;
+}
 
 }  // namespace sparkbench

@@ -25,9 +25,9 @@ inline constexpr std::size_t SERIAL_LOG_LIMIT = 200;
 using PinValueMap = std::map<std::string, double>;
 
 struct SketchTickResult {
-  PinValueMap pinDriveVolts;            // one entry per pin the sketch currently drives
-  std::vector<std::string> serialLog;   // lines completed since the previous tick, oldest first
-  std::optional<std::string> error;     // the runtime fault, else the compile error, else none
+  PinValueMap pinDriveVolts;           // one entry per pin the sketch currently drives
+  std::vector<std::string> serialLog;  // lines completed since the previous tick, oldest first
+  std::optional<std::string> error;    // the runtime fault, else the compile error, else none
 
   bool operator==(const SketchTickResult&) const = default;
 };

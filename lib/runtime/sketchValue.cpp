@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <system_error>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <system_error>
 
 namespace sparkbench {
 
@@ -53,16 +53,21 @@ std::string_view trimWhiteSpace(std::string_view s) {
   return s;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 double parseRadixInteger(std::string_view digits, int radix) {
   if (digits.empty()) return NaN;
   double value = 0;
   for (char c : digits) {
     int d = -1;
-    if (isDigit(c)) d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (isDigit(c))
+      d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
     if (d < 0 || d >= radix) return NaN;
     value = value * radix + d;
   }
@@ -133,19 +138,27 @@ SketchValue compare(BinaryOp op, const SketchValue& a0, const SketchValue& b0,
     const std::string& x = a.asText();
     const std::string& y = b.asText();
     switch (op) {
-      case BinaryOp::Lt: return SketchValue::boolean(textLess(x, y));
-      case BinaryOp::Gt: return SketchValue::boolean(textLess(y, x));
-      case BinaryOp::Le: return SketchValue::boolean(!textLess(y, x));
-      default: return SketchValue::boolean(!textLess(x, y));
+      case BinaryOp::Lt:
+        return SketchValue::boolean(textLess(x, y));
+      case BinaryOp::Gt:
+        return SketchValue::boolean(textLess(y, x));
+      case BinaryOp::Le:
+        return SketchValue::boolean(!textLess(y, x));
+      default:
+        return SketchValue::boolean(!textLess(x, y));
     }
   }
   const double x = toNumber(a);
   const double y = toNumber(b);
   switch (op) {
-    case BinaryOp::Lt: return SketchValue::boolean(x < y);
-    case BinaryOp::Gt: return SketchValue::boolean(x > y);
-    case BinaryOp::Le: return SketchValue::boolean(x <= y);
-    default: return SketchValue::boolean(x >= y);
+    case BinaryOp::Lt:
+      return SketchValue::boolean(x < y);
+    case BinaryOp::Gt:
+      return SketchValue::boolean(x > y);
+    case BinaryOp::Le:
+      return SketchValue::boolean(x <= y);
+    default:
+      return SketchValue::boolean(x >= y);
   }
 }
 
@@ -283,16 +296,17 @@ std::string numberToText(double n) {
     if (c != '.') digits += c;
   }
   int exponent = 0;
-  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(),
-                  exponent);
+  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
   const int k = static_cast<int>(digits.size());
   const int point = exponent + 1;  // n in s x 10^(n - k)
-  if (k <= point && point <= 21) return digits + std::string(static_cast<std::size_t>(point - k), '0');
+  if (k <= point && point <= 21)
+    return digits + std::string(static_cast<std::size_t>(point - k), '0');
   if (0 < point && point <= 21) {
     return digits.substr(0, static_cast<std::size_t>(point)) + "." +
            digits.substr(static_cast<std::size_t>(point));
   }
-  if (-6 < point && point <= 0) return "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  if (-6 < point && point <= 0)
+    return "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
   std::string out(1, digits[0]);
   if (k > 1) out += "." + digits.substr(1);
   out += point - 1 >= 0 ? "e+" : "e-";
@@ -314,21 +328,29 @@ bool looseEquals(const SketchValue& a, const SketchValue& b, StubReporter* repor
   if (a.isNullish() || b.isNullish()) return a.isNullish() && b.isNullish();
   if (ka == kb) {
     switch (ka) {
-      case ValueKind::Number: return a.asNumber() == b.asNumber();
-      case ValueKind::Boolean: return a.asBoolean() == b.asBoolean();
-      case ValueKind::Text: return a.asText() == b.asText();
+      case ValueKind::Number:
+        return a.asNumber() == b.asNumber();
+      case ValueKind::Boolean:
+        return a.asBoolean() == b.asBoolean();
+      case ValueKind::Text:
+        return a.asText() == b.asText();
       case ValueKind::Function:
       case ValueKind::Native:
-      case ValueKind::BoardObject: return a.asIndex() == b.asIndex();
+      case ValueKind::BoardObject:
+        return a.asIndex() == b.asIndex();
       case ValueKind::Stub:
-      case ValueKind::Routine: return a.cell() == b.cell();
+      case ValueKind::Routine:
+        return a.cell() == b.cell();
       case ValueKind::Unset:
       case ValueKind::Undefined:
-      case ValueKind::Null: return true;
+      case ValueKind::Null:
+        return true;
     }
   }
-  if (ka == ValueKind::Boolean) return looseEquals(SketchValue::number(a.asBoolean() ? 1 : 0), b, reporter);
-  if (kb == ValueKind::Boolean) return looseEquals(a, SketchValue::number(b.asBoolean() ? 1 : 0), reporter);
+  if (ka == ValueKind::Boolean)
+    return looseEquals(SketchValue::number(a.asBoolean() ? 1 : 0), b, reporter);
+  if (kb == ValueKind::Boolean)
+    return looseEquals(a, SketchValue::number(b.asBoolean() ? 1 : 0), reporter);
   const bool aPlain = ka == ValueKind::Number || ka == ValueKind::Text;
   const bool bPlain = kb == ValueKind::Number || kb == ValueKind::Text;
   if (aPlain && bPlain) return toNumber(a) == toNumber(b);

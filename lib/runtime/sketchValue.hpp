@@ -11,8 +11,8 @@
 namespace sparkbench {
 
 enum class ValueKind : std::uint8_t {
-  Unset,        // a binding whose declaration has not run yet; never the value of an expression
-  Undefined,    // "no value"
+  Unset,      // a binding whose declaration has not run yet; never the value of an expression
+  Undefined,  // "no value"
   Null,
   Boolean,
   Number,
@@ -88,7 +88,9 @@ class SketchValue {
     v.payload_.boolean = b;
     return v;
   }
-  static SketchValue text(std::string t) { return fromCell(ValueKind::Text, new TextCell(std::move(t))); }
+  static SketchValue text(std::string t) {
+    return fromCell(ValueKind::Text, new TextCell(std::move(t)));
+  }
   static SketchValue stub(std::string label) {
     return fromCell(ValueKind::Stub, new StubObject(std::move(label)));
   }
@@ -206,7 +208,22 @@ std::size_t textLength(std::string_view text);
 
 // Operators with their exact rules.
 enum class BinaryOp : std::uint8_t {
-  Add, Sub, Mul, Div, Mod, Shl, Shr, BitAnd, BitOr, BitXor, Lt, Gt, Le, Ge, Eq, Ne,
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Mod,
+  Shl,
+  Shr,
+  BitAnd,
+  BitOr,
+  BitXor,
+  Lt,
+  Gt,
+  Le,
+  Ge,
+  Eq,
+  Ne,
 };
 SketchValue applyBinary(BinaryOp op, const SketchValue& a, const SketchValue& b,
                         StubReporter* reporter = nullptr);

@@ -13,11 +13,11 @@
 #pragma GCC diagnostic ignored "-Wgnu-label-as-value"
 #endif
 #define VM_CASE(name) L_##name
-#define VM_NEXT()                     \
-  do {                                \
-    word = *pc++;                     \
-    operand = operandOf(word);        \
-    goto* LABELS[word & 0xFF];        \
+#define VM_NEXT()              \
+  do {                         \
+    word = *pc++;              \
+    operand = operandOf(word); \
+    goto* LABELS[word & 0xFF]; \
   } while (0)
 #else
 #define SKETCH_VM_THREADED 0
@@ -36,22 +36,69 @@ bool compareTop(Op op, const SketchValue* sp, StubReporter* host) {
   if (a.isNumber() && b.isNumber()) {
     const double x = a.asNumber(), y = b.asNumber();
     switch (op) {
-      case Op::JumpUnlessLt: case Op::LoopIfLt: case Op::JumpUnlessLtK: case Op::LoopIfLtK: return x < y;
-      case Op::JumpUnlessGt: case Op::LoopIfGt: case Op::JumpUnlessGtK: case Op::LoopIfGtK: return x > y;
-      case Op::JumpUnlessLe: case Op::LoopIfLe: case Op::JumpUnlessLeK: case Op::LoopIfLeK: return x <= y;
-      case Op::JumpUnlessGe: case Op::LoopIfGe: case Op::JumpUnlessGeK: case Op::LoopIfGeK: return x >= y;
-      case Op::JumpUnlessEq: case Op::LoopIfEq: case Op::JumpUnlessEqK: case Op::LoopIfEqK: return x == y;
-      default: return x != y;
+      case Op::JumpUnlessLt:
+      case Op::LoopIfLt:
+      case Op::JumpUnlessLtK:
+      case Op::LoopIfLtK:
+        return x < y;
+      case Op::JumpUnlessGt:
+      case Op::LoopIfGt:
+      case Op::JumpUnlessGtK:
+      case Op::LoopIfGtK:
+        return x > y;
+      case Op::JumpUnlessLe:
+      case Op::LoopIfLe:
+      case Op::JumpUnlessLeK:
+      case Op::LoopIfLeK:
+        return x <= y;
+      case Op::JumpUnlessGe:
+      case Op::LoopIfGe:
+      case Op::JumpUnlessGeK:
+      case Op::LoopIfGeK:
+        return x >= y;
+      case Op::JumpUnlessEq:
+      case Op::LoopIfEq:
+      case Op::JumpUnlessEqK:
+      case Op::LoopIfEqK:
+        return x == y;
+      default:
+        return x != y;
     }
   }
   BinaryOp binary = BinaryOp::Ne;
   switch (op) {
-    case Op::JumpUnlessLt: case Op::LoopIfLt: case Op::JumpUnlessLtK: case Op::LoopIfLtK: binary = BinaryOp::Lt; break;
-    case Op::JumpUnlessGt: case Op::LoopIfGt: case Op::JumpUnlessGtK: case Op::LoopIfGtK: binary = BinaryOp::Gt; break;
-    case Op::JumpUnlessLe: case Op::LoopIfLe: case Op::JumpUnlessLeK: case Op::LoopIfLeK: binary = BinaryOp::Le; break;
-    case Op::JumpUnlessGe: case Op::LoopIfGe: case Op::JumpUnlessGeK: case Op::LoopIfGeK: binary = BinaryOp::Ge; break;
-    case Op::JumpUnlessEq: case Op::LoopIfEq: case Op::JumpUnlessEqK: case Op::LoopIfEqK: binary = BinaryOp::Eq; break;
-    default: break;
+    case Op::JumpUnlessLt:
+    case Op::LoopIfLt:
+    case Op::JumpUnlessLtK:
+    case Op::LoopIfLtK:
+      binary = BinaryOp::Lt;
+      break;
+    case Op::JumpUnlessGt:
+    case Op::LoopIfGt:
+    case Op::JumpUnlessGtK:
+    case Op::LoopIfGtK:
+      binary = BinaryOp::Gt;
+      break;
+    case Op::JumpUnlessLe:
+    case Op::LoopIfLe:
+    case Op::JumpUnlessLeK:
+    case Op::LoopIfLeK:
+      binary = BinaryOp::Le;
+      break;
+    case Op::JumpUnlessGe:
+    case Op::LoopIfGe:
+    case Op::JumpUnlessGeK:
+    case Op::LoopIfGeK:
+      binary = BinaryOp::Ge;
+      break;
+    case Op::JumpUnlessEq:
+    case Op::LoopIfEq:
+    case Op::JumpUnlessEqK:
+    case Op::LoopIfEqK:
+      binary = BinaryOp::Eq;
+      break;
+    default:
+      break;
   }
   return isTruthy(applyBinary(binary, a, b, host));
 }
@@ -64,22 +111,38 @@ std::string describe(const std::map<std::uint32_t, std::string>& names, std::uin
 
 BinaryOp binaryOf(Op op) {
   switch (op) {
-    case Op::Add: return BinaryOp::Add;
-    case Op::Sub: return BinaryOp::Sub;
-    case Op::Mul: return BinaryOp::Mul;
-    case Op::Div: return BinaryOp::Div;
-    case Op::Mod: return BinaryOp::Mod;
-    case Op::Shl: return BinaryOp::Shl;
-    case Op::Shr: return BinaryOp::Shr;
-    case Op::BitAnd: return BinaryOp::BitAnd;
-    case Op::BitOr: return BinaryOp::BitOr;
-    case Op::BitXor: return BinaryOp::BitXor;
-    case Op::Lt: return BinaryOp::Lt;
-    case Op::Gt: return BinaryOp::Gt;
-    case Op::Le: return BinaryOp::Le;
-    case Op::Ge: return BinaryOp::Ge;
-    case Op::Eq: return BinaryOp::Eq;
-    default: return BinaryOp::Ne;
+    case Op::Add:
+      return BinaryOp::Add;
+    case Op::Sub:
+      return BinaryOp::Sub;
+    case Op::Mul:
+      return BinaryOp::Mul;
+    case Op::Div:
+      return BinaryOp::Div;
+    case Op::Mod:
+      return BinaryOp::Mod;
+    case Op::Shl:
+      return BinaryOp::Shl;
+    case Op::Shr:
+      return BinaryOp::Shr;
+    case Op::BitAnd:
+      return BinaryOp::BitAnd;
+    case Op::BitOr:
+      return BinaryOp::BitOr;
+    case Op::BitXor:
+      return BinaryOp::BitXor;
+    case Op::Lt:
+      return BinaryOp::Lt;
+    case Op::Gt:
+      return BinaryOp::Gt;
+    case Op::Le:
+      return BinaryOp::Le;
+    case Op::Ge:
+      return BinaryOp::Ge;
+    case Op::Eq:
+      return BinaryOp::Eq;
+    default:
+      return BinaryOp::Ne;
   }
 }
 
@@ -89,8 +152,8 @@ SketchVm::SketchVm() {
   stack_.resize(1024);
 }
 
-void SketchVm::attach(const CompiledSketch* sketch, std::vector<SketchValue>* globals,
-                      VmHost* host, StepGuard* guard) {
+void SketchVm::attach(const CompiledSketch* sketch, std::vector<SketchValue>* globals, VmHost* host,
+                      StepGuard* guard) {
   abandon();
   sketch_ = sketch;
   globals_ = globals;
@@ -161,11 +224,11 @@ RunOutcome SketchVm::resume() {
   SketchValue* globals = globals_->data();  // never resized while a sketch runs
   const GlobalBinding* globalInfo = sketch_->globals.data();
   // Board names cannot be assigned, and a declaration must have run before its binding is.
-#define VM_GLOBAL_STORE_CHECK(index)                                                          \
-  do {                                                                                        \
-    if (globalInfo[index].constant || globals[index].is(ValueKind::Unset)) {                  \
-      return faultAt(*fn, VM_IP(), sp, "'" + globalInfo[index].name + globalStoreProblem(index));  \
-    }                                                                                         \
+#define VM_GLOBAL_STORE_CHECK(index)                                                              \
+  do {                                                                                            \
+    if (globalInfo[index].constant || globals[index].is(ValueKind::Unset)) {                      \
+      return faultAt(*fn, VM_IP(), sp, "'" + globalInfo[index].name + globalStoreProblem(index)); \
+    }                                                                                             \
   } while (0)
   VmHost* host = host_;
 
@@ -181,12 +244,12 @@ RunOutcome SketchVm::resume() {
 
   // No lambda captures the dispatch state: keeping sp and pc out of memory matters here.
 #define VM_POP() ((--sp)->dropCell())
-#define VM_CHARGE(units)                                                          \
-  do {                                                                            \
-    work += (units);                                                              \
-    if (work > WORK_BUDGET_PER_RESUME) {                                          \
+#define VM_CHARGE(units)                                                                  \
+  do {                                                                                    \
+    work += (units);                                                                      \
+    if (work > WORK_BUDGET_PER_RESUME) {                                                  \
       return faultAt(*fn, VM_IP(), sp, "too much work in one step \u2014 add a delay()"); \
-    }                                                                             \
+    }                                                                                     \
   } while (0)
   std::uint32_t word = 0;
   std::uint32_t operand = 0;
@@ -205,59 +268,54 @@ RunOutcome SketchVm::resume() {
     operand = operandOf(word);
     switch (opOf(word)) {
 #endif
-      VM_CASE(Const):
-        (sp++)->overwrite(constants[operand]);
-        VM_NEXT();
-      VM_CASE(PushUndefined):
-        (sp++)->overwrite(SketchValue());
-        VM_NEXT();
-      VM_CASE(Pop):
-        VM_POP();
-        VM_NEXT();
-      VM_CASE(Dup):
-        sp->overwrite(sp[-1]);
-        ++sp;
-        VM_NEXT();
-      VM_CASE(GetLocal): {
+      VM_CASE(Const) : (sp++)->overwrite(constants[operand]);
+      VM_NEXT();
+      VM_CASE(PushUndefined) : (sp++)->overwrite(SketchValue());
+      VM_NEXT();
+      VM_CASE(Pop) : VM_POP();
+      VM_NEXT();
+      VM_CASE(Dup) : sp->overwrite(sp[-1]);
+      ++sp;
+      VM_NEXT();
+      VM_CASE(GetLocal) : {
         const SketchValue& v = base[operand];
-        if (v.is(ValueKind::Unset)) return faultAt(*fn, VM_IP(), sp, slotNameOf(*fn, operand) + " is used before its declaration");
+        if (v.is(ValueKind::Unset))
+          return faultAt(*fn, VM_IP(), sp,
+                         slotNameOf(*fn, operand) + " is used before its declaration");
         (sp++)->overwrite(v);
         VM_NEXT();
       }
-      VM_CASE(SetLocal):
-        if (base[operand].is(ValueKind::Unset)) {
-          return faultAt(*fn, VM_IP(), sp, slotNameOf(*fn, operand) + " is assigned before its declaration");
-        }
-        base[operand] = sp[-1];
-        VM_NEXT();
-      VM_CASE(InitLocal):
-        base[operand] = std::move(*--sp);
-        VM_NEXT();
-      VM_CASE(ClearLocals): {
+      VM_CASE(SetLocal) : if (base[operand].is(ValueKind::Unset)) {
+        return faultAt(*fn, VM_IP(), sp,
+                       slotNameOf(*fn, operand) + " is assigned before its declaration");
+      }
+      base[operand] = sp[-1];
+      VM_NEXT();
+      VM_CASE(InitLocal) : base[operand] = std::move(*--sp);
+      VM_NEXT();
+      VM_CASE(ClearLocals) : {
         const std::uint32_t first = operand & (SLOT_RANGE_LIMIT - 1);
         const std::uint32_t count = operand >> 12;
         for (std::uint32_t i = 0; i < count; ++i) base[first + i] = SketchValue::unset();
         VM_NEXT();
       }
-      VM_CASE(GetGlobal): {
+      VM_CASE(GetGlobal) : {
         const SketchValue& v = globals[operand];
         if (v.is(ValueKind::Unset)) {
-          return faultAt(*fn, VM_IP(), sp, "'" + sketch_->globals[operand].name + "' is used before its declaration");
+          return faultAt(*fn, VM_IP(), sp,
+                         "'" + sketch_->globals[operand].name + "' is used before its declaration");
         }
         (sp++)->overwrite(v);
         VM_NEXT();
       }
-      VM_CASE(SetGlobal):
-        VM_GLOBAL_STORE_CHECK(operand);
-        globals[operand] = sp[-1];
-        VM_NEXT();
-      VM_CASE(InitGlobal):
-        globals[operand] = std::move(*--sp);
-        VM_NEXT();
-      VM_CASE(NewStub):
-        (sp++)->overwrite(SketchValue::stub(constants[operand].asText()));
-        VM_NEXT();
-      VM_CASE(GetMember): {
+      VM_CASE(SetGlobal) : VM_GLOBAL_STORE_CHECK(operand);
+      globals[operand] = sp[-1];
+      VM_NEXT();
+      VM_CASE(InitGlobal) : globals[operand] = std::move(*--sp);
+      VM_NEXT();
+      VM_CASE(NewStub) : (sp++)->overwrite(SketchValue::stub(constants[operand].asText()));
+      VM_NEXT();
+      VM_CASE(GetMember) : {
         SketchValue& object = sp[-1];
         const std::string& name = constants[operand].asText();
         switch (object.kind()) {
@@ -284,19 +342,22 @@ RunOutcome SketchVm::resume() {
         }
         VM_NEXT();
       }
-      VM_CASE(SetMember): {
+      VM_CASE(SetMember) : {
         SketchValue& object = sp[-2];
         const std::string& name = constants[operand].asText();
         if (object.isNullish() || object.is(ValueKind::Unset)) {
-          return faultAt(*fn, VM_IP(), sp, "cannot set '" + name + "' of " + (object.is(ValueKind::Null) ? "null" : "no value"));
+          return faultAt(
+              *fn, VM_IP(), sp,
+              "cannot set '" + name + "' of " + (object.is(ValueKind::Null) ? "null" : "no value"));
         }
-        if (!object.isStub()) return faultAt(*fn, VM_IP(), sp, "cannot assign to the member '" + name + "'");
+        if (!object.isStub())
+          return faultAt(*fn, VM_IP(), sp, "cannot assign to the member '" + name + "'");
         host->reportStub(object.asStub());
         object = std::move(sp[-1]);
         --sp;
         VM_NEXT();
       }
-      VM_CASE(Add): {
+      VM_CASE(Add) : {
         SketchValue& a = sp[-2];
         const SketchValue& b = sp[-1];
         if (a.isNumber() && b.isNumber()) {
@@ -310,7 +371,8 @@ RunOutcome SketchVm::resume() {
             const std::size_t size = a.asText().size();
             textBudget += size;
             if (size > TEXT_SIZE_LIMIT) {
-              return faultAt(*fn, VM_IP(), sp, "text longer than " + std::to_string(TEXT_SIZE_LIMIT) + " characters");
+              return faultAt(*fn, VM_IP(), sp,
+                             "text longer than " + std::to_string(TEXT_SIZE_LIMIT) + " characters");
             }
             if (textBudget > TEXT_BUDGET_PER_RESUME) {
               return faultAt(*fn, VM_IP(), sp, "too much text built in one step — add a delay()");
@@ -320,9 +382,7 @@ RunOutcome SketchVm::resume() {
         VM_POP();
         VM_NEXT();
       }
-      VM_CASE(Sub):
-      VM_CASE(Mul):
-      VM_CASE(Div): {
+      VM_CASE(Sub) : VM_CASE(Mul) : VM_CASE(Div) : {
         SketchValue& a = sp[-2];
         const SketchValue& b = sp[-1];
         if (a.isNumber() && b.isNumber()) {
@@ -336,80 +396,68 @@ RunOutcome SketchVm::resume() {
         VM_POP();
         VM_NEXT();
       }
-      VM_CASE(Lt):
-      VM_CASE(Gt):
-      VM_CASE(Le):
-      VM_CASE(Ge): {
+      VM_CASE(Lt) : VM_CASE(Gt) : VM_CASE(Le) : VM_CASE(Ge) : {
         SketchValue& a = sp[-2];
         const SketchValue& b = sp[-1];
         if (a.isNumber() && b.isNumber()) {
           const double x = a.asNumber(), y = b.asNumber();
           const Op op = opOf(word);
-          a.setBoolean(op == Op::Lt ? x < y : op == Op::Gt ? x > y : op == Op::Le ? x <= y : x >= y);
+          a.setBoolean(op == Op::Lt   ? x < y
+                       : op == Op::Gt ? x > y
+                       : op == Op::Le ? x <= y
+                                      : x >= y);
         } else {
           a = applyBinary(binaryOf(opOf(word)), a, b, host);
         }
         VM_POP();
         VM_NEXT();
       }
-      VM_CASE(Eq):
-      VM_CASE(Ne): {
+      VM_CASE(Eq) : VM_CASE(Ne) : {
         SketchValue& a = sp[-2];
         const SketchValue& b = sp[-1];
-        const bool equal = a.isNumber() && b.isNumber() ? a.asNumber() == b.asNumber()
-                                                        : looseEquals(a, b, host);
+        const bool equal =
+            a.isNumber() && b.isNumber() ? a.asNumber() == b.asNumber() : looseEquals(a, b, host);
         a.setBoolean(opOf(word) == Op::Eq ? equal : !equal);
         VM_POP();
         VM_NEXT();
       }
-      VM_CASE(Mod):
-      VM_CASE(Shl):
-      VM_CASE(Shr):
-      VM_CASE(BitAnd):
-      VM_CASE(BitOr):
-      VM_CASE(BitXor): {
+      VM_CASE(Mod)
+          : VM_CASE(Shl) : VM_CASE(Shr) : VM_CASE(BitAnd) : VM_CASE(BitOr) : VM_CASE(BitXor) : {
         SketchValue& a = sp[-2];
         a = applyBinary(binaryOf(opOf(word)), a, sp[-1], host);
         VM_POP();
         VM_NEXT();
       }
-      VM_CASE(Not):
-        sp[-1].setBoolean(!isTruthy(sp[-1]));
-        VM_NEXT();
-      VM_CASE(Negate):
-        sp[-1].setNumber(-toNumber(sp[-1], host));
-        VM_NEXT();
-      VM_CASE(ToNumber):
-        if (!sp[-1].isNumber()) sp[-1].setNumber(toNumber(sp[-1], host));
-        VM_NEXT();
-      VM_CASE(Increment):
-        sp[-1].setNumber(toNumber(sp[-1], host) + 1);
-        VM_NEXT();
-      VM_CASE(Decrement):
-        sp[-1].setNumber(toNumber(sp[-1], host) - 1);
-        VM_NEXT();
-      VM_CASE(Jump):
+      VM_CASE(Not) : sp[-1].setBoolean(!isTruthy(sp[-1]));
+      VM_NEXT();
+      VM_CASE(Negate) : sp[-1].setNumber(-toNumber(sp[-1], host));
+      VM_NEXT();
+      VM_CASE(ToNumber) : if (!sp[-1].isNumber()) sp[-1].setNumber(toNumber(sp[-1], host));
+      VM_NEXT();
+      VM_CASE(Increment) : sp[-1].setNumber(toNumber(sp[-1], host) + 1);
+      VM_NEXT();
+      VM_CASE(Decrement) : sp[-1].setNumber(toNumber(sp[-1], host) - 1);
+      VM_NEXT();
+      VM_CASE(Jump) : pc = code + operand;
+      VM_NEXT();
+      VM_CASE(JumpIfFalse) : if (!isTruthy(sp[-1])) pc = code + operand;
+      VM_POP();
+      VM_NEXT();
+      VM_CASE(JumpIfFalseKeep) : if (!isTruthy(sp[-1])) {
         pc = code + operand;
-        VM_NEXT();
-      VM_CASE(JumpIfFalse):
-        if (!isTruthy(sp[-1])) pc = code + operand;
+      }
+      else {
         VM_POP();
-        VM_NEXT();
-      VM_CASE(JumpIfFalseKeep):
-        if (!isTruthy(sp[-1])) {
-          pc = code + operand;
-        } else {
-          VM_POP();
-        }
-        VM_NEXT();
-      VM_CASE(JumpIfTrueKeep):
-        if (isTruthy(sp[-1])) {
-          pc = code + operand;
-        } else {
-          VM_POP();
-        }
-        VM_NEXT();
-      VM_CASE(Call): {
+      }
+      VM_NEXT();
+      VM_CASE(JumpIfTrueKeep) : if (isTruthy(sp[-1])) {
+        pc = code + operand;
+      }
+      else {
+        VM_POP();
+      }
+      VM_NEXT();
+      VM_CASE(Call) : {
         SketchValue* callee = sp - operand - 1;
         // Sketch functions first: the common case takes one test instead of a jump table.
         if (callee->is(ValueKind::Function)) {
@@ -422,8 +470,9 @@ RunOutcome SketchVm::resume() {
             VM_NEXT();
           }
           if (frameCount_ >= MAX_CALL_DEPTH) {
-            return faultAt(*fn, VM_IP(), sp, "calls nested deeper than " + std::to_string(MAX_CALL_DEPTH) +
-                         " — check for runaway recursion");
+            return faultAt(*fn, VM_IP(), sp,
+                           "calls nested deeper than " + std::to_string(MAX_CALL_DEPTH) +
+                               " — check for runaway recursion");
           }
           VM_CHARGE(target.code.size());
           std::uint32_t argc = operand;
@@ -463,14 +512,14 @@ RunOutcome SketchVm::resume() {
             *callee = SketchValue();
             break;
           default:
-            return faultAt(*fn, VM_IP(), sp, describe(fn->calleeNames, VM_IP() - 1) + " is not a function");
+            return faultAt(*fn, VM_IP(), sp,
+                           describe(fn->calleeNames, VM_IP() - 1) + " is not a function");
         }
         VM_NEXT();
       }
-      VM_CASE(Delay):
-      VM_CASE(DelayMicros): {
-        double pause = operand > 0 ? toNumber(sp[-static_cast<std::ptrdiff_t>(operand)], host)
-                                   : std::nan("");
+      VM_CASE(Delay) : VM_CASE(DelayMicros) : {
+        double pause =
+            operand > 0 ? toNumber(sp[-static_cast<std::ptrdiff_t>(operand)], host) : std::nan("");
         if (opOf(word) == Op::DelayMicros) pause /= 1000;
         for (std::uint32_t i = 0; i < operand; ++i) VM_POP();
         (sp++)->overwrite(SketchValue());  // what the call gives once the routine resumes
@@ -481,8 +530,7 @@ RunOutcome SketchVm::resume() {
         outcome.pauseMs = pause;
         return outcome;
       }
-      VM_CASE(Return):
-      VM_CASE(ReturnUndefined): {
+      VM_CASE(Return) : VM_CASE(ReturnUndefined) : {
         // The result replaces the callee below the frame, a function value holding no cell.
         SketchValue* calleeSlot = base - 1;
         if (frameCount_ == 1) {
@@ -507,25 +555,25 @@ RunOutcome SketchVm::resume() {
         base = stackBase + frame->base;
         VM_NEXT();
       }
-#define VM_COMPARE_JUMP(name, cmp, loop)                                                     \
-  VM_CASE(name) : {                                                                         \
-    const SketchValue& a = sp[-2];                                                          \
-    const SketchValue& b = sp[-1];                                                          \
-    bool holds;                                                                             \
-    if (a.isNumber() && b.isNumber()) {                                                     \
-      holds = a.asNumber() cmp b.asNumber();                                                \
-      sp -= 2;                                                                              \
-    } else {                                                                                \
-      holds = compareTop(opOf(word), sp, host);                                             \
-      VM_POP();                                                                             \
-      VM_POP();                                                                             \
-    }                                                                                       \
-    if (holds == loop) {                                                                    \
-      if (loop && ++guard_->steps > guard_->maxSteps) return stepLimitAt(sp);               \
-      if (loop) VM_CHARGE(VM_IP() - operand);                                               \
-      pc = code + operand;                                                                  \
-    }                                                                                       \
-    VM_NEXT();                                                                              \
+#define VM_COMPARE_JUMP(name, cmp, loop)                                      \
+  VM_CASE(name) : {                                                           \
+    const SketchValue& a = sp[-2];                                            \
+    const SketchValue& b = sp[-1];                                            \
+    bool holds;                                                               \
+    if (a.isNumber() && b.isNumber()) {                                       \
+      holds = a.asNumber() cmp b.asNumber();                                  \
+      sp -= 2;                                                                \
+    } else {                                                                  \
+      holds = compareTop(opOf(word), sp, host);                               \
+      VM_POP();                                                               \
+      VM_POP();                                                               \
+    }                                                                         \
+    if (holds == loop) {                                                      \
+      if (loop && ++guard_->steps > guard_->maxSteps) return stepLimitAt(sp); \
+      if (loop) VM_CHARGE(VM_IP() - operand);                                 \
+      pc = code + operand;                                                    \
+    }                                                                         \
+    VM_NEXT();                                                                \
   }
       VM_COMPARE_JUMP(JumpUnlessLt, <, false)
       VM_COMPARE_JUMP(JumpUnlessGt, >, false)
@@ -539,26 +587,26 @@ RunOutcome SketchVm::resume() {
       VM_COMPARE_JUMP(LoopIfGe, >=, true)
       VM_COMPARE_JUMP(LoopIfEq, ==, true)
       VM_COMPARE_JUMP(LoopIfNe, !=, true)
-#define VM_COMPARE_CONSTANT_JUMP(name, cmp, loop)                                            \
-  VM_CASE(name) : {                                                                         \
-    const SketchValue& a = sp[-1];                                                          \
-    const SketchValue& b = constants[operand];                                              \
-    const std::uint32_t target = *pc++;                                                     \
-    bool holds;                                                                             \
-    if (a.isNumber()) {                                                                     \
-      holds = a.asNumber() cmp b.asNumber();                                                \
-      --sp;                                                                                 \
-    } else {                                                                                \
-      SketchValue pair[2] = {a, b};                                                         \
-      holds = compareTop(Op::name, pair + 2, host);                                         \
-      VM_POP();                                                                             \
-    }                                                                                       \
-    if (holds == loop) {                                                                    \
-      if (loop && ++guard_->steps > guard_->maxSteps) return stepLimitAt(sp);               \
-      if (loop) VM_CHARGE(VM_IP() - target);                                                \
-      pc = code + target;                                                                   \
-    }                                                                                       \
-    VM_NEXT();                                                                              \
+#define VM_COMPARE_CONSTANT_JUMP(name, cmp, loop)                             \
+  VM_CASE(name) : {                                                           \
+    const SketchValue& a = sp[-1];                                            \
+    const SketchValue& b = constants[operand];                                \
+    const std::uint32_t target = *pc++;                                       \
+    bool holds;                                                               \
+    if (a.isNumber()) {                                                       \
+      holds = a.asNumber() cmp b.asNumber();                                  \
+      --sp;                                                                   \
+    } else {                                                                  \
+      SketchValue pair[2] = {a, b};                                           \
+      holds = compareTop(Op::name, pair + 2, host);                           \
+      VM_POP();                                                               \
+    }                                                                         \
+    if (holds == loop) {                                                      \
+      if (loop && ++guard_->steps > guard_->maxSteps) return stepLimitAt(sp); \
+      if (loop) VM_CHARGE(VM_IP() - target);                                  \
+      pc = code + target;                                                     \
+    }                                                                         \
+    VM_NEXT();                                                                \
   }
       VM_COMPARE_CONSTANT_JUMP(JumpUnlessLtK, <, false)
       VM_COMPARE_CONSTANT_JUMP(JumpUnlessGtK, >, false)
@@ -574,7 +622,7 @@ RunOutcome SketchVm::resume() {
       VM_COMPARE_CONSTANT_JUMP(LoopIfNeK, !=, true)
 #undef VM_COMPARE_CONSTANT_JUMP
 #undef VM_COMPARE_JUMP
-      VM_CASE(LoopIfTrue): {
+      VM_CASE(LoopIfTrue) : {
         const bool holds = isTruthy(sp[-1]);
         VM_POP();
         if (holds) {
@@ -584,26 +632,24 @@ RunOutcome SketchVm::resume() {
         }
         VM_NEXT();
       }
-      VM_CASE(LoopAlways):
-        if (++guard_->steps > guard_->maxSteps) return stepLimitAt(sp);
-        VM_CHARGE(VM_IP() - operand);
-        pc = code + operand;
-        VM_NEXT();
-      VM_CASE(StoreLocal):
-        if (base[operand].is(ValueKind::Unset)) {
-          return faultAt(*fn, VM_IP(), sp, slotNameOf(*fn, operand) + " is assigned before its declaration");
-        }
-        base[operand] = std::move(*--sp);
-        VM_NEXT();
-      VM_CASE(StoreGlobal):
-        VM_GLOBAL_STORE_CHECK(operand);
-        globals[operand] = std::move(*--sp);
-        VM_NEXT();
-      VM_CASE(IncLocal):
-      VM_CASE(DecLocal): {
+      VM_CASE(LoopAlways) : if (++guard_->steps > guard_->maxSteps) return stepLimitAt(sp);
+      VM_CHARGE(VM_IP() - operand);
+      pc = code + operand;
+      VM_NEXT();
+      VM_CASE(StoreLocal) : if (base[operand].is(ValueKind::Unset)) {
+        return faultAt(*fn, VM_IP(), sp,
+                       slotNameOf(*fn, operand) + " is assigned before its declaration");
+      }
+      base[operand] = std::move(*--sp);
+      VM_NEXT();
+      VM_CASE(StoreGlobal) : VM_GLOBAL_STORE_CHECK(operand);
+      globals[operand] = std::move(*--sp);
+      VM_NEXT();
+      VM_CASE(IncLocal) : VM_CASE(DecLocal) : {
         SketchValue& v = base[operand];
         if (v.is(ValueKind::Unset)) {
-          return faultAt(*fn, VM_IP(), sp, slotNameOf(*fn, operand) + " is assigned before its declaration");
+          return faultAt(*fn, VM_IP(), sp,
+                         slotNameOf(*fn, operand) + " is assigned before its declaration");
         }
         const double step = opOf(word) == Op::IncLocal ? 1 : -1;
         if (v.isNumber()) {
@@ -613,31 +659,30 @@ RunOutcome SketchVm::resume() {
         }
         VM_NEXT();
       }
-      VM_CASE(IncGlobal):
-      VM_CASE(DecGlobal): {
+      VM_CASE(IncGlobal) : VM_CASE(DecGlobal) : {
         VM_GLOBAL_STORE_CHECK(operand);
         SketchValue& v = globals[operand];
         v.setNumber(toNumber(v, host) + (opOf(word) == Op::IncGlobal ? 1 : -1));
         VM_NEXT();
       }
-      VM_CASE(GetLocal2): {
+      VM_CASE(GetLocal2) : {
         const SketchValue& a = base[operand & (SLOT_RANGE_LIMIT - 1)];
         const SketchValue& b = base[operand >> 12];
         if (a.is(ValueKind::Unset)) {
-          return faultAt(*fn, VM_IP(), sp, slotNameOf(*fn, operand & (SLOT_RANGE_LIMIT - 1)) +
-                                          " is used before its declaration");
+          return faultAt(*fn, VM_IP(), sp,
+                         slotNameOf(*fn, operand & (SLOT_RANGE_LIMIT - 1)) +
+                             " is used before its declaration");
         }
         if (b.is(ValueKind::Unset)) {
-          return faultAt(*fn, VM_IP(), sp, slotNameOf(*fn, operand >> 12) + " is used before its declaration");
+          return faultAt(*fn, VM_IP(), sp,
+                         slotNameOf(*fn, operand >> 12) + " is used before its declaration");
         }
         sp[0].overwrite(a);
         sp[1].overwrite(b);
         sp += 2;
         VM_NEXT();
       }
-      VM_CASE(AddConst):
-      VM_CASE(SubConst):
-      VM_CASE(MulConst): {
+      VM_CASE(AddConst) : VM_CASE(SubConst) : VM_CASE(MulConst) : {
         SketchValue& a = sp[-1];
         const SketchValue& c = constants[operand];
         const Op op = opOf(word);
@@ -655,16 +700,17 @@ RunOutcome SketchVm::resume() {
           const std::size_t size = a.asText().size();
           textBudget += size;
           if (size > TEXT_SIZE_LIMIT) {
-            return faultAt(*fn, VM_IP(), sp, "text longer than " + std::to_string(TEXT_SIZE_LIMIT) + " characters");
+            return faultAt(*fn, VM_IP(), sp,
+                           "text longer than " + std::to_string(TEXT_SIZE_LIMIT) + " characters");
           }
           if (textBudget > TEXT_BUDGET_PER_RESUME) {
-            return faultAt(*fn, VM_IP(), sp, "too much text built in one step \u2014 add a delay()");
+            return faultAt(*fn, VM_IP(), sp,
+                           "too much text built in one step \u2014 add a delay()");
           }
         }
         VM_NEXT();
       }
-      VM_CASE(Fault):
-        return faultAt(*fn, VM_IP(), sp, constants[operand].asText());
+      VM_CASE(Fault) : return faultAt(*fn, VM_IP(), sp, constants[operand].asText());
     }
   }
 }

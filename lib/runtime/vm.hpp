@@ -32,19 +32,19 @@ inline constexpr const char* STEP_LIMIT_MESSAGE =
 
 // Bounds that keep a hostile sketch from exhausting memory or time within one resume.
 inline constexpr std::size_t MAX_CALL_DEPTH = 400;
-inline constexpr std::size_t TEXT_SIZE_LIMIT = 65536;                  // characters of one text
-inline constexpr std::uint64_t WORK_BUDGET_PER_RESUME = 60000000;      // about instructions run
-inline constexpr std::uint64_t NATIVE_CALL_WORK = 64;                  // charged per board call
-inline constexpr std::uint64_t TEXT_BUDGET_PER_RESUME = 64u << 20;     // characters joined
+inline constexpr std::size_t TEXT_SIZE_LIMIT = 65536;               // characters of one text
+inline constexpr std::uint64_t WORK_BUDGET_PER_RESUME = 60000000;   // about instructions run
+inline constexpr std::uint64_t NATIVE_CALL_WORK = 64;               // charged per board call
+inline constexpr std::uint64_t TEXT_BUDGET_PER_RESUME = 64u << 20;  // characters joined
 
 enum class RunStatus { Finished, Suspended, Faulted };
 
 struct RunOutcome {
   RunStatus status = RunStatus::Finished;
-  double pauseMs = 0;       // Suspended: the requested pause, as the sketch gave it
-  std::string message;      // Faulted: "Line N: text", or the exact step-limit message
-  std::string text;         // Faulted: the message without its line
-  int line = 0;             // Faulted: sketch line, 0 for the step limit
+  double pauseMs = 0;   // Suspended: the requested pause, as the sketch gave it
+  std::string message;  // Faulted: "Line N: text", or the exact step-limit message
+  std::string text;     // Faulted: the message without its line
+  int line = 0;         // Faulted: sketch line, 0 for the step limit
 };
 
 class SketchVm {

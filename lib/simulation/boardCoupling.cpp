@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-
 namespace sparkbench {
 namespace {
 
@@ -79,7 +78,8 @@ const Component* findBusOled(const Component& board, const std::vector<const Com
 
 RgbLevel rgbLevelOf(const Component& led, const SolveResult& solve) {
   if (!solve.converged) return RgbLevel{};
-  const double groundVolts = voltageOf(terminalLabelled(led, "GND"), solve.nodeVoltages).value_or(0);
+  const double groundVolts =
+      voltageOf(terminalLabelled(led, "GND"), solve.nodeVoltages).value_or(0);
   auto level = [&](std::string_view label) {
     auto volts = voltageOf(terminalLabelled(led, label), solve.nodeVoltages);
     if (!volts) return 0.0;

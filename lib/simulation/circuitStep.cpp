@@ -47,8 +47,8 @@ CircuitStepResult stepCircuit(const Circuit& circuit, double nowMs, BoardRuntime
 
   if (!hasBoard(circuit)) {
     result.solveResult = solveCircuit(circuit);
-    lastNodeVoltages = result.solveResult.converged ? result.solveResult.nodeVoltages
-                                                    : NodeVoltages{};
+    lastNodeVoltages =
+        result.solveResult.converged ? result.solveResult.nodeVoltages : NodeVoltages{};
     return result;
   }
 

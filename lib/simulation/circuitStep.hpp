@@ -30,12 +30,12 @@ using BoardRuntimes = std::map<std::string, SketchRuntime>;
 
 struct CircuitStepResult {
   SolveResult solveResult;
-  std::map<std::string, OledFramebufferPtr> oledFramebuffers;         // by OLED id
-  std::map<std::string, std::optional<std::string>> esp32Errors;      // by board id
-  NewSerialLines newSerialLines;                                      // by board id
-  std::map<std::string, RgbLevel> rgbActivity;                        // by RGB LED id
+  std::map<std::string, OledFramebufferPtr> oledFramebuffers;     // by OLED id
+  std::map<std::string, std::optional<std::string>> esp32Errors;  // by board id
+  NewSerialLines newSerialLines;                                  // by board id
+  std::map<std::string, RgbLevel> rgbActivity;                    // by RGB LED id
   // What each board's sketch drives, by pin name, as it reported it (for reports and tools).
-  std::map<std::string, PinValueMap> pinDriveVolts;                   // by board id
+  std::map<std::string, PinValueMap> pinDriveVolts;  // by board id
 };
 
 // Steps `circuit` at `nowMs`. `runtimes` are the circuit's board runtimes: boards that left the

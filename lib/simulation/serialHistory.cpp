@@ -1,6 +1,5 @@
 #include "lib/simulation/serialHistory.hpp"
 
-
 namespace sparkbench {
 
 SerialHistory appendSerialLines(const SerialHistory& existing, const NewSerialLines& added) {
@@ -14,7 +13,8 @@ SerialHistory appendSerialLines(const SerialHistory& existing, const NewSerialLi
     const std::size_t skip = total > SERIAL_HISTORY_LIMIT ? total - SERIAL_HISTORY_LIMIT : 0;
     std::vector<std::string> next;
     next.reserve(total - skip);
-    if (skip < oldCount) next.insert(next.end(), old->begin() + static_cast<std::ptrdiff_t>(skip), old->end());
+    if (skip < oldCount)
+      next.insert(next.end(), old->begin() + static_cast<std::ptrdiff_t>(skip), old->end());
     const std::size_t skipNew = skip > oldCount ? skip - oldCount : 0;
     next.insert(next.end(), lines.begin() + static_cast<std::ptrdiff_t>(skipNew), lines.end());
     kept = std::make_shared<const std::vector<std::string>>(std::move(next));

@@ -19,7 +19,7 @@ struct SolveResult {
   std::map<std::string, double> nodeVoltages;
   std::map<std::string, double> branchCurrents;
   bool converged = true;
-  std::optional<std::string> error;  // only when not converged
+  std::optional<std::string> error;             // only when not converged
   std::vector<std::string> brokenComponentIds;  // in circuit order
 
   bool operator==(const SolveResult&) const = default;

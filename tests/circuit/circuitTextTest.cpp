@@ -1,7 +1,6 @@
-#include "lib/circuit/circuitText.hpp"
-
 #include <gtest/gtest.h>
 
+#include "lib/circuit/circuitText.hpp"
 #include "lib/circuit/persistence.hpp"
 #include "lib/circuit/records/catalogue.hpp"
 #include "lib/circuit/records/circuitJson.hpp"
@@ -40,7 +39,10 @@ TEST(CircuitText, MatchesTheGeneralWriter) {
 
 TEST(CircuitText, ProjectListReusesUnchangedCircuitsAndSeesChangedOnes) {
   Circuit one{makeComponentList({createComponent("a", "led", 0, 0)}), makeWireList({})};
-  Project project{"p", "Name \"quoted\"", {{"c1", "One", one}, {"c2", "Two", Circuit{}}}, "c1",
+  Project project{"p",
+                  "Name \"quoted\"",
+                  {{"c1", "One", one}, {"c2", "Two", Circuit{}}},
+                  "c1",
                   1700000000123.5};
   ProjectListWriter writer;
   std::string first = writer.write({project});
@@ -49,8 +51,7 @@ TEST(CircuitText, ProjectListReusesUnchangedCircuitsAndSeesChangedOnes) {
   EXPECT_EQ(parsed[0]["circuits"][0]["circuit"], Json::parse(writeJson(circuitToJson(one))));
   EXPECT_EQ(writer.write({project}), first);
 
-  project.circuits[0].circuit.components =
-      makeComponentList({createComponent("a", "led", 40, 0)});
+  project.circuits[0].circuit.components = makeComponentList({createComponent("a", "led", 40, 0)});
   std::string second = writer.write({project});
   EXPECT_NE(second, first);
   EXPECT_EQ(second, serializeProjects({project}));

@@ -10,10 +10,10 @@ class Circuits : public ::testing::Test {
  protected:
   void SetUp() override { store.initProjects(); }
   const CircuitState& state() { return store.getState(); }
-  const Project& activeProject() { return *findProject(state().projects, *state().activeProjectId); }
-  const ProjectCircuit& storedCircuit(std::size_t index) {
-    return activeProject().circuits[index];
+  const Project& activeProject() {
+    return *findProject(state().projects, *state().activeProjectId);
   }
+  const ProjectCircuit& storedCircuit(std::size_t index) { return activeProject().circuits[index]; }
   int projectWrites() { return fake.storage.writesOf(PROJECTS_KEY); }
   std::size_t storedComponentCount(std::size_t circuitIndex = 0) {
     Json list = Json::parse(fake.storage.values.at(PROJECTS_KEY));

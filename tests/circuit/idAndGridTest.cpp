@@ -34,8 +34,17 @@ TEST(SnapToGrid, RoundsToNearestWithHalvesUp) {
     double value;
     double expected;
   };
-  const Case cases[] = {{20, 40}, {-20, 0}, {59, 40}, {60, 80}, {0, 0},       {19.99, 0},
-                        {-21, -40}, {-60, -40}, {95, 80}, {61, 80}, {1e6 + 20, 1e6 + 40}};
+  const Case cases[] = {{20, 40},
+                        {-20, 0},
+                        {59, 40},
+                        {60, 80},
+                        {0, 0},
+                        {19.99, 0},
+                        {-21, -40},
+                        {-60, -40},
+                        {95, 80},
+                        {61, 80},
+                        {1e6 + 20, 1e6 + 40}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(snapToGrid(c.value), c.expected);

@@ -12,17 +12,19 @@ namespace {
 Json resistorCircuit(const std::string& id) {
   return Json::parse(R"({"components":[{"id":")" + id +
                      R"(","type":"resistor","x":80,"y":40,"rotation":0,"terminals":[
-        {"id":"ta","componentId":")" + id + R"(","x":40,"y":40,"nodeId":null},
-        {"id":"tb","componentId":")" + id + R"(","x":120,"y":40,"nodeId":null}],
+        {"id":"ta","componentId":")" +
+                     id + R"(","x":40,"y":40,"nodeId":null},
+        {"id":"tb","componentId":")" +
+                     id + R"(","x":120,"y":40,"nodeId":null}],
         "properties":{"resistance":220}}],"wires":[]})");
 }
 
 Json storedProject(const std::string& id, const std::string& name) {
   return Json{{"id", id},
               {"name", name},
-              {"circuits", Json::array({Json{{"id", id + "-c"},
-                                             {"name", "Main"},
-                                             {"circuit", resistorCircuit(id + "-r")}}})},
+              {"circuits",
+               Json::array({Json{
+                   {"id", id + "-c"}, {"name", "Main"}, {"circuit", resistorCircuit(id + "-r")}}})},
               {"activeCircuitId", id + "-c"},
               {"updatedAt", 5}};
 }
@@ -31,7 +33,9 @@ class Projects : public ::testing::Test {
  protected:
   const CircuitState& state() { return store.getState(); }
   Json storedList() { return Json::parse(fake.storage.values.at(PROJECTS_KEY)); }
-  const Project& activeProject() { return *findProject(state().projects, *state().activeProjectId); }
+  const Project& activeProject() {
+    return *findProject(state().projects, *state().activeProjectId);
+  }
 
   testing::FakePlatform fake;
   CircuitStore store{fake.platform()};
@@ -95,8 +99,8 @@ TEST_F(Projects, LegacyKeyIsIgnoredWhenTheListHasProjects) {
 }
 
 TEST_F(Projects, SingleCircuitProjectOpensAsCircuitOne) {
-  Json single = {{"id", "old"}, {"name", "Old"}, {"updatedAt", 7},
-                 {"circuit", resistorCircuit("r1")}};
+  Json single = {
+      {"id", "old"}, {"name", "Old"}, {"updatedAt", 7}, {"circuit", resistorCircuit("r1")}};
   fake.storage.values[PROJECTS_KEY] = Json::array({single}).dump();
   store.initProjects();
   const Project& project = activeProject();
@@ -343,14 +347,15 @@ TEST_F(Projects, ImportingTwiceGivesTwoNewProjectsAndKeepsTheActiveOne) {
 
 TEST_F(Projects, ImportValidity) {
   store.initProjects();
-  Json good = {{"version", 2},
-               {"name", "File"},
-               {"circuits", Json::array({Json{{"id", "a"}, {"name", "A"},
-                                              {"circuit", resistorCircuit("r")}},
-                                         Json{{"id", "b"}, {"name", "B"},
-                                              {"circuit", {{"components", Json::array()},
-                                                           {"wires", Json::array()}}}}})},
-               {"activeCircuitId", "b"}};
+  Json good = {
+      {"version", 2},
+      {"name", "File"},
+      {"circuits",
+       Json::array({Json{{"id", "a"}, {"name", "A"}, {"circuit", resistorCircuit("r")}},
+                    Json{{"id", "b"},
+                         {"name", "B"},
+                         {"circuit", {{"components", Json::array()}, {"wires", Json::array()}}}}})},
+      {"activeCircuitId", "b"}};
   struct Case {
     const char* name;
     std::function<void(Json&)> edit;
@@ -366,8 +371,7 @@ TEST_F(Projects, ImportValidity) {
       {"no version", [](Json& j) { j.erase("version"); }, false},
       {"name not a string", [](Json& j) { j["name"] = 5; }, false},
       {"circuit without name", [](Json& j) { j["circuits"][0].erase("name"); }, false},
-      {"circuit without wires", [](Json& j) { j["circuits"][1]["circuit"].erase("wires"); },
-       false},
+      {"circuit without wires", [](Json& j) { j["circuits"][1]["circuit"].erase("wires"); }, false},
       {"active id not a string", [](Json& j) { j["activeCircuitId"] = nullptr; }, false},
       {"array", [](Json& j) { j = Json::array({j}); }, false},
       {"null", [](Json& j) { j = nullptr; }, false},
@@ -400,9 +404,12 @@ TEST_F(Projects, ImportValidity) {
 
 TEST_F(Projects, ImportOfDuplicateCircuitIdsGivesDistinctIds) {
   store.initProjects();
-  Json circuit = {{"id", "same"}, {"name", "X"},
+  Json circuit = {{"id", "same"},
+                  {"name", "X"},
                   {"circuit", {{"components", Json::array()}, {"wires", Json::array()}}}};
-  Json file = {{"version", 2}, {"name", "Dup"}, {"circuits", Json::array({circuit, circuit})},
+  Json file = {{"version", 2},
+               {"name", "Dup"},
+               {"circuits", Json::array({circuit, circuit})},
                {"activeCircuitId", "same"}};
   std::optional<std::string> id = store.importProject(file.dump());
   ASSERT_TRUE(id);

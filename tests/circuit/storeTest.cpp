@@ -1,10 +1,10 @@
-#include "lib/circuit/store.hpp"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "lib/circuit/store.hpp"
 
 namespace sparkbench {
 namespace {
@@ -62,8 +62,8 @@ TEST(Store, ListenerMayRemoveALaterListenerWhileBeingNotified) {
   Store<CounterState> store;
   int laterCalls = 0;
   Subscription later;
-  Subscription first = store.subscribe(
-      [&](const CounterState&, const CounterState&) { later.reset(); });
+  Subscription first =
+      store.subscribe([&](const CounterState&, const CounterState&) { later.reset(); });
   later = store.subscribe([&](const CounterState&, const CounterState&) { ++laterCalls; });
   store.setState([](CounterState& state) { state.count = 1; });
   EXPECT_EQ(laterCalls, 0);

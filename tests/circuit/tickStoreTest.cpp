@@ -84,8 +84,9 @@ TEST_F(TickStore, SerialLinesAreKeptUpToTheLimitPerBoard) {
   CircuitBuilder builder;
   ComponentPtr flood = builder.add(
       "esp32",
-      {{"code", "void setup() {\n  for (int i = 0; i < 250; i++) {\n    Serial.println(i);\n  }\n}\n"
-                "void loop() {\n  Serial.println(\"more\");\n}\n"}});
+      {{"code",
+        "void setup() {\n  for (int i = 0; i < 250; i++) {\n    Serial.println(i);\n  }\n}\n"
+        "void loop() {\n  Serial.println(\"more\");\n}\n"}});
   store.importCircuit({flood}, {});
 
   tick();
@@ -130,10 +131,10 @@ TEST_F(TickStore, InactiveCircuitsRunOnInTheBackground) {
   const CircuitRuntime& background = state().circuitRuntimes->at(first);
   EXPECT_EQ(serialOf(background.esp32Serial, board),
             (std::vector<std::string>{"setup", "1", "2", "3", "4"}));
-  EXPECT_EQ(background.selectedId, board);      // carried over
-  EXPECT_EQ(background.past->size(), 1u);       // the import
+  EXPECT_EQ(background.selectedId, board);  // carried over
+  EXPECT_EQ(background.past->size(), 1u);   // the import
   EXPECT_EQ(background.esp32Errors->at(board), std::nullopt);
-  EXPECT_TRUE(state().esp32Serial->empty());   // the active circuit has no board
+  EXPECT_TRUE(state().esp32Serial->empty());  // the active circuit has no board
 
   store.switchCircuit(first);
   tick();

@@ -1,7 +1,7 @@
 // The program itself, started as the user would: its window, and its exit status.
-#include <gtest/gtest.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,9 +47,9 @@ Started start(const std::string& home, const std::string& dataHome,
   gchar* argv[] = {const_cast<gchar*>(program.c_str()), nullptr};
   Started s;
   GError* error = nullptr;
-  const gboolean ok = g_spawn_async_with_pipes(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD,
-                                               nullptr, nullptr, &s.pid, nullptr, nullptr,
-                                               &s.stderrFd, &error);
+  const gboolean ok =
+      g_spawn_async_with_pipes(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                               &s.pid, nullptr, nullptr, &s.stderrFd, &error);
   g_strfreev(env);
   EXPECT_TRUE(ok) << (error != nullptr ? error->message : "");
   g_clear_error(&error);
@@ -109,7 +109,8 @@ std::pair<long, long> iconSize(Display* display, Window window) {
   unsigned char* data = nullptr;
   const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
   if (XGetWindowProperty(display, window, icon, 0, 2, False, XA_CARDINAL, &type, &format, &items,
-                         &after, &data) != Success || data == nullptr || items < 2) {
+                         &after, &data) != Success ||
+      data == nullptr || items < 2) {
     return {0, 0};
   }
   const auto* values = reinterpret_cast<const long*>(data);

@@ -30,8 +30,8 @@ TEST(MainWindow, TitleSizeIconAndFrame) {
   GtkFileDialogs files;
   GtkConfirmationBox confirmation;
   CurlRequestBridge requests{UrlAllowList(API_BASE_URL)};
-  WorkbenchServices services{store, timers, clock, monotonicClock, files, files, confirmation,
-                             requests};
+  WorkbenchServices services{store, timers, clock,        monotonicClock,
+                             files, files,  confirmation, requests};
   testing::FakePlatform platform;
   CircuitStore circuits(platform.platform());
   MainWindow window(circuits, services, loadResourceImage(ICON_32), loadResourceImage(BRAND_MARK));

@@ -63,45 +63,45 @@ TestHttpServer* RequestBridgeTest::otherPort = nullptr;
 TEST_F(RequestBridgeTest, RefusedAddressesFailWithoutTouchingTheNetwork) {
   // 127.0.0.1:3000 and :3001 are listening, so an attempted connection would be counted.
   const char* refused[] = {
-      "http://assistant.sparkbench.app/api/ai/chat",             // the service over plain HTTP
+      "http://assistant.sparkbench.app/api/ai/chat",                // the service over plain HTTP
       "https://assistant.sparkbench.app.evil.example/api/ai/chat",  // look-alike host
       "https://evil.example/https://assistant.sparkbench.app/",
-      "https://assistant.sparkbench.app@evil.example/",          // user-info
+      "https://assistant.sparkbench.app@evil.example/",  // user-info
       "https://user:pass@assistant.sparkbench.app/api",
-      "https://assistant.sparkbench.app:8443/api",               // another port
+      "https://assistant.sparkbench.app:8443/api",  // another port
       "https://assistant.sparkbench.app:/api",
-      "https://assistant.sparkbench.app./api",                   // trailing dot
+      "https://assistant.sparkbench.app./api",  // trailing dot
       "https://xassistant.sparkbench.app/api",
       "https://sparkbench.app/api",
-      "https://assistant%2esparkbench.app/api",                  // encoded host
-      "https://assistant.sparkbench.app\\@evil.example/",        // backslash
-      "https://assistant.sparkbench.app/a b",                    // white space
-      "https://assistant.sparkbench.app/\xC3\xA9",               // non-ASCII
+      "https://assistant%2esparkbench.app/api",            // encoded host
+      "https://assistant.sparkbench.app\\@evil.example/",  // backslash
+      "https://assistant.sparkbench.app/a b",              // white space
+      "https://assistant.sparkbench.app/\xC3\xA9",         // non-ASCII
       "https://[::1]:3000/",
-      "ftp://assistant.sparkbench.app/file",                     // other schemes
+      "ftp://assistant.sparkbench.app/file",  // other schemes
       "file:///etc/passwd",
       "ws://127.0.0.1:3000/",
       "javascript:alert(1)",
-      "//assistant.sparkbench.app/api",                          // not absolute
+      "//assistant.sparkbench.app/api",  // not absolute
       "/api/ai/chat",
       "",
-      "http://127.0.0.1:3001/hello",                             // loopback, other ports
+      "http://127.0.0.1:3001/hello",  // loopback, other ports
       "http://localhost:3001/hello",
       "http://127.0.0.1/hello",
       "http://127.0.0.1:30000/hello",
       "http://127.0.0.1:03000/hello",
-      "https://127.0.0.1:3000/hello",                            // loopback over HTTPS
+      "https://127.0.0.1:3000/hello",  // loopback over HTTPS
       "https://localhost:3000/hello",
-      "http://127.1:3000/hello",                                 // other spellings of loopback
+      "http://127.1:3000/hello",  // other spellings of loopback
       "http://2130706433:3000/hello",
       "http://0x7f.0.0.1:3000/hello",
       "http://[::1]:3000/hello",
       "http://localhost.:3000/hello",
       "http://localhost.evil.example:3000/hello",
       "http://evil.example:3000/hello",
-      "http://127.0.0.1:3000@127.0.0.1:3001/hello",              // user-info aimed at 3001
+      "http://127.0.0.1:3000@127.0.0.1:3001/hello",  // user-info aimed at 3001
       "http://127.0.0.1:3001#@127.0.0.1:3000/hello",
-      "http://127.0.0.1:3000/../hello",                          // dot segments
+      "http://127.0.0.1:3000/../hello",  // dot segments
       "http://127.0.0.1:3000/%2e%2e/hello",
       "http://127.0.0.1:3000/hello\r\nX: y",
   };
@@ -124,7 +124,8 @@ TEST_F(RequestBridgeTest, AllowListAdmitsTheServiceAndTheDevelopmentServer) {
     const char* sent;
   };
   const Case allowed[] = {
-      {"https://assistant.sparkbench.app/api/ai/chat", "https://assistant.sparkbench.app/api/ai/chat"},
+      {"https://assistant.sparkbench.app/api/ai/chat",
+       "https://assistant.sparkbench.app/api/ai/chat"},
       {"https://assistant.sparkbench.app/", "https://assistant.sparkbench.app/"},
       {"https://assistant.sparkbench.app", "https://assistant.sparkbench.app/"},
       {"https://assistant.sparkbench.app:443/api", "https://assistant.sparkbench.app:443/api"},
@@ -170,10 +171,11 @@ TEST_F(RequestBridgeTest, RealRequestsComeBackOnTheMainThread) {
   EXPECT_EQ(header(*hello.response, "x-sparkbench-test"), "yes");
   EXPECT_EQ(hello.response->body, "hello from the test server");
 
-  const HttpOutcome echo = roundTrip(
-      bridge, HttpRequest{"POST", "http://localhost:3000/echo",
-                          {{"Content-Type", "application/json"}, {"X-Probe", "42"}},
-                          std::string("{\"message\":\"hi\"}")});
+  const HttpOutcome echo =
+      roundTrip(bridge, HttpRequest{"POST",
+                                    "http://localhost:3000/echo",
+                                    {{"Content-Type", "application/json"}, {"X-Probe", "42"}},
+                                    std::string("{\"message\":\"hi\"}")});
   ASSERT_TRUE(echo.response) << echo.error;
   EXPECT_EQ(echo.response->status, 201);
   EXPECT_EQ(echo.response->statusText, "Created");

@@ -1,13 +1,13 @@
 // The built-in resources decode to the expected pictures, font and style sheet.
-#include <gtest/gtest.h>
 #include <gio/gio.h>
+#include <gtest/gtest.h>
 #include <gtkmm/cssprovider.h>
+#include <pango/pangocairo.h>
 #include <pangomm/fontfamily.h>
 #include <pangomm/fontmap.h>
-#include <pango/pangocairo.h>
 
-#include "host/bundledFont.hpp"
 #include "host/brotliDecode.hpp"
+#include "host/bundledFont.hpp"
 #include "host/resources.hpp"
 
 extern "C" GResource* sparkbench_bundle_get_resource(void);
@@ -88,10 +88,8 @@ TEST(Resources, FontDecodesAndRegistersItsFamily) {
 TEST(Resources, StyleSheetParses) {
   auto provider = Gtk::CssProvider::create();
   std::string problems;
-  provider->signal_parsing_error().connect(
-      [&](const Glib::RefPtr<const Gtk::CssSection>&, const Glib::Error& e) {
-        problems += e.what();
-      });
+  provider->signal_parsing_error().connect([&](const Glib::RefPtr<const Gtk::CssSection>&,
+                                               const Glib::Error& e) { problems += e.what(); });
   // The theme colours are defined elsewhere; give them so references resolve.
   const std::string colours =
       "@define-color background #fff; @define-color foreground #000;"

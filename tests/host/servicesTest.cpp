@@ -1,7 +1,7 @@
 // The platform services: timers, file reading and saving, the confirmation box, links.
-#include <gtest/gtest.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <gtest/gtest.h>
 
 #include "guiSupport.hpp"
 #include "host/confirmationBox.hpp"
@@ -111,7 +111,8 @@ TEST(FileContents, TextAndDataUrls) {
   EXPECT_EQ(textFromBytes("bad \xFF byte"), "bad \xEF\xBF\xBD byte");
   const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
   EXPECT_EQ(dataUrlFromBytes("photo.png", png), "data:image/png;base64,iVBORw0KGgoAAAANSUhEUg==");
-  EXPECT_EQ(dataUrlFromBytes("photo.jpg", "\xFF\xD8\xFF\xE0").rfind("data:image/jpeg;base64,", 0), 0u);
+  EXPECT_EQ(dataUrlFromBytes("photo.jpg", "\xFF\xD8\xFF\xE0").rfind("data:image/jpeg;base64,", 0),
+            0u);
   EXPECT_EQ(dataUrlFromBytes("empty.png", ""), "data:image/png;base64,");
 }
 

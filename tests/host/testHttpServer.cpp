@@ -98,7 +98,8 @@ void TestHttpServer::answer(int client) {
   const std::string requestLine = data.substr(0, data.find("\r\n"));
   const std::string method = requestLine.substr(0, requestLine.find(' '));
   const std::size_t pathStart = requestLine.find(' ') + 1;
-  const std::string path = requestLine.substr(pathStart, requestLine.find(' ', pathStart) - pathStart);
+  const std::string path =
+      requestLine.substr(pathStart, requestLine.find(' ', pathStart) - pathStart);
   std::map<std::string, std::string> headers;
   std::size_t lineStart = data.find("\r\n") + 2;
   while (lineStart < headerEnd) {
@@ -116,9 +117,9 @@ void TestHttpServer::answer(int client) {
     sendAll(client, reply(200, "OK", "X-Sparkbench-Test: yes\r\nContent-Type: text/plain\r\n",
                           "hello from the test server"));
   } else if (path == "/echo") {
-    sendAll(client, reply(201, "Created", "Content-Type: text/plain\r\n",
-                          method + "|" + headers["x-probe"] + "|" + headers["content-type"] + "|" +
-                              body));
+    sendAll(client,
+            reply(201, "Created", "Content-Type: text/plain\r\n",
+                  method + "|" + headers["x-probe"] + "|" + headers["content-type"] + "|" + body));
   } else if (path == "/redirect") {
     sendAll(client, reply(302, "Found", "Location: http://127.0.0.1:3001/elsewhere\r\n", ""));
   } else if (path == "/slow") {

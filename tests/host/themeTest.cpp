@@ -10,8 +10,8 @@
 #include "host/resources.hpp"
 #include "host/styleSheet.hpp"
 #include "memoryStore.hpp"
-#include "ui/theme.hpp"
 #include "support/fakePlatform.hpp"
+#include "ui/theme.hpp"
 #include "ui/workbenchLayout.hpp"
 
 namespace sparkbench {
@@ -20,7 +20,9 @@ namespace {
 using test::MemoryStore;
 using test::pumpFor;
 
-Gdk::RGBA rgba(const char* colour) { return Gdk::RGBA(colour); }
+Gdk::RGBA rgba(const char* colour) {
+  return Gdk::RGBA(colour);
+}
 
 std::string hex(const Gdk::RGBA& c) {
   char text[8];
@@ -67,8 +69,8 @@ class ThemeTest : public ::testing::Test {
   GtkFileDialogs files;
   GtkConfirmationBox confirmation;
   CurlRequestBridge requests{UrlAllowList(API_BASE_URL)};
-  WorkbenchServices services{storage, timers,       clock,   monotonicClock, files,
-                             files,   confirmation, requests};
+  WorkbenchServices services{storage, timers, clock,        monotonicClock,
+                             files,   files,  confirmation, requests};
   WorkbenchLayout frame{store, services, loadResourceImage(BRAND_MARK)};
 };
 

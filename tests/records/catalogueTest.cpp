@@ -1,10 +1,9 @@
-#include "lib/circuit/records/catalogue.hpp"
-
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <set>
 
+#include "lib/circuit/records/catalogue.hpp"
 #include "lib/circuit/records/terminalIds.hpp"
 
 namespace sparkbench {
@@ -38,10 +37,10 @@ TEST(Catalogue, Predicates) {
     bool resistance, voltage, closed, current;
   };
   const Case cases[] = {
-      {"resistor", true, false, false, false},   {"photodiode", true, false, false, false},
-      {"battery", false, true, false, false},    {"zener", false, true, false, false},
-      {"led", false, false, false, false},       {"pushbutton", false, false, true, false},
-      {"jumper", false, false, false, false},    {"ground", false, false, false, false},
+      {"resistor", true, false, false, false},      {"photodiode", true, false, false, false},
+      {"battery", false, true, false, false},       {"zener", false, true, false, false},
+      {"led", false, false, false, false},          {"pushbutton", false, false, true, false},
+      {"jumper", false, false, false, false},       {"ground", false, false, false, false},
       {"currentsource", false, false, false, true}, {"esp32", false, false, false, false},
   };
   for (const auto& c : cases) {
@@ -106,9 +105,9 @@ TEST(Catalogue, RotationRule) {
     double x, y;
   };
   const Case cases[] = {
-      {"resistor", 0, 0, -40, 0},   {"resistor", 90, 0, 0, -40}, {"resistor", 90, 1, 0, 40},
-      {"resistor", 180, 0, 40, 0},  {"resistor", 270, 0, 0, 40}, {"esp32", 90, 0, 150, -70},
-      {"oled96", 0, 3, -48, 24},    {"ultrasonic", 0, 0, -30, -21}, {"rgbled", 0, 3, -40, 21},
+      {"resistor", 0, 0, -40, 0},  {"resistor", 90, 0, 0, -40},    {"resistor", 90, 1, 0, 40},
+      {"resistor", 180, 0, 40, 0}, {"resistor", 270, 0, 0, 40},    {"esp32", 90, 0, 150, -70},
+      {"oled96", 0, 3, -48, 24},   {"ultrasonic", 0, 0, -30, -21}, {"rgbled", 0, 3, -40, 21},
       {"mystery", 0, 1, 40, 0},
   };
   for (const auto& c : cases) {

@@ -1,13 +1,14 @@
-#include "lib/circuit/records/circuitJson.hpp"
-
 #include <gtest/gtest.h>
 
 #include "lib/circuit/records/catalogue.hpp"
+#include "lib/circuit/records/circuitJson.hpp"
 
 namespace sparkbench {
 namespace {
 
-Json parse(const char* text) { return *parseJson(text).value; }
+Json parse(const char* text) {
+  return *parseJson(text).value;
+}
 
 TEST(CircuitJson, StoredFormRoundTripsWithUnknownValuesUnchanged) {
   const char* text = R"({
@@ -62,7 +63,8 @@ TEST(CircuitJson, StoredFormRoundTripsWithUnknownValuesUnchanged) {
 
   // Compact and indented output both read back to the same value; the properties are as read.
   const Json written = circuitToJson(*circuit.value);
-  EXPECT_EQ(written.at("components").at(0).at("properties"), parse(text)["components"][0]["properties"]);
+  EXPECT_EQ(written.at("components").at(0).at("properties"),
+            parse(text)["components"][0]["properties"]);
   EXPECT_EQ(parse(writeJson(written).c_str()), written);
   EXPECT_EQ(parse(writeJson(written, 2).c_str()), written);
   // The nested array keeps nlohmann's layout of one element per line, which is the file's too
@@ -100,8 +102,7 @@ TEST(CircuitJson, WritesNumbersTheWayPeopleReadThem) {
 }
 
 TEST(CircuitJson, ToleratesMissingOptionalFields) {
-  const auto component = componentFromJson(
-      parse(R"({"id": "c", "type": "mystery", "x": 1, "y": 2,
+  const auto component = componentFromJson(parse(R"({"id": "c", "type": "mystery", "x": 1, "y": 2,
                 "terminals": [{"id": "t", "x": 0, "y": 0}]})"));
   ASSERT_TRUE(component) << component.error;
   EXPECT_EQ((*component.value)->rotation, 0);
@@ -117,8 +118,10 @@ TEST(CircuitJson, BadShapesGiveAnErrorNamingThePath) {
   const Case cases[] = {
       {"[]", "circuit: expected an object, found an array"},
       {R"({"components": []})", "circuit.wires: expected an array, missing"},
-      {R"({"components": {}, "wires": []})", "circuit.components: expected an array, found an object"},
-      {R"({"components": [5], "wires": []})", "circuit.components[0]: expected an object, found a number"},
+      {R"({"components": {}, "wires": []})",
+       "circuit.components: expected an array, found an object"},
+      {R"({"components": [5], "wires": []})",
+       "circuit.components[0]: expected an object, found a number"},
       {R"({"components": [{"id": "a", "type": "led", "x": "1", "y": 0}], "wires": []})",
        "circuit.components[0].x: expected a number, found a string"},
       {R"({"components": [{"id": "a", "type": "led", "x": 1, "y": 0, "terminals": [{"id": 3}]}],

@@ -1,10 +1,9 @@
-#include "lib/circuit/records/valueLabels.hpp"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "lib/circuit/records/catalogue.hpp"
+#include "lib/circuit/records/valueLabels.hpp"
 
 namespace sparkbench {
 namespace {
@@ -15,11 +14,22 @@ TEST(ValueLabels, NumberFormatting) {
     const char* expected;
   };
   const Case cases[] = {
-      {220, "220"},       {4.70, "4.7"},   {10.00, "10"},  {-0.001, "0"},   {-4.7, "-4.7"},
-      {0.125, "0.13"},    // an exact half goes away from zero
-      {-0.125, "-0.13"},  {0.375, "0.38"}, {1.005, "1"},   // 1.005 is stored just below
-      {2.675, "2.67"},    {0.994, "0.99"}, {0.995, "0.99"}, {9.995, "9.99"}, {99.999, "100"},
-      {1e21, "1e+21"},    {123456789012345678.9, "123456789012345680"},
+      {220, "220"},
+      {4.70, "4.7"},
+      {10.00, "10"},
+      {-0.001, "0"},
+      {-4.7, "-4.7"},
+      {0.125, "0.13"},  // an exact half goes away from zero
+      {-0.125, "-0.13"},
+      {0.375, "0.38"},
+      {1.005, "1"},  // 1.005 is stored just below
+      {2.675, "2.67"},
+      {0.994, "0.99"},
+      {0.995, "0.99"},
+      {9.995, "9.99"},
+      {99.999, "100"},
+      {1e21, "1e+21"},
+      {123456789012345678.9, "123456789012345680"},
       {std::numeric_limits<double>::quiet_NaN(), "NaN"},
       {std::numeric_limits<double>::infinity(), "Infinity"},
   };

@@ -13,8 +13,12 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-SketchValue num(double n) { return SketchValue::number(n); }
-SketchValue txt(const char* s) { return SketchValue::text(s); }
+SketchValue num(double n) {
+  return SketchValue::number(n);
+}
+SketchValue txt(const char* s) {
+  return SketchValue::text(s);
+}
 
 SketchValue call(BoardFunction f, BoardState& board, std::vector<SketchValue> args) {
   return callBoardFunction(f, board, args.data(), static_cast<std::uint32_t>(args.size()), nullptr);
@@ -28,8 +32,9 @@ TEST(RunBoardApi, AnalogAndDigitalReads) {
     double digital;
   };
   const Case cases[] = {
-      {"half scale", 1.65, 512, 1},  {"one volt", 1.0, 310, 0},  {"full", 3.3, 1023, 1},
-      {"above full", 5, 1023, 1},    {"negative", -1, 0, 0},     {"unconnected", std::nullopt, 0, 0},
+      {"half scale", 1.65, 512, 1},   {"one volt", 1.0, 310, 0},
+      {"full", 3.3, 1023, 1},         {"above full", 5, 1023, 1},
+      {"negative", -1, 0, 0},         {"unconnected", std::nullopt, 0, 0},
       {"just below", 1.6499, 511, 0}, {"not a number", NaN, NaN, 0},
   };
   for (const Case& c : cases) {
@@ -51,8 +56,12 @@ TEST(RunBoardApi, AnalogWriteDrivesAScaledVoltage) {
     SketchValue value;
     double volts;
   };
-  const Case cases[] = {{num(128), 1.656470588235294}, {num(127.5), 1.65}, {num(300), 3.3},
-                        {num(-5), 0},                  {txt("255"), 3.3},  {txt("abc"), NaN}};
+  const Case cases[] = {{num(128), 1.656470588235294},
+                        {num(127.5), 1.65},
+                        {num(300), 3.3},
+                        {num(-5), 0},
+                        {txt("255"), 3.3},
+                        {txt("abc"), NaN}};
   for (const Case& c : cases) {
     SCOPED_TRACE(toText(c.value));
     BoardState board;

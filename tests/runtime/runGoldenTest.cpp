@@ -24,7 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path goldenDir() { return fs::path(SPARKBENCH_SOURCE_DIR) / "tests/runtime/golden"; }
+fs::path goldenDir() {
+  return fs::path(SPARKBENCH_SOURCE_DIR) / "tests/runtime/golden";
+}
 
 std::string readAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -105,7 +107,8 @@ TEST_P(GoldenSketch, PrintsWhatItsExpectedFileLists) {
   EXPECT_EQ(last.error, expected.error);
   if (expected.pins) {
     std::vector<std::string> pins;
-    for (const auto& [pin, volts] : last.pinDriveVolts) pins.push_back(pin + " " + numberToText(volts));
+    for (const auto& [pin, volts] : last.pinDriveVolts)
+      pins.push_back(pin + " " + numberToText(volts));
     EXPECT_EQ(pins, *expected.pins);
   }
 }
@@ -113,8 +116,10 @@ TEST_P(GoldenSketch, PrintsWhatItsExpectedFileLists) {
 INSTANTIATE_TEST_SUITE_P(Golden, GoldenSketch, testing::ValuesIn(goldenNames()),
                          [](const testing::TestParamInfo<std::string>& info) {
                            std::string name = info.param;
-                           std::replace_if(name.begin(), name.end(),
-                                           [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                           std::replace_if(
+                               name.begin(), name.end(),
+                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+                               '_');
                            return name;
                          });
 

@@ -49,8 +49,8 @@ void loop() { n++; Serial.println(n); Serial.println(millis()); }
     lines.insert(lines.end(), r.serialLog.begin(), r.serialLog.end());
   }
   // setup, then a pass per tick; millis counts from the first tick
-  EXPECT_EQ(lines, (std::vector<std::string>{"setup", "1", "100", "2", "200", "3", "300", "4",
-                                             "400"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"setup", "1", "100", "2", "200", "3", "300", "4", "400"}));
   runtime.setCode(counter + "\n");
   auto r = runtime.tick(1000, {});
   EXPECT_EQ(r.serialLog, (std::vector<std::string>{"setup"}));
@@ -66,8 +66,9 @@ void loop() { Serial.println("pass"); delay(100); nothing.here = 1; Serial.avail
   runtime.tick(0, {});
   EXPECT_EQ(runtime.tick(100, {}).serialLog, (std::vector<std::string>{"pass"}));
   SketchTickResult r = runtime.tick(200, {});
-  EXPECT_EQ(r.serialLog, (std::vector<std::string>{
-                             "[sim] 'nothing' is not simulated \u2014 calls are no-ops."}));
+  EXPECT_EQ(
+      r.serialLog,
+      (std::vector<std::string>{"[sim] 'nothing' is not simulated \u2014 calls are no-ops."}));
   ASSERT_TRUE(r.error.has_value());
   EXPECT_EQ(*r.error, "Line 2: 'Serial.available' is not a function");
   EXPECT_EQ(r.pinDriveVolts, (PinValueMap{{"D4", 3.3}}));

@@ -13,8 +13,12 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-SketchValue num(double n) { return SketchValue::number(n); }
-SketchValue txt(const char* s) { return SketchValue::text(s); }
+SketchValue num(double n) {
+  return SketchValue::number(n);
+}
+SketchValue txt(const char* s) {
+  return SketchValue::text(s);
+}
 
 struct CountingReporter : StubReporter {
   std::vector<std::string> labels;
@@ -27,13 +31,25 @@ TEST(RunValues, NumberToTextUsesShortestRoundTripForm) {
     const char* out;
   };
   const Case cases[] = {
-      {3, "3"},           {3.5, "3.5"},         {0.1 + 0.2, "0.30000000000000004"},
-      {1e20, "100000000000000000000"},          {1e21, "1e+21"},
-      {1.5e-7, "1.5e-7"}, {0.000001, "0.000001"}, {1e-7, "1e-7"},
-      {-0.0, "0"},        {-2.5, "-2.5"},        {NaN, "NaN"},
-      {INF, "Infinity"},  {-INF, "-Infinity"},   {123456789012345680000.0, "123456789012345680000"},
-      {5e-324, "5e-324"}, {1.7976931348623157e308, "1.7976931348623157e+308"},
-      {100, "100"},       {0.5, "0.5"},          {2147483648.0, "2147483648"},
+      {3, "3"},
+      {3.5, "3.5"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1e20, "100000000000000000000"},
+      {1e21, "1e+21"},
+      {1.5e-7, "1.5e-7"},
+      {0.000001, "0.000001"},
+      {1e-7, "1e-7"},
+      {-0.0, "0"},
+      {-2.5, "-2.5"},
+      {NaN, "NaN"},
+      {INF, "Infinity"},
+      {-INF, "-Infinity"},
+      {123456789012345680000.0, "123456789012345680000"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {100, "100"},
+      {0.5, "0.5"},
+      {2147483648.0, "2147483648"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out);
@@ -47,13 +63,37 @@ TEST(RunValues, TextToNumberReadsNumeralsOnly) {
     double out;
   };
   const Case cases[] = {
-      {"", 0},        {"  \t\n", 0},   {" 42 ", 42},     {"-3.5", -3.5},   {"+7", 7},
-      {".5", 0.5},    {"5.", 5},       {"1e3", 1000},    {"2E-2", 0.02},   {"0x1F", 31},
-      {"0o17", 15},   {"0b101", 5},    {"Infinity", INF}, {"-Infinity", -INF},
-      {"1e400", INF}, {"-1e400", -INF}, {"1e-400", 0},    {"007", 7},
-      {"\xC2\xA0" "8\xE2\x80\x83", 8},  // no-break space and em space around
-      {"abc", NaN},   {"12px", NaN},   {"-0x10", NaN},   {"0x", NaN},     {"1e", NaN},
-      {".", NaN},     {"inf", NaN},    {"1 2", NaN},     {"0b102", NaN},  {"--1", NaN},
+      {"", 0},
+      {"  \t\n", 0},
+      {" 42 ", 42},
+      {"-3.5", -3.5},
+      {"+7", 7},
+      {".5", 0.5},
+      {"5.", 5},
+      {"1e3", 1000},
+      {"2E-2", 0.02},
+      {"0x1F", 31},
+      {"0o17", 15},
+      {"0b101", 5},
+      {"Infinity", INF},
+      {"-Infinity", -INF},
+      {"1e400", INF},
+      {"-1e400", -INF},
+      {"1e-400", 0},
+      {"007", 7},
+      {"\xC2\xA0"
+       "8\xE2\x80\x83",
+       8},  // no-break space and em space around
+      {"abc", NaN},
+      {"12px", NaN},
+      {"-0x10", NaN},
+      {"0x", NaN},
+      {"1e", NaN},
+      {".", NaN},
+      {"inf", NaN},
+      {"1 2", NaN},
+      {"0b102", NaN},
+      {"--1", NaN},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
@@ -108,9 +148,9 @@ TEST(RunValues, ToInt32WrapsModulo2To32) {
     double in;
     std::int32_t out;
   };
-  const Case cases[] = {{5.7, 5},          {-5.7, -5},          {2147483648.0, -2147483647 - 1},
-                        {4294967296.0, 0}, {4294967297.0, 1},   {-2147483649.0, 2147483647},
-                        {NaN, 0},          {INF, 0},            {-INF, 0},
+  const Case cases[] = {{5.7, 5},          {-5.7, -5},        {2147483648.0, -2147483647 - 1},
+                        {4294967296.0, 0}, {4294967297.0, 1}, {-2147483649.0, 2147483647},
+                        {NaN, 0},          {INF, 0},          {-INF, 0},
                         {1e20, 1661992960}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);

@@ -17,7 +17,8 @@ class CircuitBuilder {
   // A catalogue part with its default properties, `overrides` written over them.
   ComponentPtr add(const std::string& type, Json overrides = Json::object()) {
     const std::string id = type + "-" + std::to_string(components_.size() + 1);
-    ComponentPtr made = createComponent(id, type, 80.0 * static_cast<double>(components_.size()), 0);
+    ComponentPtr made =
+        createComponent(id, type, 80.0 * static_cast<double>(components_.size()), 0);
     Component copy = *made;
     for (const auto& [key, value] : overrides.items()) copy.properties[key] = value;
     components_.push_back(std::make_shared<const Component>(std::move(copy)));

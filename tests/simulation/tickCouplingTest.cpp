@@ -58,7 +58,8 @@ TEST(TickPulseInputs, EchoWiredToAPinGivesTheDistanceAsAPulse) {
   builder.wire(CircuitBuilder::pin(noDistance, "ECHO"), CircuitBuilder::pin(board, "D2"));
   const Graph graph = buildGraph(builder.circuit());
   std::vector<const Component*> sensors;
-  for (const ComponentPtr& part : {near, far, loose, noDistance}) sensors.push_back(&inGraph(graph, part));
+  for (const ComponentPtr& part : {near, far, loose, noDistance})
+    sensors.push_back(&inGraph(graph, part));
 
   EXPECT_EQ(readPulseInputs(inGraph(graph, board), sensors),
             (PinValueMap{{"D2", 0.0}, {"D5", 1160.0}, {"D9", 35.0 * 58}}));
@@ -72,8 +73,9 @@ TEST(TickPulseInputs, ALaterSensorOnTheSamePinWins) {
   builder.wire(CircuitBuilder::pin(first, "ECHO"), CircuitBuilder::pin(board, "D5"));
   builder.wire(CircuitBuilder::pin(second, "ECHO"), CircuitBuilder::pin(board, "D5"));
   const Graph graph = buildGraph(builder.circuit());
-  EXPECT_EQ(readPulseInputs(inGraph(graph, board), {&inGraph(graph, first), &inGraph(graph, second)}),
-            (PinValueMap{{"D5", 580.0}}));
+  EXPECT_EQ(
+      readPulseInputs(inGraph(graph, board), {&inGraph(graph, first), &inGraph(graph, second)}),
+      (PinValueMap{{"D5", 580.0}}));
 }
 
 TEST(TickPinDrives, DrivenPinsAreHeldAgainstTheBoardsGround) {
@@ -117,8 +119,8 @@ TEST(TickBusOled, OnlyADisplayWithBothBusLinesOnTheBoardsBusIsFound) {
   const Component& copy = inGraph(graph, board);
 
   EXPECT_EQ(findBusOled(copy, {&inGraph(graph, crossed), &inGraph(graph, halfWired)}), nullptr);
-  EXPECT_EQ(findBusOled(copy, {&inGraph(graph, crossed), &inGraph(graph, first),
-                               &inGraph(graph, second)}),
+  EXPECT_EQ(findBusOled(
+                copy, {&inGraph(graph, crossed), &inGraph(graph, first), &inGraph(graph, second)}),
             &inGraph(graph, first));
 
   Component withoutBus = copy;
@@ -180,9 +182,8 @@ TEST(TickSerialHistory, AppendsAndKeepsTheLastLinesPerBoard) {
   const SerialHistory before = {
       {"busy", linesOf(numbered(0, 150))}, {"quiet", quiet}, {"removed", removed}};
 
-  const SerialHistory after =
-      appendSerialLines(before, {{"busy", numbered(150, 100)}, {"quiet", {}}, {"new", {"a"}},
-                                 {"silent", {}}});
+  const SerialHistory after = appendSerialLines(
+      before, {{"busy", numbered(150, 100)}, {"quiet", {}}, {"new", {"a"}}, {"silent", {}}});
   EXPECT_EQ(*after.at("busy"), numbered(50, 200));
   EXPECT_EQ(after.at("quiet"), quiet);      // printed nothing: the very same list
   EXPECT_EQ(after.at("removed"), removed);  // not pruned

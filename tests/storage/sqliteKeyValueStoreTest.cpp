@@ -1,5 +1,3 @@
-#include "host/sqliteKeyValueStore.hpp"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,6 +8,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include "host/sqliteKeyValueStore.hpp"
 
 namespace sparkbench {
 namespace {
@@ -58,8 +58,7 @@ TEST(SqliteKeyValueStore, SetGetRemoveAndReopen) {
   EXPECT_EQ(store->get("k'); DROP TABLE kv; --"), std::string("a\0b", 3));
   EXPECT_EQ(store->get("empty"), "");
   EXPECT_FALSE(store->get("gone"));
-  EXPECT_EQ(std::filesystem::status(file.parent_path()).permissions() &
-                std::filesystem::perms::all,
+  EXPECT_EQ(std::filesystem::status(file.parent_path()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all);
 }
 
@@ -96,7 +95,8 @@ TEST(SqliteKeyValueStore, DefaultPathFollowsXdgDataHome) {
 // The value written for round n: its number, then filler whose length and letter depend on n,
 // so a value torn between two rounds never reads back as a well-formed one.
 std::string valueFor(long round) {
-  std::string filler(1000 + static_cast<std::size_t>(round % 5000), static_cast<char>('a' + round % 26));
+  std::string filler(1000 + static_cast<std::size_t>(round % 5000),
+                     static_cast<char>('a' + round % 26));
   return std::to_string(round) + ":" + filler + ":" + std::to_string(round);
 }
 

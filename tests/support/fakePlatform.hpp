@@ -59,10 +59,10 @@ class ManualTime : public TimerScheduler, public Clock {
   void advance(double ms) {
     double until = now + ms;
     while (true) {
-      auto next = std::min_element(pending.begin(), pending.end(),
-                                   [](const Pending& a, const Pending& b) {
-                                     return a.due < b.due || (a.due == b.due && a.id < b.id);
-                                   });
+      auto next =
+          std::min_element(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
+            return a.due < b.due || (a.due == b.due && a.id < b.id);
+          });
       if (next == pending.end() || next->due > until) break;
       now = next->due;
       std::function<void()> callback = std::move(next->callback);

@@ -54,7 +54,8 @@ TEST_F(SimTool, BareCircuitAndActiveCircuitChoice) {
       "terminals": [{"id": "ta", "componentId": "led-1", "x": -40, "y": 0, "nodeId": null},
                     {"id": "tb", "componentId": "led-1", "x": 40, "y": 0, "nodeId": null}],
       "properties": {"color": "red"}})";
-  const ToolRun lone = run({write("lone.json", R"({"components": [)" + led + R"(], "wires": []})")});
+  const ToolRun lone =
+      run({write("lone.json", R"({"components": [)" + led + R"(], "wires": []})")});
   ASSERT_EQ(lone.status, 0) << lone.err;
   const Json output = Json::parse(lone.out);
   EXPECT_TRUE(output.at("circuitId").is_null());

@@ -33,8 +33,10 @@ std::string writeProject(const std::string& name, const std::vector<Circuit>& ci
 TEST_F(TickSimTool, TicksReportTheBoardsOfTheActiveCircuit) {
   BlinkCircuit blink;
   CircuitBuilder background;
-  background.add("esp32", {{"code", "void setup() { Serial.println(\"elsewhere\"); }\nvoid loop() {}\n"}});
-  const std::string path = writeProject("tick-blink", {background.circuit(), blink.builder.circuit()});
+  background.add("esp32",
+                 {{"code", "void setup() { Serial.println(\"elsewhere\"); }\nvoid loop() {}\n"}});
+  const std::string path =
+      writeProject("tick-blink", {background.circuit(), blink.builder.circuit()});
 
   const ToolRun result = run({path, "--ticks", "30"});
   ASSERT_EQ(result.status, 0) << result.out;
@@ -57,11 +59,11 @@ TEST_F(TickSimTool, TicksReportTheBoardsOfTheActiveCircuit) {
 TEST_F(TickSimTool, ReportsDisplayPixelsAsHexAndRgbLevels) {
   CircuitBuilder builder;
   ComponentPtr board = builder.add(
-      "esp32",
-      {{"code", "void setup() {\n  display.drawPixel(0, 0, SSD1306_WHITE);\n"
-                "  display.drawPixel(5, 0, SSD1306_WHITE);\n  display.setCursor(2, 3);\n"
-                "  display.print(\"Hi\");\n  display.display();\n  digitalWrite(D2, HIGH);\n"
-                "  Serial.println(\"drawn\");\n}\nvoid loop() {}\n"}});
+      "esp32", {{"code",
+                 "void setup() {\n  display.drawPixel(0, 0, SSD1306_WHITE);\n"
+                 "  display.drawPixel(5, 0, SSD1306_WHITE);\n  display.setCursor(2, 3);\n"
+                 "  display.print(\"Hi\");\n  display.display();\n  digitalWrite(D2, HIGH);\n"
+                 "  Serial.println(\"drawn\");\n}\nvoid loop() {}\n"}});
   ComponentPtr oled = builder.add("oled96");
   ComponentPtr led = builder.add("rgbled");
   builder.wire(CircuitBuilder::pin(oled, "SCL"), CircuitBuilder::pin(board, "SCL"));
@@ -86,9 +88,13 @@ TEST_F(TickSimTool, ReportsDisplayPixelsAsHexAndRgbLevels) {
 
 TEST_F(TickSimTool, RejectsBadTickOptions) {
   const std::string example = std::string(SPARKBENCH_SOURCE_DIR) + "/examples/led-loop.json";
-  const std::vector<std::vector<std::string>> badOptions = {
-      {"--ticks", "0"}, {"--ticks", "-3"}, {"--ticks", "1.5"}, {"--ticks"}, {"--period", "50"},
-      {"--ticks", "3", "--period", "0"}, {"--ticks", "3", "--period", "nan"}};
+  const std::vector<std::vector<std::string>> badOptions = {{"--ticks", "0"},
+                                                            {"--ticks", "-3"},
+                                                            {"--ticks", "1.5"},
+                                                            {"--ticks"},
+                                                            {"--period", "50"},
+                                                            {"--ticks", "3", "--period", "0"},
+                                                            {"--ticks", "3", "--period", "nan"}};
   for (const auto& options : badOptions) {
     std::vector<std::string> args = {example};
     args.insert(args.end(), options.begin(), options.end());

@@ -41,8 +41,7 @@ void CanvasHarness::release(double x, double y, guint button) {
   sendButton(GDK_BUTTON_RELEASE, x, y, button, GDK_BUTTON1_MASK);
 }
 
-void CanvasHarness::sendButton(GdkEventType type, double x, double y, guint button,
-                               guint state) {
+void CanvasHarness::sendButton(GdkEventType type, double x, double y, guint button, guint state) {
   GdkWindow* target = canvas.get_window()->gobj();
   GdkEvent* event = gdk_event_new(type);
   event->button.window = GDK_WINDOW(g_object_ref(target));

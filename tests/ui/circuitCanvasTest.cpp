@@ -91,8 +91,8 @@ TEST(CircuitCanvas, DraggingAPartIsOneUndoStepAndSnapsToTheGrid) {
 
 TEST(CircuitCanvas, DrawingAWireSnapsToOtherTerminalsAndEndsWithTheNextPress) {
   CanvasHarness h;
-  const std::string battery = h.store.addComponent("battery", 200, 200);   // terminals 160, 240
-  const std::string resistor = h.store.addComponent("resistor", 400, 200); // terminals 360, 440
+  const std::string battery = h.store.addComponent("battery", 200, 200);    // terminals 160, 240
+  const std::string resistor = h.store.addComponent("resistor", 400, 200);  // terminals 360, 440
   h.store.selectComponent(resistor);
   const std::string start = h.component(battery)->terminals[1].id;
   const std::string end = h.component(resistor)->terminals[0].id;
@@ -206,8 +206,8 @@ TEST(CircuitCanvas, ThemeColoursReachTheNextFrame) {
     auto cr = Cairo::Context::create(surface);
     gtk_widget_draw(GTK_WIDGET(h.canvas.gobj()), cr->cobj());
     surface->flush();
-    const auto* row = reinterpret_cast<const std::uint32_t*>(surface->get_data() +
-                                                              100 * surface->get_stride());
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(surface->get_data() + 100 * surface->get_stride());
     return std::pair<std::uint32_t, std::uint32_t>{row[101] & 0xffffff, row[120] & 0xffffff};
   };
   applyTheme("dark");
@@ -232,8 +232,8 @@ Cairo::RefPtr<Cairo::ImageSurface> renderFrame(CircuitCanvas& canvas) {
 }
 
 std::uint32_t pixelAt(const Cairo::RefPtr<Cairo::ImageSurface>& surface, int x, int y) {
-  const auto* row = reinterpret_cast<const std::uint32_t*>(surface->get_data() +
-                                                            y * surface->get_stride());
+  const auto* row =
+      reinterpret_cast<const std::uint32_t*>(surface->get_data() + y * surface->get_stride());
   return row[x] & 0xffffff;
 }
 
@@ -260,7 +260,8 @@ TEST(CircuitCanvas, TheRunningSimulationLightsTheLedAndMovesCurrentDots) {
   int orange = 0;
   for (int t = 0; t <= 120; ++t) {
     const std::uint32_t p = pixelAt(frame, 240 + t, 400 - t);
-    if ((p >> 16 & 0xff) > 200 && (p >> 8 & 0xff) > 80 && (p >> 8 & 0xff) < 160 && (p & 0xff) < 80) {
+    if ((p >> 16 & 0xff) > 200 && (p >> 8 & 0xff) > 80 && (p >> 8 & 0xff) < 160 &&
+        (p & 0xff) < 80) {
       ++orange;
     }
   }

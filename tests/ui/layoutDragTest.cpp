@@ -1,8 +1,8 @@
 // End to end with real X input: dragging a palette tile with the mouse (xdotool) onto the
 // canvas adds the part where it is dropped; dropping it anywhere else adds nothing.
-#include <gtest/gtest.h>
 #include <glibmm/main.h>
 #include <glibmm/spawn.h>
+#include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
 #include "layoutTestSupport.hpp"
@@ -44,11 +44,18 @@ class LayoutDragTest : public ::testing::Test, public testing::WorkbenchFixture 
   void dragTile(const std::string& type, ScreenPoint to) {
     PaletteTile* tile = layout.palette().tile(type);
     ASSERT_NE(tile, nullptr);
-    ScreenPoint from = onScreen(*tile, tile->get_allocated_width() / 2,
-                                tile->get_allocated_height() / 2);
-    std::vector<std::string> argv = {"xdotool", "mousemove", std::to_string(from.x),
-                                     std::to_string(from.y), "sleep", "0.1", "mousedown", "1",
-                                     "sleep", "0.1"};
+    ScreenPoint from =
+        onScreen(*tile, tile->get_allocated_width() / 2, tile->get_allocated_height() / 2);
+    std::vector<std::string> argv = {"xdotool",
+                                     "mousemove",
+                                     std::to_string(from.x),
+                                     std::to_string(from.y),
+                                     "sleep",
+                                     "0.1",
+                                     "mousedown",
+                                     "1",
+                                     "sleep",
+                                     "0.1"};
     constexpr int STEPS = 6;
     for (int i = 1; i <= STEPS; ++i) {
       for (const std::string& word :
@@ -62,8 +69,7 @@ class LayoutDragTest : public ::testing::Test, public testing::WorkbenchFixture 
 
     GPid pid = 0;
     Glib::spawn_async("", argv, Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_DO_NOT_REAP_CHILD,
-                      Glib::SlotSpawnChildSetup(),
-                      &pid);
+                      Glib::SlotSpawnChildSetup(), &pid);
     bool finished = false;
     int status = -1;
     Glib::signal_child_watch().connect(

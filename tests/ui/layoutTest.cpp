@@ -54,10 +54,12 @@ TEST_F(LayoutTest, ColumnsAndACentredCanvasInALargeWindow) {
   EXPECT_NEAR(canvas.get_x(), (areaWidth - 960) / 2, 1);
   EXPECT_NEAR(canvas.get_y(), (areaHeight - 640) / 2, 1);
   // The scroll bars settle after the first allocations of a new window.
-  EXPECT_TRUE(testing::pumpUntil([&] {
-    return !layout.canvasArea().get_hscrollbar()->get_child_visible() &&
-           !layout.canvasArea().get_vscrollbar()->get_child_visible();
-  }, 2000));
+  EXPECT_TRUE(testing::pumpUntil(
+      [&] {
+        return !layout.canvasArea().get_hscrollbar()->get_child_visible() &&
+               !layout.canvasArea().get_vscrollbar()->get_child_visible();
+      },
+      2000));
 }
 
 TEST_F(LayoutTest, ScrollBarsWhenTheWindowIsSmallerThanTheCanvas) {

@@ -26,7 +26,9 @@ using guitest::pumpFor;
 using guitest::pumpPending;
 using guitest::pumpUntil;
 
-inline void pumpEvents() { pumpPending(); }
+inline void pumpEvents() {
+  pumpPending();
+}
 
 class ScriptedConfirmation : public ConfirmationBox {
  public:
@@ -76,8 +78,9 @@ struct WorkbenchFixture : StoreFixture {
   NoFiles files;
   StillClock monotonicClock;
   UnansweredRequests requests;
-  WorkbenchServices services{platform.storage, platform.time, platform.time, monotonicClock,
-                             files, files, confirmation, requests};
+  WorkbenchServices services{platform.storage, platform.time, platform.time,
+                             monotonicClock,   files,         files,
+                             confirmation,     requests};
 };
 
 inline void collect(Gtk::Widget& widget, std::vector<Gtk::Widget*>& out) {

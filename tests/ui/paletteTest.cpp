@@ -40,8 +40,8 @@ TEST(ComponentPalette, TilesAreCopyDragSourcesOfTheirType) {
     ASSERT_NE(tile, nullptr);
     GtkTargetList* targets = gtk_drag_source_get_target_list(GTK_WIDGET(tile->gobj()));
     ASSERT_NE(targets, nullptr);
-    EXPECT_TRUE(gtk_target_list_find(targets, gdk_atom_intern_static_string(COMPONENT_DRAG_TYPE),
-                                     nullptr));
+    EXPECT_TRUE(
+        gtk_target_list_find(targets, gdk_atom_intern_static_string(COMPONENT_DRAG_TYPE), nullptr));
   }
 }
 

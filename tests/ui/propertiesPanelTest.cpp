@@ -77,12 +77,18 @@ TEST_F(PropertiesPanelTest, EachTypeGetsItsEditorGroups) {
     std::vector<std::string> editors;  // widget names of the editors shown
     const char* caption;               // the first label of its first group, if any
   };
-  const std::vector<std::string> all = {"resistance-field", "voltage-field", "current-field",
-                                        "distance-field",   "color-menu",    "sketch-editor",
+  const std::vector<std::string> all = {"resistance-field", "voltage-field",   "current-field",
+                                        "distance-field",   "color-menu",      "sketch-editor",
                                         "toggle-button",    "resistor-presets"};
   const Case cases[] = {
-      {"resistor", "Resistor", {"resistance-field", "resistor-presets"}, "Resistance \u2014 220 \u03a9"},
-      {"motor", "DC Motor", {"resistance-field", "resistor-presets"}, "Resistance \u2014 20 \u03a9"},
+      {"resistor",
+       "Resistor",
+       {"resistance-field", "resistor-presets"},
+       "Resistance \u2014 220 \u03a9"},
+      {"motor",
+       "DC Motor",
+       {"resistance-field", "resistor-presets"},
+       "Resistance \u2014 20 \u03a9"},
       {"battery", "Battery", {"voltage-field"}, "Voltage \u2014 5 V"},
       {"solarcell", "Solar Cell", {"voltage-field"}, "Voltage \u2014 0.5 V"},
       {"diode", "Diode", {"voltage-field"}, "Voltage \u2014 0.7 V"},
@@ -153,12 +159,10 @@ TEST_F(PropertiesPanelTest, NumberFieldsStoreWhatIsTyped) {
     double stored;  // what the part holds afterwards
   };
   const Case cases[] = {
-      {"", 0},         // an emptied field stores 0
-      {"-3", -3},      // below the minimum: stored as typed
-      {"2.5", 2.5},
-      {"1e1", 10},
-      {"abc", 0},      // letters are not taken: the field is empty again
-      {"-", 0},        // not a number yet: nothing stored, the text stays
+      {"", 0},                                   // an emptied field stores 0
+      {"-3", -3},                                // below the minimum: stored as typed
+      {"2.5", 2.5},    {"1e1", 10}, {"abc", 0},  // letters are not taken: the field is empty again
+      {"-", 0},                                  // not a number yet: nothing stored, the text stays
       {"1e999", 1e99},  // past the largest number: the last number typed stays
       {" 7 ", 7},       // blanks are not taken
   };
@@ -215,7 +219,8 @@ TEST_F(PropertiesPanelTest, ArrowKeysStepTheValue) {
 TEST_F(PropertiesPanelTest, PresetsColourMenuAndToggleAreOneStepEach) {
   std::string resistor = store.addComponent("resistor", 200, 200);
   std::size_t before = undoSteps();
-  for (const char* preset : {"100 \u03a9", "4.7 k\u03a9", "100 k\u03a9"}) ASSERT_NE(findButton(panel, preset), nullptr) << preset;
+  for (const char* preset : {"100 \u03a9", "4.7 k\u03a9", "100 k\u03a9"})
+    ASSERT_NE(findButton(panel, preset), nullptr) << preset;
   findButton(panel, "1 k\u03a9")->clicked();
   EXPECT_EQ(numberProperty(*component(resistor), "resistance", -1), 1000);
   EXPECT_EQ(findNamed<Gtk::Entry>(panel, "resistance-field")->get_text(), "1000");
@@ -324,8 +329,7 @@ TEST_F(PropertiesSimulationTest, RangeWarningFollowsTheSolve) {
 
 TEST_F(PropertiesSimulationTest, BoardErrorAndSerialLinesFollowTheTicks) {
   std::string board = store.addComponent("esp32", 400, 300);
-  store.setProperty(board, "code",
-                    Json("void setup() {\n}\nint x = ;\nvoid loop() {\n}\n"));
+  store.setProperty(board, "code", Json("void setup() {\n}\nint x = ;\nvoid loop() {\n}\n"));
   tick();
   auto* error = findNamed<Gtk::Label>(panel, "sketch-error");
   ASSERT_NE(error, nullptr);

@@ -1,7 +1,7 @@
 // The toolbar on real widgets: enabled states, delete with and without confirmation, the Save
 // button and its note, and dialog buttons.
-#include <gtest/gtest.h>
 #include <gdkmm/cursor.h>
+#include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
 #include "layoutTestSupport.hpp"
@@ -177,9 +177,9 @@ TEST_F(ToolbarTest, DialogButtonsKeepTheirOrderAndOpenAFreshDialogEachTime) {
   for (Gtk::Widget* widget : testing::descendants(toolbar())) {
     if (auto* button = dynamic_cast<Gtk::Button*>(widget)) order.push_back(button->get_label());
   }
-  const std::vector<std::string> expected = {"Rotate",  "Delete",      "Undo",
-                                             "Redo",    "My Projects", "Settings",
-                                             "Diagnostics", "Learn",   "Save"};
+  const std::vector<std::string> expected = {"Rotate",      "Delete",      "Undo",
+                                             "Redo",        "My Projects", "Settings",
+                                             "Diagnostics", "Learn",       "Save"};
   EXPECT_EQ(order, expected);
 
   toolbar().dialogButton(ToolbarDialog::Settings)->clicked();

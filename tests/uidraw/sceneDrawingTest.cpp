@@ -19,9 +19,7 @@ struct Fixture {
   std::vector<ComponentPtr> components{battery, resistor, board, led};
   SolveResult result;
 
-  Fixture() {
-    result.branchCurrents = {{"battery", 0.0139}, {"resistor", 0.0139}, {"led", 0.012}};
-  }
+  Fixture() { result.branchCurrents = {{"battery", 0.0139}, {"resistor", 0.0139}, {"led", 0.012}}; }
   const std::string& pin(const ComponentPtr& c, std::size_t i) const { return c->terminals[i].id; }
 };
 
@@ -33,10 +31,16 @@ TEST(WireCurrent, TakesTheCurrentOfThePartAtOneEnd) {
     double expected;
   };
   const Case cases[] = {
-      {"leaves the battery at its plus end", {"w", f.pin(f.battery, 1), f.pin(f.resistor, 0)}, 0.0139},
+      {"leaves the battery at its plus end",
+       {"w", f.pin(f.battery, 1), f.pin(f.resistor, 0)},
+       0.0139},
       // Drawn the other way round: the resistor's end gives the same motion.
-      {"drawn from the resistor back to the battery", {"w", f.pin(f.resistor, 0), f.pin(f.battery, 1)}, -0.0139},
-      {"enters the battery at its minus end", {"w", f.pin(f.battery, 0), f.pin(f.resistor, 1)}, -0.0139},
+      {"drawn from the resistor back to the battery",
+       {"w", f.pin(f.resistor, 0), f.pin(f.battery, 1)},
+       -0.0139},
+      {"enters the battery at its minus end",
+       {"w", f.pin(f.battery, 0), f.pin(f.resistor, 1)},
+       -0.0139},
       // The board has no branch current, so the LED's end decides.
       {"board pin to LED", {"w", f.pin(f.board, 13), f.pin(f.led, 0)}, 0.012},
       {"LED to board pin", {"w", f.pin(f.led, 0), f.pin(f.board, 13)}, -0.012},
@@ -59,8 +63,10 @@ TEST(DrawScene, BackgroundAndGridFollowTheThemeAndTheGridSetting) {
     Canvas canvas(CANVAS_WIDTH, CANVAS_HEIGHT);
     drawScene(canvas.cr, scene);
     // Lines at x + 0.5 fill the pixel column x exactly.
-    EXPECT_TRUE(testing::near(canvas.at(40, 300), grid ? hexPixel(0x262626) : hexPixel(0x111111), 1));
-    EXPECT_TRUE(testing::near(canvas.at(300, 600), grid ? hexPixel(0x262626) : hexPixel(0x111111), 1));
+    EXPECT_TRUE(
+        testing::near(canvas.at(40, 300), grid ? hexPixel(0x262626) : hexPixel(0x111111), 1));
+    EXPECT_TRUE(
+        testing::near(canvas.at(300, 600), grid ? hexPixel(0x262626) : hexPixel(0x111111), 1));
     EXPECT_TRUE(testing::near(canvas.at(959, 639), hexPixel(0x111111), 1));
     EXPECT_TRUE(testing::near(canvas.at(41, 301), hexPixel(0x111111), 1));
   }

@@ -138,8 +138,8 @@ TEST(DrawComponent, RgbLedTriangleGlowsPurpleAndIsGradientFilled) {
 TEST(DrawComponent, MotorRotorTurnsWithTimeAndActivity) {
   auto rotorPixels = [](double activity, double time, int x0, int y0, int x1, int y1) {
     Canvas canvas;
-    drawComponent(canvas.cr, makePart("motor", 120, 100), DrawOptions{.activity = activity,
-                                                                      .time = time});
+    drawComponent(canvas.cr, makePart("motor", 120, 100),
+                  DrawOptions{.activity = activity, .time = time});
     return canvas.countNear(x0, y0, x1, y1, ORANGE, 50);
   };
   // At time 0 the rotor points right, from the centre out to (134, 100).

@@ -50,7 +50,8 @@ TEST(DrawCurrentFlow, DotsMoveWithTheCurrent) {
     auto centres = dotCentres(canvas);
     ASSERT_FALSE(centres.empty());
     EXPECT_NEAR(centres.front(), c.firstDot, 1.5);
-    for (std::size_t i = 1; i < centres.size(); ++i) EXPECT_NEAR(centres[i] - centres[i - 1], 24, 1.5);
+    for (std::size_t i = 1; i < centres.size(); ++i)
+      EXPECT_NEAR(centres[i] - centres[i - 1], 24, 1.5);
     EXPECT_GT(centres.back(), 200 - 24 - 2);
   }
 }
@@ -82,7 +83,8 @@ TEST(DrawCurrentFlow, AFarOffEndOnlyCostsTheVisibleStretch) {
   drawCurrentFlow(canvas.cr, {-1e12, 50}, {200, 50}, 0.01, 0.1);
   auto centres = dotCentres(canvas);
   ASSERT_GT(centres.size(), 5u);
-  for (std::size_t i = 1; i < centres.size(); ++i) EXPECT_NEAR(centres[i] - centres[i - 1], 24, 1.5);
+  for (std::size_t i = 1; i < centres.size(); ++i)
+    EXPECT_NEAR(centres[i] - centres[i - 1], 24, 1.5);
 }
 
 TEST(DrawWire, SolidAndDashed) {
