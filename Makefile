@@ -6,7 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup configure build run test sanitize-test fuzz fuzz-smoke bench format check-format clean
+.PHONY: all setup configure build run test sanitize-test fuzz fuzz-smoke bench format check-format deb deb-test clean
 
 all: build
 
@@ -44,6 +44,12 @@ bench: build
 
 format:
 	@git ls-files '*.cpp' '*.hpp' | xargs -r clang-format -i
+
+deb: setup
+	@bash scripts/build-deb.sh
+
+deb-test: deb
+	@bash scripts/test-deb.sh
 
 check-format:
 	@bash scripts/check-format.sh
