@@ -6,7 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup configure build run test sanitize-test fuzz fuzz-smoke bench format check-format deb deb-test clean
+.PHONY: all setup configure build run test sanitize-test fuzz fuzz-smoke bench format check-format deb deb-test assistant-dev clean
 
 all: build
 
@@ -50,6 +50,9 @@ deb: setup
 
 deb-test: deb
 	@bash scripts/test-deb.sh
+
+assistant-dev:
+	@python3 tools/assistant_dev_service.py
 
 check-format:
 	@bash scripts/check-format.sh
