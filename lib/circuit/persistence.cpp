@@ -30,15 +30,7 @@ std::optional<Circuit> readCircuitData(const Json& value) {
 }
 
 std::optional<ProjectCircuit> readProjectCircuit(const Json& value) {
-  if (!value.is_object() || !hasString(value, "id") || !hasString(value, "name")) {
-    return std::nullopt;
-  }
-  auto circuit = value.find("circuit");
-  if (circuit == value.end()) return std::nullopt;
-  std::optional<Circuit> data = readCircuitData(*circuit);
-  if (!data) return std::nullopt;
-  return ProjectCircuit{value["id"].get<std::string>(), value["name"].get<std::string>(),
-                        std::move(*data)};
+  return projectCircuitFromJson(value, "circuit").value;
 }
 
 // A non-empty array whose every element is a readable project circuit.
@@ -137,22 +129,59 @@ std::string writeProjectExport(const Project& project) {
   return writeJson(json, 2);
 }
 
-std::optional<ProjectExport> readProjectExport(std::string_view text) {
-  std::optional<Json> parsed = parseBounded(text);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
-  const Json& value = *parsed;
-  if (!hasNumber(value, "version") || !hasString(value, "name") ||
-      !hasString(value, "activeCircuitId")) {
-    return std::nullopt;
+ReadResult<ProjectCircuit> projectCircuitFromJson(const Json& value, const std::string& path) {
+  using Result = ReadResult<ProjectCircuit>;
+  if (!value.is_object()) return Result::failure(expectedMessage(path, "an object", &value));
+  for (const char* key : {"id", "name"}) {
+    if (!hasString(value, key)) {
+      const auto it = value.find(key);
+      return Result::failure(
+          expectedMessage(path + "." + key, "a string", it == value.end() ? nullptr : &*it));
+    }
   }
-  std::optional<std::vector<ProjectCircuit>> circuits = readCircuitArray(value);
-  if (!circuits) return std::nullopt;
+  const auto circuit = value.find("circuit");
+  if (circuit == value.end())
+    return Result::failure(path + ".circuit: expected an object, missing");
+  ReadResult<Circuit> data = circuitFromJson(*circuit, path + ".circuit");
+  if (!data) return Result::failure(std::move(data.error));
+  return Result::success(ProjectCircuit{value["id"].get<std::string>(),
+                                        value["name"].get<std::string>(), std::move(*data.value)});
+}
+
+ReadResult<ProjectExport> projectExportFromJson(const Json& value) {
+  using Result = ReadResult<ProjectExport>;
+  if (!value.is_object()) {
+    return Result::failure(expectedMessage("project export", "an object", &value));
+  }
+  auto mismatch = [&](const char* key, const char* what) {
+    const auto it = value.find(key);
+    return Result::failure(expectedMessage(key, what, it == value.end() ? nullptr : &*it));
+  };
+  if (!hasNumber(value, "version")) return mismatch("version", "a number");
+  if (!hasString(value, "name")) return mismatch("name", "a string");
+  const auto circuits = value.find("circuits");
+  if (circuits == value.end() || !circuits->is_array() || circuits->empty()) {
+    return mismatch("circuits", "an array of at least one circuit");
+  }
+  if (!hasString(value, "activeCircuitId")) return mismatch("activeCircuitId", "a string");
   ProjectExport result;
   result.version = value["version"].get<double>();
   result.name = value["name"].get<std::string>();
-  result.circuits = std::move(*circuits);
   result.activeCircuitId = value["activeCircuitId"].get<std::string>();
-  return result;
+  result.circuits.reserve(circuits->size());
+  for (std::size_t i = 0; i < circuits->size(); ++i) {
+    ReadResult<ProjectCircuit> circuit =
+        projectCircuitFromJson((*circuits)[i], "circuits[" + std::to_string(i) + "]");
+    if (!circuit) return Result::failure(std::move(circuit.error));
+    result.circuits.push_back(std::move(*circuit.value));
+  }
+  return Result::success(std::move(result));
+}
+
+ReadResult<ProjectExport> readProjectExport(std::string_view text) {
+  ReadResult<Json> parsed = parseJson(text);
+  if (!parsed) return ReadResult<ProjectExport>::failure(std::move(parsed.error));
+  return projectExportFromJson(*parsed.value);
 }
 
 }  // namespace sparkbench

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/circuit/projects.hpp"
+#include "lib/circuit/records/circuitJson.hpp"
 
 namespace sparkbench {
 
@@ -41,8 +42,15 @@ struct ProjectExport {
   std::string activeCircuitId;
 };
 
-// A valid export: an object with a numeric version, a string name, a string activeCircuitId
-// and at least one circuit, each with a string id, a string name and readable circuit data.
-std::optional<ProjectExport> readProjectExport(std::string_view text);
+// A valid export: an object with a numeric version, a string name, at least one circuit, each
+// with a string id, a string name and readable circuit data, and a string activeCircuitId (which
+// need not match a circuit; import then opens the first). Otherwise the error names the path of the
+// first bad value, as in "circuits[1].circuit.components[0].x: expected a number, found a string".
+// The window's import and the headless tool both read exports here.
+ReadResult<ProjectExport> readProjectExport(std::string_view text);
+ReadResult<ProjectExport> projectExportFromJson(const Json& value);
+
+// One element of an export's (or a stored project's) "circuits" array.
+ReadResult<ProjectCircuit> projectCircuitFromJson(const Json& value, const std::string& path);
 
 }  // namespace sparkbench

@@ -274,8 +274,9 @@ std::optional<std::string> CircuitStore::exportProject(std::string id) const {
 }
 
 std::optional<std::string> CircuitStore::importProject(const std::string& text) {
-  std::optional<ProjectExport> file = readProjectExport(text);
-  if (!file) return std::nullopt;
+  ReadResult<ProjectExport> read = readProjectExport(text);
+  if (!read) return std::nullopt;
+  ProjectExport* file = &*read.value;
   Project project;
   project.id = generateId();
   project.name = file->name;

@@ -6,8 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "lib/circuit/circuitStore.hpp"
+#include "lib/circuit/persistence.hpp"
 #include "lib/circuit/records/circuitJson.hpp"
 #include "lib/simulation/solver.hpp"
+#include "tests/support/fakePlatform.hpp"
 #include "tests/support/toolRun.hpp"
 
 namespace sparkbench {
@@ -85,9 +88,12 @@ TEST_F(SimTool, BadInputExitsWithThreeAndOneLineNamingTheFile) {
       {"missing.json", "", "cannot open"},
       {"text.json", "hello", "not valid JSON"},
       {"latin1.json", "{\"name\": \"caf\xe9\"}", "not UTF-8"},
-      {"array.json", "[]", "expected a project export"},
-      {"shape.json", R"({"components": [], "wires": {}})", "expected a project export"},
-      {"empty.json", R"({"circuits": []})", "circuits: expected an array"},
+      {"array.json", "[]", "project export: expected an object, found an array"},
+      {"other.json", R"({"title": "x"})", "expected a project export"},
+      {"shape.json", R"({"components": [], "wires": {}})",
+       "circuit.wires: expected an array, found an object"},
+      {"empty.json", R"({"version": 2, "name": "P", "circuits": []})",
+       "circuits: expected an array of at least one circuit, found an array"},
       {"badpart.json",
        R"({"components": [{"id": "a", "type": "led", "x": "left", "y": 0}], "wires": []})",
        "circuit.components[0].x: expected a number"},
@@ -108,9 +114,56 @@ TEST_F(SimTool, BadInputExitsWithThreeAndOneLineNamingTheFile) {
   EXPECT_NE(directory.err.find("is a directory"), std::string::npos);
 }
 
+// The tool reads exports with the window's reader: what Import refuses, the tool refuses too, and
+// its message is the reader's, naming where the file is wrong.
+TEST_F(SimTool, RefusesWhatImportRefusesWithTheSameReason) {
+  const Json good = Json::parse(slurp(EXAMPLE));
+  struct Case {
+    const char* name;
+    void (*edit)(Json&);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"no version", [](Json& j) { j.erase("version"); }, "version: expected a number, missing"},
+      {"no name", [](Json& j) { j.erase("name"); }, "name: expected a string, missing"},
+      {"no active id", [](Json& j) { j.erase("activeCircuitId"); },
+       "activeCircuitId: expected a string, missing"},
+      {"bad second circuit",
+       [](Json& j) {
+         j["circuits"].push_back(j["circuits"][0]);
+         j["circuits"][1]["circuit"]["components"][0]["x"] = "left";
+       },
+       "circuits[1].circuit.components[0].x: expected a number, found a string"},
+      {"nameless circuit", [](Json& j) { j["circuits"][0].erase("name"); },
+       "circuits[0].name: expected a string, missing"},
+      {"array", [](Json& j) { j = Json::array({j}); }, "expected an object, found an array"},
+  };
+  testing::FakePlatform fake;
+  CircuitStore store(fake.platform());
+  store.initProjects();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json file = good;
+    c.edit(file);
+    const std::string text = writeJson(file, 2);
+    EXPECT_FALSE(store.importProject(text));
+    const ReadResult<ProjectExport> read = readProjectExport(text);
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.error.find(c.reason), std::string::npos) << read.error;
+    const fs::path path = write("refused.json", text);
+    for (const char* ticks : {"", "--ticks=2"}) {
+      std::vector<std::string> args = {path.string()};
+      if (*ticks) args.push_back(ticks);
+      const ToolRun result = run(args);
+      EXPECT_EQ(result.status, 3);
+      EXPECT_EQ(result.err, "sparkbench-sim: " + path.string() + ": " + read.error + "\n");
+    }
+  }
+}
+
 TEST_F(SimTool, WrongArgumentsExitWithTwoAndAUsageLine) {
   const std::vector<std::vector<std::string>> cases = {
-      {}, {EXAMPLE, EXAMPLE}, {"--frobnicate", EXAMPLE}, {"--help=yes"}};
+      {}, {EXAMPLE, EXAMPLE}, {"--frobnicate", EXAMPLE}, {"-x", EXAMPLE}, {"--help=yes"}};
   for (const auto& args : cases) {
     SCOPED_TRACE(args.empty() ? "(none)" : args.front());
     const ToolRun result = run(args);

@@ -95,15 +95,11 @@ std::string describe(const Json& value) {
   return "an unreadable value";
 }
 
-std::string expected(const std::string& path, const char* what, const Json* found) {
-  return path + ": expected " + what + (found ? ", found " + describe(*found) : ", missing");
-}
-
 bool readString(const Json& object, const char* key, const std::string& path, std::string& out,
                 std::string& error) {
   const Json* value = field(object, key);
   if (!value || !value->is_string()) {
-    error = expected(path + "." + key, "a string", value);
+    error = expectedMessage(path + "." + key, "a string", value);
     return false;
   }
   out = value->get<std::string>();
@@ -119,7 +115,7 @@ bool readNumber(const Json& object, const char* key, const std::string& path,
     return true;
   }
   if (!value || !value->is_number()) {
-    error = expected(path + "." + key, "a number", value);
+    error = expectedMessage(path + "." + key, "a number", value);
     return false;
   }
   out = value->get<double>();
@@ -128,10 +124,14 @@ bool readNumber(const Json& object, const char* key, const std::string& path,
 
 }  // namespace
 
+std::string expectedMessage(const std::string& path, const char* what, const Json* found) {
+  return path + ": expected " + what + (found ? ", found " + describe(*found) : ", missing");
+}
+
 ReadResult<Terminal> terminalFromJson(const Json& value, const std::string& ownerId,
                                       const std::string& path) {
   using Result = ReadResult<Terminal>;
-  if (!value.is_object()) return Result::failure(expected(path, "an object", &value));
+  if (!value.is_object()) return Result::failure(expectedMessage(path, "an object", &value));
   Terminal terminal;
   std::string error;
   if (!readString(value, "id", path, terminal.id, error)) return Result::failure(error);
@@ -148,11 +148,12 @@ ReadResult<Terminal> terminalFromJson(const Json& value, const std::string& owne
   }
   if (const Json* nodeId = field(value, "nodeId"); nodeId && !nodeId->is_null()) {
     if (!nodeId->is_string())
-      return Result::failure(expected(path + ".nodeId", "a string or null", nodeId));
+      return Result::failure(expectedMessage(path + ".nodeId", "a string or null", nodeId));
     terminal.nodeId = nodeId->get<std::string>();
   }
   if (const Json* label = field(value, "label"); label && !label->is_null()) {
-    if (!label->is_string()) return Result::failure(expected(path + ".label", "a string", label));
+    if (!label->is_string())
+      return Result::failure(expectedMessage(path + ".label", "a string", label));
     terminal.label = label->get<std::string>();
   }
   return Result::success(std::move(terminal));
@@ -160,7 +161,7 @@ ReadResult<Terminal> terminalFromJson(const Json& value, const std::string& owne
 
 ReadResult<ComponentPtr> componentFromJson(const Json& value, const std::string& path) {
   using Result = ReadResult<ComponentPtr>;
-  if (!value.is_object()) return Result::failure(expected(path, "an object", &value));
+  if (!value.is_object()) return Result::failure(expectedMessage(path, "an object", &value));
   auto component = std::make_shared<Component>();
   std::string error;
   if (!readString(value, "id", path, component->id, error) ||
@@ -172,7 +173,7 @@ ReadResult<ComponentPtr> componentFromJson(const Json& value, const std::string&
   }
   if (const Json* terminals = field(value, "terminals")) {
     if (!terminals->is_array()) {
-      return Result::failure(expected(path + ".terminals", "an array", terminals));
+      return Result::failure(expectedMessage(path + ".terminals", "an array", terminals));
     }
     component->terminals.reserve(terminals->size());
     for (std::size_t i = 0; i < terminals->size(); ++i) {
@@ -184,7 +185,7 @@ ReadResult<ComponentPtr> componentFromJson(const Json& value, const std::string&
   }
   if (const Json* properties = field(value, "properties"); properties && !properties->is_null()) {
     if (!properties->is_object()) {
-      return Result::failure(expected(path + ".properties", "an object", properties));
+      return Result::failure(expectedMessage(path + ".properties", "an object", properties));
     }
     component->properties = *properties;
   }
@@ -193,7 +194,7 @@ ReadResult<ComponentPtr> componentFromJson(const Json& value, const std::string&
 
 ReadResult<WirePtr> wireFromJson(const Json& value, const std::string& path) {
   using Result = ReadResult<WirePtr>;
-  if (!value.is_object()) return Result::failure(expected(path, "an object", &value));
+  if (!value.is_object()) return Result::failure(expectedMessage(path, "an object", &value));
   auto wire = std::make_shared<Wire>();
   std::string error;
   if (!readString(value, "id", path, wire->id, error) ||
@@ -213,14 +214,14 @@ bool isCircuitData(const Json& value) {
 
 ReadResult<Circuit> circuitFromJson(const Json& value, const std::string& path) {
   using Result = ReadResult<Circuit>;
-  if (!value.is_object()) return Result::failure(expected(path, "an object", &value));
+  if (!value.is_object()) return Result::failure(expectedMessage(path, "an object", &value));
   const Json* components = field(value, "components");
   if (!components || !components->is_array()) {
-    return Result::failure(expected(path + ".components", "an array", components));
+    return Result::failure(expectedMessage(path + ".components", "an array", components));
   }
   const Json* wires = field(value, "wires");
   if (!wires || !wires->is_array()) {
-    return Result::failure(expected(path + ".wires", "an array", wires));
+    return Result::failure(expectedMessage(path + ".wires", "an array", wires));
   }
   std::vector<ComponentPtr> componentList;
   componentList.reserve(components->size());

@@ -48,6 +48,10 @@ ReadResult<WirePtr> wireFromJson(const Json& value, const std::string& path = "w
 // Any object whose "components" and "wires" are arrays of readable records.
 ReadResult<Circuit> circuitFromJson(const Json& value, const std::string& path = "circuit");
 
+// The wording of every reader's errors: "path: expected WHAT, found a number", or ", missing"
+// when there is no value.
+std::string expectedMessage(const std::string& path, const char* what, const Json* found);
+
 // Whether the value has the outer shape of a stored circuit: an object whose "components" and
 // "wires" are both arrays (their elements are not looked at).
 bool isCircuitData(const Json& value);

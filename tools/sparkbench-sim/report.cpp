@@ -1,0 +1,158 @@
+#include "tools/sparkbench-sim/report.hpp"
+
+#include "lib/simulation/netlist.hpp"
+
+namespace sparkbench::sim {
+namespace {
+
+Json solveToJson(const SolveResult& result) {
+  Json solve = Json::object();
+  solve["converged"] = result.converged;
+  if (result.error) solve["error"] = *result.error;
+  Json voltages = Json::object();
+  for (const auto& [node, volts] : result.nodeVoltages) voltages[node] = volts;
+  solve["nodeVoltages"] = std::move(voltages);
+  Json currents = Json::object();
+  for (const auto& [id, amps] : result.branchCurrents) currents[id] = amps;
+  solve["branchCurrents"] = std::move(currents);
+  solve["brokenComponentIds"] = result.brokenComponentIds;
+  return solve;
+}
+
+// Each terminal's node, from the same graph build the solver uses.
+Json terminalNodesToJson(const Circuit& circuit) {
+  Json nodes = Json::object();
+  for (const auto& component : buildGraph(circuit).components) {
+    for (const auto& terminal : component->terminals) {
+      if (!nodes.contains(terminal.id)) nodes[terminal.id] = terminal.nodeId.value_or("");
+    }
+  }
+  return nodes;
+}
+
+Json pinVoltsToJson(const PinValueMap& volts) {
+  Json json = Json::object();
+  for (const auto& [pin, v] : volts) json[pin] = v;
+  return json;
+}
+
+Json boardToJson(const Json& serial, const std::optional<std::string>& error, Json drives) {
+  return {{"serial", serial},
+          {"error", error ? Json(*error) : Json(nullptr)},
+          {"pinDriveVolts", std::move(drives)}};
+}
+
+// Pixels as hexadecimal digits, one bit per pixel, row by row from the top left, the first
+// pixel of each group of four in the most significant bit.
+std::string pixelsToHex(const OledFramebuffer& frame) {
+  static constexpr char DIGITS[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(frame.pixels.size() / 4);
+  for (std::size_t i = 0; i < frame.pixels.size(); i += 4) {
+    int nibble = 0;
+    for (std::size_t bit = 0; bit < 4; ++bit) {
+      nibble = (nibble << 1) | (frame.pixels[i + bit] ? 1 : 0);
+    }
+    hex.push_back(DIGITS[nibble]);
+  }
+  return hex;
+}
+
+Json oledToJson(const OledFramebuffer& frame) {
+  Json commands = Json::array();
+  for (const OledTextCommand& command : frame.textCommands) {
+    commands.push_back({{"x", command.x},
+                        {"y", command.y},
+                        {"text", command.text},
+                        {"size", command.size},
+                        {"on", command.on}});
+  }
+  return {{"lit", countLitOledPixels(frame)},
+          {"pixels", pixelsToHex(frame)},
+          {"textCommands", std::move(commands)}};
+}
+
+bool always(const SimRun&) {
+  return true;
+}
+bool ticked(const SimRun& run) {
+  return run.ticks.has_value();
+}
+
+Json writeCircuitId(const SimRun& run) {
+  return run.input.activeCircuit().circuitId;
+}
+
+Json writeSolve(const SimRun& run) {
+  return solveToJson(run.solve);
+}
+
+Json writeTerminalNodes(const SimRun& run) {
+  return terminalNodesToJson(run.input.activeCircuit().circuit);
+}
+
+// The active circuit's boards after the last tick: their kept serial lines, error and drives.
+Json writeBoards(const SimRun& run) {
+  const CircuitStepResult& step = run.ticks->lastStep;
+  const SerialHistory& history = run.ticks->serial;
+  Json boards = Json::object();
+  for (const auto& [boardId, error] : step.esp32Errors) {
+    const auto drives = step.pinDriveVolts.find(boardId);
+    const auto serial = history.find(boardId);
+    boards[boardId] = boardToJson(
+        serial != history.end() && serial->second ? Json(*serial->second) : Json::array(), error,
+        drives != step.pinDriveVolts.end() ? pinVoltsToJson(drives->second) : Json::object());
+  }
+  return boards;
+}
+
+Json writeRgbActivity(const SimRun& run) {
+  Json rgb = Json::object();
+  for (const auto& [id, level] : run.ticks->lastStep.rgbActivity) {
+    rgb[id] = {{"r", level.r}, {"g", level.g}, {"b", level.b}};
+  }
+  return rgb;
+}
+
+Json writeOledFramebuffers(const SimRun& run) {
+  Json oleds = Json::object();
+  for (const auto& [id, frame] : run.ticks->lastStep.oledFramebuffers) {
+    if (frame) oleds[id] = oledToJson(*frame);
+  }
+  return oleds;
+}
+
+}  // namespace
+
+const std::vector<ReportSection>& reportSections() {
+  // clang-format off
+  static const std::vector<ReportSection> SECTIONS = {
+      {"circuitId",        always, writeCircuitId},
+      {"solve",            always, writeSolve},
+      {"terminalNodes",    always, writeTerminalNodes},
+      {"boards",           ticked, writeBoards},
+      {"rgbActivity",      ticked, writeRgbActivity},
+      {"oledFramebuffers", ticked, writeOledFramebuffers},
+  };
+  // clang-format on
+  return SECTIONS;
+}
+
+Json buildReport(const SimRun& run) {
+  Json report = Json::object();
+  for (const ReportSection& section : reportSections()) {
+    if (section.applies(run)) report[section.key] = section.write(run);
+  }
+  return report;
+}
+
+Json buildSketchReport(const SketchRun& run) {
+  Json serial = Json::array();
+  for (const std::string& line : run.serial) serial.push_back(line);
+  Json report = Json::object();
+  report["boards"]["sketch"] =
+      boardToJson(serial, run.last.error, pinVoltsToJson(run.last.pinDriveVolts));
+  return report;
+}
+
+}  // namespace sparkbench::sim

@@ -1,0 +1,27 @@
+// The JSON object that sparkbench-sim prints: one top-level key per report section.
+#pragma once
+
+#include <vector>
+
+#include "tools/sparkbench-sim/simRun.hpp"
+
+namespace sparkbench::sim {
+
+// One top-level key of the report, whether the run has it, and what it holds. A new option that
+// adds to the report adds its section to the table in report.cpp.
+struct ReportSection {
+  const char* key;
+  bool (*applies)(const SimRun& run);
+  Json (*write)(const SimRun& run);
+};
+
+// Every section, in the order in which the report lists them.
+const std::vector<ReportSection>& reportSections();
+
+// The report of a circuit run: each section that applies, in table order.
+Json buildReport(const SimRun& run);
+
+// The report of --sketch: {"boards": {"sketch": {"serial", "error", "pinDriveVolts"}}}.
+Json buildSketchReport(const SketchRun& run);
+
+}  // namespace sparkbench::sim

@@ -1,0 +1,103 @@
+#include "tools/sparkbench-sim/simRun.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "lib/circuit/persistence.hpp"
+#include "lib/simulation/solver.hpp"
+
+namespace sparkbench::sim {
+
+ReadResult<std::string> readTextFile(const std::string& path) {
+  using Result = ReadResult<std::string>;
+  std::error_code code;
+  if (std::filesystem::is_directory(path, code)) return Result::failure("is a directory");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Result::failure(std::string("cannot open: ") + std::strerror(errno));
+  std::string text;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) return Result::failure("cannot read");
+  return Result::success(std::move(text));
+}
+
+ReadResult<SimInput> readSimInput(const Json& document) {
+  using Result = ReadResult<SimInput>;
+  const auto has = [&](const char* key) { return document.contains(key); };
+  SimInput input;
+  if (document.is_object() && !has("circuits") && !has("version")) {
+    if (!has("components") && !has("wires")) {
+      return Result::failure(
+          "expected a project export (with \"circuits\") or a circuit (with \"components\" and "
+          "\"wires\" arrays)");
+    }
+    ReadResult<Circuit> circuit = circuitFromJson(document, "circuit");
+    if (!circuit) return Result::failure(std::move(circuit.error));
+    input.circuits.push_back({Json(nullptr), std::move(*circuit.value)});
+    return Result::success(std::move(input));
+  }
+  ReadResult<ProjectExport> file = projectExportFromJson(document);
+  if (!file) return Result::failure(std::move(file.error));
+  bool activeFound = false;
+  for (ProjectCircuit& circuit : file.value->circuits) {
+    if (!activeFound && circuit.id == file.value->activeCircuitId) {
+      input.active = input.circuits.size();
+      activeFound = true;
+    }
+    input.circuits.push_back({Json(circuit.id), std::move(circuit.circuit)});
+  }
+  return Result::success(std::move(input));
+}
+
+namespace {
+
+// Every circuit keeps its own runtimes and remembered voltages; only the active one is kept.
+TickOutcome runTicks(const SimInput& input, long ticks, double periodMs) {
+  std::vector<BoardRuntimes> runtimes(input.circuits.size());
+  std::vector<NodeVoltages> voltages(input.circuits.size());
+  TickOutcome outcome;
+  for (long k = 0; k < ticks; ++k) {
+    const double nowMs = static_cast<double>(k) * periodMs;
+    for (std::size_t c = 0; c < input.circuits.size(); ++c) {
+      CircuitStepResult step =
+          stepCircuit(input.circuits[c].circuit, nowMs, runtimes[c], voltages[c]);
+      if (c != input.active) continue;
+      outcome.serial = appendSerialLines(outcome.serial, step.newSerialLines);
+      outcome.lastStep = std::move(step);
+    }
+  }
+  return outcome;
+}
+
+}  // namespace
+
+SimRun simulate(const SimOptions& options, const SimInput& input) {
+  SimRun run{options, input, {}, std::nullopt};
+  if (options.ticks) {
+    run.ticks = runTicks(input, *options.ticks, options.period());
+    run.solve = run.ticks->lastStep.solveResult;
+  } else {
+    run.solve = solveCircuit(input.activeCircuit().circuit);
+  }
+  return run;
+}
+
+SketchRun runSketch(const std::string& code, long ticks, double periodMs) {
+  SketchRuntime runtime(code);
+  SketchRun run;
+  for (long k = 0; k < ticks; ++k) {
+    runtime.setCode(code);
+    run.last = runtime.tick(static_cast<double>(k) * periodMs, {});
+    for (std::string& line : run.last.serialLog) {
+      run.serial.push_back(std::move(line));
+      if (run.serial.size() > SERIAL_HISTORY_LIMIT) run.serial.pop_front();
+    }
+  }
+  return run;
+}
+
+}  // namespace sparkbench::sim

@@ -1,0 +1,81 @@
+// One run of sparkbench-sim: what it was asked to do (the options), what it read (the circuits
+// of the file) and what came out (the solve, or the state after the ticks). The report is
+// written from a SimRun alone.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/circuit/records/circuitJson.hpp"
+#include "lib/runtime/sketchRuntime.hpp"
+#include "lib/simulation/circuitStep.hpp"
+#include "lib/simulation/serialHistory.hpp"
+#include "lib/simulation/solveResult.hpp"
+
+namespace sparkbench::sim {
+
+inline constexpr double DEFAULT_PERIOD_MS = 100;
+inline constexpr long MAX_TICKS = 10'000'000;
+
+// The command line, once parsed and checked.
+struct SimOptions {
+  bool help = false;
+  std::string file;                   // the circuit or project file
+  std::optional<std::string> sketch;  // --sketch FILE: a lone board instead of a circuit file
+  std::optional<long> ticks;          // --ticks N
+  std::optional<double> periodMs;     // --period MS
+
+  double period() const { return periodMs.value_or(DEFAULT_PERIOD_MS); }
+};
+
+struct SimCircuit {
+  Json circuitId;  // the circuit's id in a project export, null for a bare circuit
+  Circuit circuit;
+};
+
+// The circuits of the file in file order (one for a bare circuit), and which one is reported.
+struct SimInput {
+  std::vector<SimCircuit> circuits;
+  std::size_t active = 0;
+
+  const SimCircuit& activeCircuit() const { return circuits[active]; }
+};
+
+// The reported circuit after the last tick, as the window would show it.
+struct TickOutcome {
+  CircuitStepResult lastStep;
+  SerialHistory serial;
+};
+
+struct SimRun {
+  const SimOptions& options;
+  const SimInput& input;
+  SolveResult solve;                 // the active circuit's: its one solve, or the last tick's
+  std::optional<TickOutcome> ticks;  // with --ticks
+};
+
+// A lone board running a sketch (--sketch).
+struct SketchRun {
+  SketchTickResult last;           // the last tick's result
+  std::deque<std::string> serial;  // the last SERIAL_HISTORY_LIMIT lines printed
+};
+
+// The whole file as bytes; the error says why it cannot be read.
+ReadResult<std::string> readTextFile(const std::string& path);
+
+// A project export, read exactly as the window's import reads it (its active circuit is
+// reported, the first when the active id matches none), or a bare circuit object
+// {"components": [...], "wires": [...]}.
+ReadResult<SimInput> readSimInput(const Json& document);
+
+// Solves the active circuit once, or with --ticks steps every circuit of the file at virtual
+// times 0, P, 2P, ... (nothing waits), as the window's simulation timer does.
+SimRun simulate(const SimOptions& options, const SimInput& input);
+
+// Runs a sketch on a lone board with every pin input absent.
+SketchRun runSketch(const std::string& code, long ticks, double periodMs);
+
+}  // namespace sparkbench::sim
