@@ -1,5 +1,9 @@
 #include "host/mainWindow.hpp"
 
+#include <memory>
+
+#include "learn/learnDialog.hpp"
+
 namespace sparkbench {
 
 MainWindow::MainWindow(CircuitStore& store, WorkbenchServices& services,
@@ -11,6 +15,11 @@ MainWindow::MainWindow(CircuitStore& store, WorkbenchServices& services,
   set_default_size(WINDOW_WIDTH, WINDOW_HEIGHT);
   set_icon(icon);
   get_style_context()->add_class("sparkbench-main");
+  Toolbar& toolbar = workbench_.toolbar();
+  toolbar.addDialogButton(ToolbarDialog::Learn, "Learn",
+                          [&storage = services.storage](std::function<void()> close) {
+                            return std::make_unique<LearnDialog>(storage, std::move(close));
+                          });
   root_.add(workbench_);
   // Invisible, but mapped with the window so that it sees the first showing.
   themeInit_.set_halign(Gtk::ALIGN_START);

@@ -5,6 +5,7 @@
 #include "lib/circuit/circuitStore.hpp"
 #include "lib/circuit/idGenerator.hpp"
 #include "lib/circuit/persistence.hpp"
+#include "lib/circuit/unreadableText.hpp"
 
 namespace sparkbench {
 namespace {
@@ -71,12 +72,7 @@ bool CircuitStore::saveProjects(const ProjectList& projects) {
 // replaces it, never over an earlier copy.
 bool CircuitStore::keepUnreadableProjects() {
   if (!unreadableProjects_) return true;
-  KeyValueStore& storage = platform_.storage;
-  std::string key = UNREADABLE_PROJECTS_KEY;
-  for (int n = 2; storage.get(key); ++n) {
-    key = std::string(UNREADABLE_PROJECTS_KEY) + ":" + std::to_string(n);
-  }
-  if (!storage.set(key, *unreadableProjects_)) return false;
+  if (!keepUnreadableText(platform_.storage, PROJECTS_KEY, *unreadableProjects_)) return false;
   unreadableProjects_.reset();
   return true;
 }

@@ -1,0 +1,100 @@
+// The course dialog behind the toolbar's "Learn" button: the lessons by level on the left, the
+// chosen lesson's goal, explanation and hint on the right, and a check box that marks it
+// complete. Progress is read from storage when the dialog is built, that is at every opening,
+// and written at every change; the selection lives only as long as the dialog.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "learn/course/courseLevels.hpp"
+#include "learn/course/courseProgress.hpp"
+#include "lib/circuit/platform.hpp"
+
+namespace sparkbench {
+
+inline constexpr const char* LEARN_TITLE = "Learn Sparkbench";
+inline constexpr const char* NO_LESSON_TEXT = "Pick a lesson from the list to get started.";
+inline constexpr const char* MARK_COMPLETE_TEXT = "Mark this lesson complete";
+inline constexpr const char* PROGRESS_NOT_SAVED = "Could not save your progress.";
+inline constexpr const char* COMPLETE_MARK = "\u2705";    // ✅
+inline constexpr const char* INCOMPLETE_MARK = "\u2B1C";  // ⬜
+inline constexpr int LEARN_PANEL_WIDTH = 640;             // 40 rem
+inline constexpr int LEARN_PANEL_HEIGHT = 512;            // 32 rem
+inline constexpr int LESSON_LIST_WIDTH = 224;             // 14 rem
+
+// "3 / 12 lessons complete": every stored entry counts, known lesson or not.
+std::string progressLine(const CourseProgress& progress);
+
+class LearnDialog : public Gtk::Box {
+ public:
+  LearnDialog(KeyValueStore& storage, std::function<void()> close);
+
+  // What the user sees and uses, for tests and assistive technology.
+  Gtk::Label& progressLabel() { return progressLabel_; }
+  Gtk::Label& saveFailureLabel() { return saveFailure_; }
+  Gtk::Button& closeButton() { return close_; }
+  Gtk::Label& placeholder() { return placeholder_; }
+  Gtk::Box& lessonPane() { return lessonColumn_; }
+  Gtk::Label& lessonTitle() { return lessonTitle_; }
+  Gtk::Label& goal() { return goal_; }
+  Gtk::Label& explanation() { return explanation_; }
+  Gtk::Label& hint() { return hint_; }
+  Gtk::CheckButton& completeCheck() { return complete_; }
+  // The list button of a lesson and its mark; null for a lesson the course does not have.
+  Gtk::Button* lessonButton(std::string_view levelId, std::string_view lessonId);
+  Gtk::Label* lessonMark(std::string_view levelId, std::string_view lessonId);
+
+  const CourseProgress& progress() const { return progress_; }
+
+ private:
+  struct LessonRow {
+    const CourseLevel* level;
+    const Lesson* lesson;
+    Gtk::Button* button;
+    Gtk::Label* mark;
+  };
+
+  void buildLessonList();
+  void buildLessonPane();
+  void select(const LessonRow& row);
+  void onCompleteToggled();
+  void refresh();
+  const LessonRow* findRow(std::string_view levelId, std::string_view lessonId) const;
+
+  KeyValueStore& storage_;
+  std::function<void()> onClose_;
+  CourseProgress progress_;
+  std::vector<LessonRow> rows_;
+  const LessonRow* selected_ = nullptr;
+  bool updating_ = false;  // set while the check box is being set to match the progress
+
+  Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 0};
+  Gtk::Box headings_{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::Label title_{LEARN_TITLE};
+  Gtk::Label progressLabel_;
+  Gtk::Label saveFailure_{PROGRESS_NOT_SAVED};
+  Gtk::Button close_{"Close"};
+
+  Gtk::Box body_{Gtk::ORIENTATION_HORIZONTAL, 12};
+  Gtk::ScrolledWindow listScroller_;
+  Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 12};
+  Gtk::ScrolledWindow paneScroller_;
+  Gtk::Box pane_{Gtk::ORIENTATION_VERTICAL, 0};
+  Gtk::Label placeholder_{NO_LESSON_TEXT};
+  Gtk::Box lessonColumn_{Gtk::ORIENTATION_VERTICAL, 8};
+  Gtk::Label lessonTitle_;
+  Gtk::Label goal_;
+  Gtk::Label explanation_;
+  Gtk::Label hint_;
+  Gtk::CheckButton complete_{MARK_COMPLETE_TEXT};
+};
+
+}  // namespace sparkbench
