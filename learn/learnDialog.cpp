@@ -7,9 +7,9 @@ namespace sparkbench {
 
 namespace {
 
-constexpr int MARK_GAP = 6;      // 0.375 rem between a lesson's mark and its title
-constexpr int PANEL_GAP = 12;    // 0.75 rem between header and body
-constexpr int CHECK_EXTRA = 8;   // 0.5 rem above the check box, on top of the column gap
+constexpr int MARK_GAP = 6;     // 0.375 rem between a lesson's mark and its title
+constexpr int PANEL_GAP = 12;   // 0.75 rem between header and body
+constexpr int CHECK_EXTRA = 8;  // 0.5 rem above the check box, on top of the column gap
 
 // A label that wraps at the width of its column instead of widening it.
 Gtk::Label& styleText(Gtk::Label& label, const char* cssClass) {
@@ -107,9 +107,9 @@ void LearnDialog::buildLessonList() {
       auto* mark = Gtk::manage(new Gtk::Label(INCOMPLETE_MARK));
       mark->set_valign(Gtk::ALIGN_START);
       content->pack_start(*mark, Gtk::PACK_SHRINK);
-      content->pack_start(styleText(*Gtk::manage(new Gtk::Label(std::string(lesson.title))),
-                                    "lesson-button-title"),
-                          Gtk::PACK_EXPAND_WIDGET);
+      content->pack_start(
+          styleText(*Gtk::manage(new Gtk::Label(std::string(lesson.title))), "lesson-button-title"),
+          Gtk::PACK_EXPAND_WIDGET);
       button->add(*content);
       block->pack_start(*button, Gtk::PACK_SHRINK);
       rows_.push_back({&level, &lesson, button, mark});

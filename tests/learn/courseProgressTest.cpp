@@ -34,11 +34,14 @@ TEST(CourseProgress, LoadsWhatStorageHolds) {
       {"null", "null", {}},
       {"no list", "{\"completedLessons\": \"basics:ohms-law\"}", {}},
       {"no field", "{\"done\": [\"basics:ohms-law\"]}", {}},
-      {"a number in the list", "{\"completedLessons\": [3, \"basics:ohms-law\", null]}",
+      {"a number in the list",
+       "{\"completedLessons\": [3, \"basics:ohms-law\", null]}",
        {"basics:ohms-law"}},
-      {"entries naming no lesson", "{\"completedLessons\": [\"a\", \"basics:nope\", \"x:y\"]}",
+      {"entries naming no lesson",
+       "{\"completedLessons\": [\"a\", \"basics:nope\", \"x:y\"]}",
        {"a", "basics:nope", "x:y"}},
-      {"stored order", "{\"completedLessons\": [\"microcontrollers:peripherals\", \"basics:ohms-law\"]}",
+      {"stored order",
+       "{\"completedLessons\": [\"microcontrollers:peripherals\", \"basics:ohms-law\"]}",
        {"microcontrollers:peripherals", "basics:ohms-law"}},
   };
   for (const Case& c : cases) {
@@ -64,27 +67,36 @@ TEST(CourseProgress, EveryChangeIsWrittenAsJson) {
     std::string expected;
   };
   const Case cases[] = {
-      {"first tick", std::nullopt, {{"basics", "light-an-led", true}},
+      {"first tick",
+       std::nullopt,
+       {{"basics", "light-an-led", true}},
        R"({"completedLessons":["basics:light-an-led"]})"},
-      {"tick then untick", std::nullopt,
+      {"tick then untick",
+       std::nullopt,
        {{"basics", "light-an-led", true}, {"basics", "light-an-led", false}},
        R"({"completedLessons":[]})"},
-      {"lessons 5, 2 and 9 keep their marking order", std::nullopt,
+      {"lessons 5, 2 and 9 keep their marking order",
+       std::nullopt,
        {{"series-parallel", "parallel-leds", true},
         {"basics", "ohms-law", true},
         {"semiconductors-sensors", "protecting-circuits", true}},
        R"({"completedLessons":["series-parallel:parallel-leds","basics:ohms-law",)"
        R"("semiconductors-sensors:protecting-circuits"]})"},
       {"ticking a ticked lesson changes nothing but is written",
-       R"({"completedLessons":["basics:ohms-law","a:b"]})", {{"basics", "ohms-law", true}},
+       R"({"completedLessons":["basics:ohms-law","a:b"]})",
+       {{"basics", "ohms-law", true}},
        R"({"completedLessons":["basics:ohms-law","a:b"]})"},
-      {"unticking an unticked lesson", R"({"completedLessons":["a:b"]})",
-       {{"basics", "ohms-law", false}}, R"({"completedLessons":["a:b"]})"},
+      {"unticking an unticked lesson",
+       R"({"completedLessons":["a:b"]})",
+       {{"basics", "ohms-law", false}},
+       R"({"completedLessons":["a:b"]})"},
       {"unticking removes every copy and keeps unknown entries",
        R"({"completedLessons":["basics:ohms-law","x:y","basics:ohms-law"]})",
-       {{"basics", "ohms-law", false}}, R"({"completedLessons":["x:y"]})"},
+       {{"basics", "ohms-law", false}},
+       R"({"completedLessons":["x:y"]})"},
       {"entries that are not texts are dropped",
-       R"({"completedLessons":[1,"basics:ohms-law"]})", {{"basics", "first-sketch", true}},
+       R"({"completedLessons":[1,"basics:ohms-law"]})",
+       {{"basics", "first-sketch", true}},
        R"({"completedLessons":["basics:ohms-law","basics:first-sketch"]})"},
   };
   for (const Case& c : cases) {
@@ -171,8 +183,8 @@ TEST(CourseLevels, FourLevelsOfThreeLessonsWithDistinctKeys) {
     EXPECT_EQ(COURSE_LEVELS[i].id, levelIds[i]);
     EXPECT_EQ(COURSE_LEVELS[i].lessons.size(), 3u);
     for (const Lesson& lesson : COURSE_LEVELS[i].lessons) {
-      EXPECT_FALSE(lesson.title.empty() || lesson.objective.empty() ||
-                   lesson.explanation.empty() || lesson.hint.empty())
+      EXPECT_FALSE(lesson.title.empty() || lesson.objective.empty() || lesson.explanation.empty() ||
+                   lesson.hint.empty())
           << lesson.id;
       keys.push_back(lessonKey(COURSE_LEVELS[i].id, lesson.id));
     }

@@ -10,23 +10,12 @@
 #include <thread>
 
 #include "host/sqliteKeyValueStore.hpp"
+#include "support/tempDir.hpp"
 
 namespace sparkbench {
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sparkbench-kv-XXXXXX");
-    char* made = mkdtemp(pattern.data());
-    if (made) path = made;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-};
+using testing::TempDir;
 
 std::unique_ptr<SqliteKeyValueStore> openOrFail(const std::filesystem::path& file) {
   std::string error;
