@@ -38,7 +38,8 @@ W* findFirst(Gtk::Widget& root) {
 std::string marks(LearnDialog& dialog) {
   std::string all;
   for (const CourseLevel& level : COURSE_LEVELS) {
-    for (const Lesson& lesson : level.lessons) all += dialog.lessonMark(level.id, lesson.id)->get_text();
+    for (const Lesson& lesson : level.lessons)
+      all += dialog.lessonMark(level.id, lesson.id)->get_text();
   }
   return all;
 }
@@ -56,8 +57,8 @@ void expectNoSelection(LearnDialog& dialog) {
   EXPECT_FALSE(dialog.lessonPane().get_visible());
   for (const CourseLevel& level : COURSE_LEVELS) {
     for (const Lesson& lesson : level.lessons) {
-      EXPECT_FALSE(dialog.lessonButton(level.id, lesson.id)->get_style_context()->has_class(
-          "selected"));
+      EXPECT_FALSE(
+          dialog.lessonButton(level.id, lesson.id)->get_style_context()->has_class("selected"));
     }
   }
 }
@@ -105,9 +106,8 @@ class LearnEndToEndTest : public ::testing::Test {
   void start() {
     run.reset();
     run = std::make_unique<ProgramRun>(dir.path / "storage.sqlite3");
-    ASSERT_TRUE(testing::pumpUntil([&] {
-      return run->window->get_mapped() && run->toolbar().get_allocated_width() > 1;
-    }));
+    ASSERT_TRUE(testing::pumpUntil(
+        [&] { return run->window->get_mapped() && run->toolbar().get_allocated_width() > 1; }));
     testing::pumpFor(50);
   }
 
@@ -209,7 +209,8 @@ TEST_F(LearnEndToEndTest, ALessonTickedStaysTickedAfterTheProgramStartsAgain) {
   // Another lesson shows its own, unticked, state; the selection moves with it.
   Gtk::Button& ohmsLaw = *dialog->lessonButton("basics", "ohms-law");
   click(ohmsLaw);
-  ASSERT_TRUE(testing::pumpUntil([&] { return dialog->lessonTitle().get_text() != "Light an LED"; }));
+  ASSERT_TRUE(
+      testing::pumpUntil([&] { return dialog->lessonTitle().get_text() != "Light an LED"; }));
   EXPECT_EQ(dialog->lessonTitle().get_text(), "Ohm's Law: V = I \u00D7 R");
   EXPECT_FALSE(dialog->completeCheck().get_active());
   EXPECT_TRUE(ohmsLaw.get_style_context()->has_class("selected"));
