@@ -10,6 +10,7 @@
 #include "lib/circuit/records/valueLabels.hpp"
 #include "lib/simulation/netlist.hpp"
 #include "ui/propertiesFields.hpp"
+#include "ui/textCase.hpp"
 
 namespace sparkbench {
 
@@ -37,13 +38,6 @@ Gtk::Label& addLabel(Gtk::Box& box, const std::string& text, const char* cssClas
   label->set_hexpand(true);
   box.pack_start(*label, Gtk::PACK_SHRINK);
   return *label;
-}
-
-std::string capitalised(const std::string& key) {
-  if (key.empty()) return key;
-  std::string text = key;
-  if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
-  return text;
 }
 
 // One column of editors for one property family.

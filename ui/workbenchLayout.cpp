@@ -2,6 +2,8 @@
 
 #include <gtkmm/viewport.h>
 
+#include "ui/settingsDialog.hpp"
+
 namespace sparkbench {
 
 WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& services,
@@ -59,6 +61,10 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
 
   setContent(root_);
   root_.show_all();
+
+  toolbar_.addDialogButton(ToolbarDialog::Settings, "Settings", [&store](auto close) {
+    return std::make_unique<SettingsDialog>(store, std::move(close));
+  });
 }
 
 }  // namespace sparkbench

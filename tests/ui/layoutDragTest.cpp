@@ -1,7 +1,5 @@
 // End to end with real X input: dragging a palette tile with the mouse (xdotool) onto the
 // canvas adds the part where it is dropped; dropping it anywhere else adds nothing.
-#include <glibmm/main.h>
-#include <glibmm/spawn.h>
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
@@ -11,10 +9,8 @@
 namespace sparkbench {
 namespace {
 
-struct ScreenPoint {
-  int x = 0;
-  int y = 0;
-};
+using testing::onScreen;
+using testing::ScreenPoint;
 
 class LayoutDragTest : public ::testing::Test, public testing::WorkbenchFixture {
  protected:
@@ -28,17 +24,6 @@ class LayoutDragTest : public ::testing::Test, public testing::WorkbenchFixture 
     testing::pumpEvents();
   }
 
-  // Where a point of a widget is on the screen.
-  ScreenPoint onScreen(Gtk::Widget& widget, int x, int y) {
-    int inWindowX = 0;
-    int inWindowY = 0;
-    widget.translate_coordinates(window, x, y, inWindowX, inWindowY);
-    int originX = 0;
-    int originY = 0;
-    window.get_window()->get_origin(originX, originY);
-    return {originX + inWindowX, originY + inWindowY};
-  }
-
   // Presses on the tile, moves in small steps to the target and releases, as a hand would;
   // the main loop keeps running meanwhile so the drag can happen.
   void dragTile(const std::string& type, ScreenPoint to) {
@@ -46,8 +31,7 @@ class LayoutDragTest : public ::testing::Test, public testing::WorkbenchFixture 
     ASSERT_NE(tile, nullptr);
     ScreenPoint from =
         onScreen(*tile, tile->get_allocated_width() / 2, tile->get_allocated_height() / 2);
-    std::vector<std::string> argv = {"xdotool",
-                                     "mousemove",
+    std::vector<std::string> argv = {"mousemove",
                                      std::to_string(from.x),
                                      std::to_string(from.y),
                                      "sleep",
@@ -67,20 +51,7 @@ class LayoutDragTest : public ::testing::Test, public testing::WorkbenchFixture 
     }
     for (const char* word : {"sleep", "0.1", "mouseup", "1"}) argv.emplace_back(word);
 
-    GPid pid = 0;
-    Glib::spawn_async("", argv, Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_DO_NOT_REAP_CHILD,
-                      Glib::SlotSpawnChildSetup(), &pid);
-    bool finished = false;
-    int status = -1;
-    Glib::signal_child_watch().connect(
-        [&](GPid, int childStatus) {
-          status = childStatus;
-          finished = true;
-        },
-        pid);
-    ASSERT_TRUE(testing::pumpUntil([&] { return finished; }, 30000));
-    Glib::spawn_close_pid(pid);
-    ASSERT_EQ(status, 0) << "xdotool failed";
+    testing::runXdotool(argv);
   }
 
   std::size_t componentCount() const { return store.getState().components->size(); }

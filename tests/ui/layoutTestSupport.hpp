@@ -2,6 +2,9 @@
 // confirmation box, main-loop pumping and finding widgets the way a user would (by their text).
 #pragma once
 
+#include <glibmm/main.h>
+#include <glibmm/spawn.h>
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/bin.h>
 #include <gtkmm/button.h>
@@ -9,6 +12,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/widget.h>
+#include <gtkmm/window.h>
 
 #include <chrono>
 #include <functional>
@@ -149,6 +153,54 @@ inline void sendFocusOut(Gtk::Widget& widget) {
   }
   gtk_widget_send_focus_change(widget.gobj(), event);
   gdk_event_free(event);
+}
+
+struct ScreenPoint {
+  int x = 0;
+  int y = 0;
+};
+
+// Where a point of a widget is on the screen.
+inline ScreenPoint onScreen(Gtk::Widget& widget, int x, int y) {
+  Gtk::Widget* top = widget.get_toplevel();
+  int inWindowX = 0;
+  int inWindowY = 0;
+  widget.translate_coordinates(*top, x, y, inWindowX, inWindowY);
+  int originX = 0;
+  int originY = 0;
+  top->get_window()->get_origin(originX, originY);
+  return {originX + inWindowX, originY + inWindowY};
+}
+
+inline ScreenPoint centreOf(Gtk::Widget& widget) {
+  return onScreen(widget, widget.get_allocated_width() / 2, widget.get_allocated_height() / 2);
+}
+
+// Runs xdotool with these words (real X input through XTEST) while the main loop keeps going,
+// so the program under test sees the events as they come.
+inline void runXdotool(const std::vector<std::string>& words) {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), words.begin(), words.end());
+  GPid pid = 0;
+  Glib::spawn_async("", argv, Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_DO_NOT_REAP_CHILD,
+                    Glib::SlotSpawnChildSetup(), &pid);
+  bool finished = false;
+  int status = -1;
+  Glib::signal_child_watch().connect(
+      [&](GPid, int childStatus) {
+        status = childStatus;
+        finished = true;
+      },
+      pid);
+  ASSERT_TRUE(pumpUntil([&] { return finished; }, 30000));
+  Glib::spawn_close_pid(pid);
+  ASSERT_EQ(status, 0) << "xdotool failed";
+}
+
+// A click of the left button at the point, with a short pause for the pointer to arrive.
+inline void clickAt(ScreenPoint point) {
+  runXdotool({"mousemove", std::to_string(point.x), std::to_string(point.y), "sleep", "0.05",
+              "click", "1"});
 }
 
 }  // namespace sparkbench::testing
