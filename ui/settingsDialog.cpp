@@ -11,9 +11,9 @@ namespace sparkbench {
 
 namespace {
 
-constexpr int PANEL_GAP = 16;    // 1 rem between header and sections
-constexpr int SECTION_GAP = 8;   // 0.5 rem inside a section
-constexpr int CONTROL_GAP = 8;   // 0.5 rem between a control and its words
+constexpr int PANEL_GAP = 16;   // 1 rem between header and sections
+constexpr int SECTION_GAP = 8;  // 0.5 rem inside a section
+constexpr int CONTROL_GAP = 8;  // 0.5 rem between a control and its words
 
 void nameFor(Gtk::Widget& widget, const std::string& name) {
   widget.get_accessible()->set_name(name);
@@ -25,6 +25,7 @@ SettingsDialog::SettingsDialog(CircuitStore& store, std::function<void()> close)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, PANEL_GAP), store_(store), onClose_(std::move(close)) {
   get_style_context()->add_class("dialog-panel");
   get_style_context()->add_class("settings-panel");
+  set_name("settings-dialog");
   set_size_request(SETTINGS_PANEL_WIDTH, -1);
 
   title_.get_style_context()->add_class("dialog-title");
