@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "learn/learnDialog.hpp"
+#include "ui/settingsDialog.hpp"
 
 namespace sparkbench {
 
@@ -16,6 +17,10 @@ MainWindow::MainWindow(CircuitStore& store, WorkbenchServices& services,
   set_icon(icon);
   get_style_context()->add_class("sparkbench-main");
   Toolbar& toolbar = workbench_.toolbar();
+  toolbar.addDialogButton(ToolbarDialog::Settings, "Settings",
+                          [&store](std::function<void()> close) {
+                            return std::make_unique<SettingsDialog>(store, std::move(close));
+                          });
   toolbar.addDialogButton(ToolbarDialog::Learn, "Learn",
                           [&storage = services.storage](std::function<void()> close) {
                             return std::make_unique<LearnDialog>(storage, std::move(close));

@@ -2,8 +2,6 @@
 
 #include <gtkmm/viewport.h>
 
-#include "ui/settingsDialog.hpp"
-
 namespace sparkbench {
 
 WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& services,
@@ -61,10 +59,6 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
 
   setContent(root_);
   root_.show_all();
-
-  toolbar_.addDialogButton(ToolbarDialog::Settings, "Settings", [&store](auto close) {
-    return std::make_unique<SettingsDialog>(store, std::move(close));
-  });
 }
 
 }  // namespace sparkbench

@@ -218,7 +218,8 @@ TEST_F(LearnEndToEndTest, ALessonTickedStaysTickedAfterTheProgramStartsAgain) {
   EXPECT_EQ(storedProgress(), LIGHT_AN_LED);
 
   // Clicks on the backdrop go nowhere; "Close" closes and forgets the selection.
-  click(*dialog->get_parent());
+  // A corner of the backdrop, away from the panel centred on it.
+  testing::clickAt(testing::onScreen(*dialog->get_parent(), 10, 10));
   testing::pumpFor(50);
   EXPECT_TRUE(run->toolbar().isDialogOpen(ToolbarDialog::Learn));
   click(dialog->closeButton());

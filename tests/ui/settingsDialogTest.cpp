@@ -13,7 +13,7 @@
 #include "host/sqliteKeyValueStore.hpp"
 #include "host/styleSheet.hpp"
 #include "layoutTestSupport.hpp"
-#include "support/tempFolder.hpp"
+#include "support/tempDir.hpp"
 #include "ui/settingsDialog.hpp"
 
 namespace sparkbench {
@@ -90,9 +90,8 @@ struct Session {
     window = std::make_unique<MainWindow>(*store, services, loadResourceImage(ICON_32),
                                           loadResourceImage(BRAND_MARK));
     window->show();
-    EXPECT_TRUE(pumpUntil([&] {
-      return canvas().get_mapped() && canvas().get_allocated_width() == CANVAS_WIDTH;
-    }));
+    EXPECT_TRUE(pumpUntil(
+        [&] { return canvas().get_mapped() && canvas().get_allocated_width() == CANVAS_WIDTH; }));
     pumpFor(50);
   }
   ~Session() {
@@ -133,10 +132,12 @@ struct Session {
 
 class SettingsDialogTest : public ::testing::Test {
  protected:
-  void seed(const std::string& settingsText) { openStorage(file())->set(SETTINGS_KEY, settingsText); }
+  void seed(const std::string& settingsText) {
+    openStorage(file())->set(SETTINGS_KEY, settingsText);
+  }
   std::filesystem::path file() const { return folder.path / "storage.sqlite3"; }
 
-  testing::TempFolder folder;
+  testing::TempDir folder;
 };
 
 TEST_F(SettingsDialogTest, ShowsItsSectionsAndClosesOnlyThroughClose) {
@@ -147,11 +148,19 @@ TEST_F(SettingsDialogTest, ShowsItsSectionsAndClosesOnlyThroughClose) {
   EXPECT_EQ(dialog.get_allocated_width(), SETTINGS_PANEL_WIDTH);
 
   const std::vector<std::string> texts = testing::visibleTexts(dialog);
-  const std::vector<std::string> expected = {
-      "Settings",         "Close", "Appearance",       "Light",
-      "Dark",             "Midnight",                  "Cyber",
-      "Simulation",       "Show canvas grid",          "Simulation speed",
-      "Project defaults", "Confirm before delete",     "Auto-save"};
+  const std::vector<std::string> expected = {"Settings",
+                                             "Close",
+                                             "Appearance",
+                                             "Light",
+                                             "Dark",
+                                             "Midnight",
+                                             "Cyber",
+                                             "Simulation",
+                                             "Show canvas grid",
+                                             "Simulation speed",
+                                             "Project defaults",
+                                             "Confirm before delete",
+                                             "Auto-save"};
   EXPECT_EQ(texts, expected);
   std::vector<std::string> speeds;
   Glib::RefPtr<Gtk::TreeModel> model = dialog.speedMenu().get_model();
@@ -237,7 +246,7 @@ TEST_F(SettingsDialogTest, EachControlStoresJustItsFieldAndTakesEffectAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TempFolder caseFolder;
+    testing::TempDir caseFolder;
     const std::filesystem::path caseFile = caseFolder.path / "storage.sqlite3";
     const Settings expected = applySettingsChange(DEFAULT_SETTINGS, c.stored);
     {
@@ -295,7 +304,7 @@ TEST_F(SettingsDialogTest, ShowsTheStoredChoicesAndNoneForValuesItDoesNotOffer) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TempFolder caseFolder;
+    testing::TempDir caseFolder;
     const std::filesystem::path caseFile = caseFolder.path / "storage.sqlite3";
     if (c.stored != nullptr) openStorage(caseFile)->set(SETTINGS_KEY, c.stored);
     Session session(caseFile);
@@ -331,8 +340,7 @@ TEST_F(SettingsDialogTest, EveryControlIsReachedAndWorkedWithTheKeyboard) {
   Session session(file());
   SettingsDialog& dialog = session.openSettings();
   // The keys go to the window under the pointer.
-  runXdotool({"mousemove", std::to_string(centreOf(dialog).x),
-              std::to_string(centreOf(dialog).y)});
+  runXdotool({"mousemove", std::to_string(centreOf(dialog).x), std::to_string(centreOf(dialog).y)});
   pumpFor(50);
   auto focused = [&]() -> std::string {
     Gtk::Widget* focus = session.window->get_focus();
@@ -347,9 +355,16 @@ TEST_F(SettingsDialogTest, EveryControlIsReachedAndWorkedWithTheKeyboard) {
     pumpFor(30);
     order.push_back(focused());
   }
-  const std::vector<std::string> expected = {
-      "Close",      "Light", "Dark", "Midnight", "Cyber", "Show canvas grid", "Simulation speed",
-      "Confirm before delete", "Auto-save", "Close"};
+  const std::vector<std::string> expected = {"Close",
+                                             "Light",
+                                             "Dark",
+                                             "Midnight",
+                                             "Cyber",
+                                             "Show canvas grid",
+                                             "Simulation speed",
+                                             "Confirm before delete",
+                                             "Auto-save",
+                                             "Close"};
   EXPECT_EQ(order, expected);
 
   // From Close: Dark with Space, the grid, the next speed with Down, and the two defaults.
@@ -376,7 +391,8 @@ TEST_F(SettingsDialogTest, ChoicesMadeWithTheMouseHoldAfterTheProgramStartsAgain
     SettingsDialog& dialog = *session.dialog();
     pumpFor(50);
     clickAt(centreOf(*dialog.themeButton("dark")));
-    clickAt(testing::onScreen(dialog.gridCheck(), 8, dialog.gridCheck().get_allocated_height() / 2));
+    clickAt(
+        testing::onScreen(dialog.gridCheck(), 8, dialog.gridCheck().get_allocated_height() / 2));
     // The menu opens with the current entry under the pointer; the next one is Fast.
     clickAt(centreOf(dialog.speedMenu()));
     pumpFor(200);

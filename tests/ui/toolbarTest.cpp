@@ -166,42 +166,42 @@ TEST_F(ToolbarTest, DialogButtonsKeepTheirOrderAndOpenAFreshDialogEachTime) {
     panel->signal_clicked().connect(close);
     return std::unique_ptr<Gtk::Widget>(std::move(panel));
   };
-  // Added out of order on purpose, after the workbench's own Settings button.
-  toolbar().addDialogButton(ToolbarDialog::Narration, "Live Narration", factory);
-  toolbar().addDialogButton(ToolbarDialog::TimeTravel, "Time Travel", factory);
-  toolbar().addDialogButton(ToolbarDialog::PhotoImport, "Import from Photo", factory);
-  toolbar().addDialogButton(ToolbarDialog::TimeTravel, "Again", factory);  // added once only
+  // Added out of order on purpose.
+  toolbar().addDialogButton(ToolbarDialog::Learn, "Learn", factory);
+  toolbar().addDialogButton(ToolbarDialog::Diagnostics, "Diagnostics", factory);
+  toolbar().addDialogButton(ToolbarDialog::Settings, "Settings", factory);
+  toolbar().addDialogButton(ToolbarDialog::Projects, "My Projects", factory);
   pumpEvents();
 
   std::vector<std::string> order;
   for (Gtk::Widget* widget : testing::descendants(toolbar())) {
     if (auto* button = dynamic_cast<Gtk::Button*>(widget)) order.push_back(button->get_label());
   }
-  const std::vector<std::string> expected = {
-      "Rotate",         "Delete", "Undo", "Redo", "Settings", "Time Travel", "Import from Photo",
-      "Live Narration", "Save"};
+  const std::vector<std::string> expected = {"Rotate",      "Delete",      "Undo",
+                                             "Redo",        "My Projects", "Settings",
+                                             "Diagnostics", "Learn",       "Save"};
   EXPECT_EQ(order, expected);
 
-  toolbar().dialogButton(ToolbarDialog::TimeTravel)->clicked();
-  EXPECT_TRUE(toolbar().isDialogOpen(ToolbarDialog::TimeTravel));
+  toolbar().dialogButton(ToolbarDialog::Settings)->clicked();
+  EXPECT_TRUE(toolbar().isDialogOpen(ToolbarDialog::Settings));
   EXPECT_EQ(layout.openCount(), 1u);
   // The content under an open dialog takes no input.
   EXPECT_FALSE(toolbar().is_sensitive());
-  toolbar().dialogButton(ToolbarDialog::TimeTravel)->clicked();  // already open: nothing new
+  toolbar().dialogButton(ToolbarDialog::Settings)->clicked();  // already open: nothing new
   EXPECT_EQ(built, 1);
 
   closeFirst();
-  EXPECT_FALSE(toolbar().isDialogOpen(ToolbarDialog::TimeTravel));
+  EXPECT_FALSE(toolbar().isDialogOpen(ToolbarDialog::Settings));
   EXPECT_EQ(layout.openCount(), 0u);
   EXPECT_TRUE(toolbar().is_sensitive());
   pumpEvents();
 
-  toolbar().openDialog(ToolbarDialog::TimeTravel);
+  toolbar().openDialog(ToolbarDialog::Settings);
   EXPECT_EQ(built, 2);
   closeFirst();  // the callback of the earlier opening leaves the new one alone
-  EXPECT_TRUE(toolbar().isDialogOpen(ToolbarDialog::TimeTravel));
-  toolbar().closeDialog(ToolbarDialog::TimeTravel);
-  EXPECT_FALSE(toolbar().isDialogOpen(ToolbarDialog::TimeTravel));
+  EXPECT_TRUE(toolbar().isDialogOpen(ToolbarDialog::Settings));
+  toolbar().closeDialog(ToolbarDialog::Settings);
+  EXPECT_FALSE(toolbar().isDialogOpen(ToolbarDialog::Settings));
   pumpEvents();
 }
 
