@@ -223,7 +223,8 @@ TEST(Application, TheStoredSettingsThemeColoursTheWindow) {
   const Window window = waitForWindow(display);
   ASSERT_NE(window, 0u);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(pixel(display, window, 640, 10), "#0a0e1f");  // the toolbar's midnight panel colour
+  // The toolbar's midnight panel colour, in its top padding above the growing row of buttons.
+  EXPECT_EQ(pixel(display, window, 640, 2), "#0a0e1f");
   requestClose(display, window);
   EXPECT_EQ(waitForExit(app.pid, 30), 0);
   close(app.stderrFd);
