@@ -18,6 +18,7 @@
 #include "host/mainWindow.hpp"
 #include "host/resources.hpp"
 #include "host/sqliteKeyValueStore.hpp"
+#include "host/storageRecovery.hpp"
 #include "host/styleSheet.hpp"
 #include "lib/circuit/circuitStore.hpp"
 #include "ui/theme.hpp"
@@ -44,8 +45,9 @@ class Host {
     installStyleSheet();
     applyTheme("light");
     std::string error;
-    storage_ = SqliteKeyValueStore::open(SqliteKeyValueStore::defaultPath(), error);
-    if (!storage_) throw std::runtime_error("the user's storage cannot be opened: " + error);
+    StorageDialogs dialogs;
+    storage_ = openStorage(SqliteKeyValueStore::defaultPath(), dialogs, error);
+    if (!storage_) throw std::runtime_error(error);
     runEarlyThemeStep(*storage_);
   }
 

@@ -1,11 +1,39 @@
 #include "host/mainWindow.hpp"
 
+#include <gdkmm/display.h>
+#include <gdkmm/monitor.h>
+
+#include <algorithm>
 #include <memory>
 
 #include "learn/learnDialog.hpp"
 #include "ui/settingsDialog.hpp"
 
 namespace sparkbench {
+namespace {
+
+// The work area of the monitor the window will most likely open on: the primary one, or the
+// first when none is marked primary.
+std::optional<WindowSize> workAreaOf(const Glib::RefPtr<Gdk::Screen>& screen) {
+  if (!screen) return std::nullopt;
+  Glib::RefPtr<Gdk::Display> display = screen->get_display();
+  if (!display) return std::nullopt;
+  Glib::RefPtr<Gdk::Monitor> monitor = display->get_primary_monitor();
+  if (!monitor && display->get_n_monitors() > 0) monitor = display->get_monitor(0);
+  if (!monitor) return std::nullopt;
+  Gdk::Rectangle area;
+  monitor->get_workarea(area);
+  if (area.get_width() <= 0 || area.get_height() <= 0) return std::nullopt;
+  return WindowSize{area.get_width(), area.get_height()};
+}
+
+}  // namespace
+
+WindowSize initialWindowSize(WindowSize layout, std::optional<WindowSize> workArea) {
+  WindowSize size{std::max(layout.width, WINDOW_WIDTH), std::max(layout.height, WINDOW_HEIGHT)};
+  if (!workArea) return size;
+  return WindowSize{std::min(size.width, workArea->width), std::min(size.height, workArea->height)};
+}
 
 MainWindow::MainWindow(CircuitStore& store, WorkbenchServices& services,
                        Glib::RefPtr<Gdk::Pixbuf> icon, Glib::RefPtr<Gdk::Pixbuf> brandMark)
@@ -13,7 +41,6 @@ MainWindow::MainWindow(CircuitStore& store, WorkbenchServices& services,
       themeInit_(services.storage),
       workbench_(store, services, std::move(brandMark)) {
   set_title(WINDOW_TITLE);
-  set_default_size(WINDOW_WIDTH, WINDOW_HEIGHT);
   set_icon(icon);
   get_style_context()->add_class("sparkbench-main");
   Toolbar& toolbar = workbench_.toolbar();
@@ -33,6 +60,11 @@ MainWindow::MainWindow(CircuitStore& store, WorkbenchServices& services,
   root_.set_overlay_pass_through(themeInit_, true);
   add(root_);
   root_.show_all();
+  // Measured once the workbench is in the window, so its style sheet applies.
+  const Gtk::Requisition whole = workbench_.wholeLayoutSize();
+  const WindowSize size =
+      initialWindowSize(WindowSize{whole.width, whole.height}, workAreaOf(get_screen()));
+  set_default_size(size.width, size.height);
 }
 
 }  // namespace sparkbench

@@ -1,11 +1,14 @@
-// The one main window: "Sparkbench", 1280 x 800, decorated and resizable, placed by the window
-// manager, with the workbench in it. It accepts no file drops of its own, so drags inside the
-// window reach the workbench unchanged.
+// The one main window: "Sparkbench", decorated and resizable, placed by the window manager,
+// with the workbench in it. It opens just large enough to show the whole workbench when the
+// screen has room, otherwise as large as the screen's work area. It accepts no file drops of
+// its own, so drags inside the window reach the workbench unchanged.
 #pragma once
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/applicationwindow.h>
 #include <gtkmm/overlay.h>
+
+#include <optional>
 
 #include "lib/circuit/workbenchServices.hpp"
 #include "ui/theme.hpp"
@@ -14,8 +17,19 @@
 namespace sparkbench {
 
 inline constexpr const char* WINDOW_TITLE = "Sparkbench";
+// The window is never opened smaller than this when the work area has room for it.
 inline constexpr int WINDOW_WIDTH = 1280;
 inline constexpr int WINDOW_HEIGHT = 800;
+
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const WindowSize&) const = default;
+};
+
+// The size the window opens at: what the layout needs, at least WINDOW_WIDTH x WINDOW_HEIGHT,
+// and no larger than the work area (the screen less panels and docks) when that is known.
+WindowSize initialWindowSize(WindowSize layout, std::optional<WindowSize> workArea);
 
 class MainWindow : public Gtk::ApplicationWindow {
  public:

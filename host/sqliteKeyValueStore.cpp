@@ -44,32 +44,67 @@ std::filesystem::path SqliteKeyValueStore::defaultPath() {
 }
 
 std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::filesystem::path& file,
-                                                               std::string& error) {
-  std::error_code ec;
-  std::filesystem::path folder = file.parent_path();
-  if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-      error = "cannot create " + folder.string() + ": " + ec.message();
+                                                               std::string& error,
+                                                               StorageProblem* problem) {
+  StorageProblem kind = StorageProblem::Unavailable;
+  std::unique_ptr<SqliteKeyValueStore> store = [&]() -> std::unique_ptr<SqliteKeyValueStore> {
+    std::error_code ec;
+    std::filesystem::path folder = file.parent_path();
+    if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
+      std::filesystem::create_directories(folder, ec);
+      if (ec) {
+        error = "cannot create " + folder.string() + ": " + ec.message();
+        return nullptr;
+      }
+      std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::replace, ec);
+    }
+    sqlite3* db = nullptr;
+    int rc =
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+      error = describe(db, "cannot open " + file.string());
+      sqlite3_close(db);
       return nullptr;
     }
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, ec);
-  }
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc != SQLITE_OK) {
-    error = describe(db, "cannot open " + file.string());
-    sqlite3_close(db);
-    return nullptr;
-  }
-  std::unique_ptr<SqliteKeyValueStore> store(new SqliteKeyValueStore(db));
-  if (!store->prepare(error)) return nullptr;
+    std::unique_ptr<SqliteKeyValueStore> opened(new SqliteKeyValueStore(db));
+    if (!opened->prepare(error, kind)) return nullptr;
+    return opened;
+  }();
+  if (!store && problem) *problem = kind;
   return store;
 }
 
-bool SqliteKeyValueStore::prepare(std::string& error) {
+namespace {
+
+// A damaged or foreign file, as opposed to one that cannot be reached right now.
+bool meansNotAStore(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+}  // namespace
+
+bool SqliteKeyValueStore::prepare(std::string& error, StorageProblem& problem) {
   sqlite3_busy_timeout(db_, 2000);
+  // Everything that could find the file foreign happens before the first write, so a refused
+  // file keeps every byte: reading the schema finds a file that is no database, and preparing
+  // the statements against an existing kv table finds one of another shape.
+  sqlite3_stmt* probe = nullptr;
+  int rc = sqlite3_prepare_v2(
+      db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kv'", -1, &probe, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(probe);
+  const bool hasTable = rc == SQLITE_ROW;
+  sqlite3_finalize(probe);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    error = describe(db_, "cannot read the store");
+    if (meansNotAStore(sqlite3_extended_errcode(db_))) problem = StorageProblem::NotAStore;
+    return false;
+  }
+  if (hasTable && !prepareStatements(error)) {
+    problem = StorageProblem::NotAStore;
+    return false;
+  }
   // FULL makes every committed set survive a power loss, not only a crash of the program.
   const char* setup =
       "PRAGMA journal_mode=WAL;"
@@ -79,8 +114,13 @@ bool SqliteKeyValueStore::prepare(std::string& error) {
   if (sqlite3_exec(db_, setup, nullptr, nullptr, &message) != SQLITE_OK) {
     error = std::string("cannot prepare the store: ") + (message ? message : "unknown error");
     sqlite3_free(message);
+    if (meansNotAStore(sqlite3_extended_errcode(db_))) problem = StorageProblem::NotAStore;
     return false;
   }
+  return hasTable || prepareStatements(error);
+}
+
+bool SqliteKeyValueStore::prepareStatements(std::string& error) {
   struct Statement {
     sqlite3_stmt** target;
     const char* sql;

@@ -15,16 +15,27 @@ struct sqlite3_stmt;
 
 namespace sparkbench {
 
+// Why a store could not be opened.
+enum class StorageProblem {
+  // The folder or the file cannot be reached or written (permissions, a full disk, another
+  // program holding a lock): trying again later may work, moving the file aside would not.
+  Unavailable,
+  // The file is there but holds no store of ours: not a database, a damaged one, or one whose
+  // kv table has another shape.
+  NotAStore,
+};
+
 class SqliteKeyValueStore : public KeyValueStore {
  public:
   // $XDG_DATA_HOME (normally ~/.local/share)/<application id>/storage.sqlite3.
   static std::filesystem::path defaultPath();
 
   // Opens or creates the file (and its folder, private to the user). Gives null with the
-  // reason in `error` when the file cannot be opened or is not a database; such a file is left
-  // exactly as it is.
+  // reason in `error` (and its kind in `problem`) when the file cannot be opened or holds no
+  // store of ours; such a file is left exactly as it is, byte for byte.
   static std::unique_ptr<SqliteKeyValueStore> open(const std::filesystem::path& file,
-                                                   std::string& error);
+                                                   std::string& error,
+                                                   StorageProblem* problem = nullptr);
 
   ~SqliteKeyValueStore() override;
   SqliteKeyValueStore(const SqliteKeyValueStore&) = delete;
@@ -39,7 +50,8 @@ class SqliteKeyValueStore : public KeyValueStore {
 
  private:
   explicit SqliteKeyValueStore(sqlite3* db) : db_(db) {}
-  bool prepare(std::string& error);
+  bool prepare(std::string& error, StorageProblem& problem);
+  bool prepareStatements(std::string& error);
   bool runWrite(sqlite3_stmt* statement);
 
   sqlite3* db_ = nullptr;

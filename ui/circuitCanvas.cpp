@@ -5,6 +5,8 @@
 #include <gtk/gtk.h>
 #include <gtkmm/stylecontext.h>
 
+#include <algorithm>
+
 #include "lib/circuit/records/catalogue.hpp"
 
 namespace sparkbench {
@@ -47,10 +49,20 @@ std::vector<CanvasBanner> CircuitCanvas::banners() const {
   return canvasBanners(shown.viewingPast, *shown.solveResult);
 }
 
+namespace {
+
+// A part's centre stays on the canvas, so a part dragged past the edge is never lost from
+// sight: the grid point nearest the edge is still on it (the canvas is whole grid steps).
+double onCanvas(double value, int size) {
+  return std::clamp(value, 0.0, static_cast<double>(size));
+}
+
+}  // namespace
+
 void CircuitCanvas::dropComponent(const std::string& type, double x, double y) {
   // Only the palette starts these drags; anything else names no part we could build.
   if (type.empty() || !isCatalogueType(type)) return;
-  store_.addComponent(type, x, y);
+  store_.addComponent(type, onCanvas(x, CANVAS_WIDTH), onCanvas(y, CANVAS_HEIGHT));
 }
 
 bool CircuitCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -219,7 +231,8 @@ void CircuitCanvas::move(double x, double y) {
   // The first move of a drag opens the transaction, so the whole drag is one undo step and a
   // click without a move records none.
   store_.beginTransaction();
-  store_.moveComponent(*draggedId_, x - grabOffsetX_, y - grabOffsetY_);
+  store_.moveComponent(*draggedId_, onCanvas(x - grabOffsetX_, CANVAS_WIDTH),
+                       onCanvas(y - grabOffsetY_, CANVAS_HEIGHT));
 }
 
 void CircuitCanvas::release() {

@@ -1,24 +1,20 @@
-// The text editors of the inspector: a number field and the sketch editor. Both write into the
-// selected part on every change inside one store transaction, which ends when the editor loses
-// the focus, so one stretch of typing is one undo step. Both show the store's value whenever
-// it differs from what they hold, so undo, redo and other views update them at once.
+// The number field of the inspector, and the transaction that its typing and the sketch
+// editor's share: every change writes into the selected part inside one store transaction,
+// which ends when the editor loses the focus, so one stretch of typing is one undo step. The
+// editors show the store's value whenever it differs from what they hold, so undo, redo and
+// other views update them at once.
 #pragma once
 
 #include <gtkmm/entry.h>
-#include <gtkmm/scrolledwindow.h>
-#include <gtkmm/textview.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "lib/circuit/circuitStore.hpp"
+#include "ui/numberText.hpp"
 
 namespace sparkbench {
-
-// The number a field's text stands for: 0 for an empty field, nothing for text that is not a
-// finite number (it is then not stored, since a stored file cannot hold it).
-std::optional<double> parseNumberText(std::string_view text);
 
 // Holds the transaction of one editor: begun at its first change, ended when the editor loses
 // the focus or goes away.
@@ -37,6 +33,11 @@ class EditTransaction {
   bool open_ = false;
 };
 
+// The tooltip of a number field whose text stands for no number.
+inline constexpr const char* NOT_A_NUMBER_TEXT =
+    "Not a number. Type digits with a point or a comma, and optionally one of p n u m k M G "
+    "(for example 4.7k).";
+
 class PropertyNumberField : public Gtk::Entry {
  public:
   // `step` is what the Up and Down keys add and take away; like the minimum, it does not
@@ -44,16 +45,19 @@ class PropertyNumberField : public Gtk::Entry {
   PropertyNumberField(CircuitStore& store, std::string componentId, std::string key, double step);
 
   // Shows the component's value unless the text already stands for it (so "1." keeps its dot
-  // while the user types).
+  // and "4.7k" its suffix while the user types).
   void showValue(const Component& component);
 
+  // Text that stands for no number is shown in an error state and stores nothing.
+  bool showsError() const;
+
  protected:
-  void on_insert_text(const Glib::ustring& text, int* position) override;
   bool on_focus_out_event(GdkEventFocus* event) override;
   bool on_key_press_event(GdkEventKey* event) override;
 
  private:
   void onChanged();
+  void markError(bool error);
 
   CircuitStore& store_;
   std::string componentId_;
@@ -61,27 +65,6 @@ class PropertyNumberField : public Gtk::Entry {
   double step_;
   EditTransaction transaction_;
   bool showing_ = false;  // the text is being set from the store, not typed
-};
-
-// The sketch text area: monospace, a fixed number of rows, scrolling beyond them.
-class SketchEditor : public Gtk::ScrolledWindow {
- public:
-  static constexpr int ROWS = 10;
-
-  SketchEditor(CircuitStore& store, std::string componentId);
-
-  void showCode(const Component& component);
-  Gtk::TextView& view() { return view_; }
-
- private:
-  void onChanged();
-  void fitRows();
-
-  CircuitStore& store_;
-  std::string componentId_;
-  Gtk::TextView view_;
-  EditTransaction transaction_;
-  bool showing_ = false;
 };
 
 }  // namespace sparkbench

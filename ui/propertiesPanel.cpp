@@ -10,15 +10,16 @@
 #include "lib/circuit/records/valueLabels.hpp"
 #include "lib/simulation/netlist.hpp"
 #include "ui/propertiesFields.hpp"
+#include "ui/serialMonitor.hpp"
+#include "ui/sketchEditor.hpp"
 #include "ui/textCase.hpp"
 
 namespace sparkbench {
 
 namespace {
 
-constexpr int GROUP_GAP = 4;       // 0.25 rem inside an editor group
-constexpr int PANEL_GAP = 12;      // 0.75 rem between the inspector's items
-constexpr int SERIAL_HEIGHT = 96;  // 6 rem
+constexpr int GROUP_GAP = 4;   // 0.25 rem inside an editor group
+constexpr int PANEL_GAP = 12;  // 0.75 rem between the inspector's items
 
 ComponentPtr findComponent(const CircuitState& state, const std::string& id) {
   for (const ComponentPtr& component : *state.components) {
@@ -217,20 +218,6 @@ class SketchGroup : public EditorGroup {
     pack_start(error_, Gtk::PACK_SHRINK);
     addLabel(*this, "Serial Monitor", "field-label");
 
-    serial_.get_style_context()->add_class("serial-monitor");
-    serial_.set_name("serial-monitor");
-    serial_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-    serial_.set_shadow_type(Gtk::SHADOW_NONE);
-    serial_.set_size_request(-1, SERIAL_HEIGHT);
-    lines_.get_style_context()->add_class("monospace");
-    lines_.set_name("serial-lines");
-    lines_.set_xalign(0);
-    lines_.set_yalign(0);
-    lines_.set_valign(Gtk::ALIGN_START);
-    lines_.set_line_wrap(true);
-    lines_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    lines_.set_max_width_chars(1);
-    serial_.add(lines_);
     pack_start(serial_, Gtk::PACK_SHRINK);
   }
 
@@ -242,8 +229,11 @@ class SketchGroup : public EditorGroup {
     if (state.esp32Errors != errors_) {
       errors_ = state.esp32Errors;
       auto it = errors_->find(id_);
-      if (it != errors_->end() && it->second) {
-        error_.set_text("\u26a0 " + *it->second);
+      std::optional<std::string> error;
+      if (it != errors_->end()) error = it->second;
+      editor_.showError(error);
+      if (error) {
+        error_.set_text("\u26a0 " + *error);
         error_.show();
       } else {
         error_.hide();
@@ -254,34 +244,16 @@ class SketchGroup : public EditorGroup {
     if (lines == lines_shown_ && initialised_) return;
     initialised_ = true;
     lines_shown_ = lines;
-    showLines(lines);
+    serial_.showLines(lines);
   }
 
   SketchEditor& editor() { return editor_; }
 
  private:
-  void showLines(const SerialLines& lines) {
-    auto style = lines_.get_style_context();
-    if (!lines || lines->empty()) {
-      style->add_class("serial-empty");
-      lines_.set_text(NO_SERIAL_OUTPUT);
-      return;
-    }
-    style->remove_class("serial-empty");
-    std::string text;
-    for (std::size_t i = 0; i < lines->size(); ++i) {
-      if (i > 0) text += '\n';
-      text += (*lines)[i];
-    }
-    // Only the text changes: the scroll position stays where the user left it.
-    lines_.set_text(text);
-  }
-
   std::string id_;
   SketchEditor editor_;
   Gtk::Label error_;
-  Gtk::ScrolledWindow serial_;
-  Gtk::Label lines_;
+  SerialMonitor serial_;
   ComponentPtr shown_;
   Esp32ErrorMap errors_;
   SerialLines lines_shown_;

@@ -24,7 +24,6 @@ inline constexpr const char* SKETCH_HINT =
     "Runs live: setup() once, then loop() repeatedly. Supports pinMode/digitalWrite/ "
     "digitalRead/analogRead/analogWrite/delay/millis/Serial and, if wired to an OLED\u2019s "
     "SCL/SDA pins, display.* calls. See lib/runtime/compileSketch for supported syntax.";
-inline constexpr const char* NO_SERIAL_OUTPUT = "No output yet.";
 
 // "⚠ Out of range — valid: 110 Ω–400 Ω"
 std::string rangeWarningText(const ResistanceRange& range);

@@ -61,4 +61,17 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
   root_.show_all();
 }
 
+Gtk::Requisition WorkbenchLayout::wholeLayoutSize() {
+  // The scrolled canvas area asks for little of its own, so the canvas frame inside it is
+  // measured instead.
+  Gtk::Requisition minimum, canvas, toolbar, tabs;
+  canvasFrame_.get_preferred_size(minimum, canvas);
+  toolbarClip_.get_preferred_size(minimum, toolbar);
+  tabStrip_.get_preferred_size(minimum, tabs);
+  Gtk::Requisition whole;
+  whole.width = PALETTE_WIDTH + canvas.width + INSPECTOR_WIDTH;
+  whole.height = toolbar.height + tabs.height + canvas.height;
+  return whole;
+}
+
 }  // namespace sparkbench

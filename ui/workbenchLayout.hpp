@@ -34,6 +34,10 @@ class WorkbenchLayout : public DialogLayer {
   Gtk::ScrolledWindow& canvasArea() { return canvasScroller_; }
   PropertiesPanel& inspector() { return inspector_; }
 
+  // The smallest size at which everything shows without scrolling: both columns, the whole
+  // canvas with its margin and border, the toolbar and the tab strip.
+  Gtk::Requisition wholeLayoutSize();
+
  private:
   Gtk::Box root_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::ScrolledWindow toolbarClip_;

@@ -99,18 +99,18 @@ StoredProjects readStoredProjects(const std::optional<std::string>& text) {
   if (!text || text->empty()) return result;
   std::optional<Json> parsed = parseBounded(*text);
   if (!parsed || !parsed->is_array()) {
-    result.unreadable = true;
+    result.unreadable = *text;
     return result;
   }
+  Json unreadable = Json::array();
   for (const Json& element : *parsed) {
-    std::optional<Project> project = readStoredProject(element);
-    if (!project) {
-      result.projects.clear();
-      result.unreadable = true;
-      return result;
+    if (std::optional<Project> project = readStoredProject(element)) {
+      result.projects.push_back(std::move(*project));
+    } else {
+      unreadable.push_back(element);
     }
-    result.projects.push_back(std::move(*project));
   }
+  if (!unreadable.empty()) result.unreadable = writeJson(unreadable);
   return result;
 }
 

@@ -17,15 +17,17 @@ namespace sparkbench {
 std::string serializeProjects(const std::vector<Project>& projects);
 
 struct StoredProjects {
-  std::vector<Project> projects;
-  // The text was there but could not be read: not JSON, not an array, or an element in
-  // neither accepted form. One bad element discards the whole list.
-  bool unreadable = false;
+  std::vector<Project> projects;  // every readable element, in stored order
+  // What could not be read, to be kept aside before a new list replaces it: the whole text
+  // when it is not a JSON array, otherwise a compact JSON array of the elements in neither
+  // accepted form. Nothing when every element was read.
+  std::optional<std::string> unreadable;
 };
 
-// Reads a stored project list; absent or empty text gives no projects and is not unreadable.
-// Projects in the single-circuit form come back converted, with one circuit "Circuit 1" whose
-// id is the project id followed by "-circuit-1".
+// Reads a stored project list; absent or empty text gives no projects and nothing unreadable.
+// One bad element costs only itself: the others load. Projects in the single-circuit form come
+// back converted, with one circuit "Circuit 1" whose id is the project id followed by
+// "-circuit-1".
 StoredProjects readStoredProjects(const std::optional<std::string>& text);
 
 // The circuit held under the oldest key, when it is JSON with arrays of readable components

@@ -102,7 +102,7 @@ ProjectList CircuitStore::withActiveCircuitSaved(const CircuitState& state) cons
 
 void CircuitStore::initProjects() {
   StoredProjects stored = readStoredProjects(platform_.storage.get(PROJECTS_KEY));
-  if (stored.unreadable) unreadableProjects_ = platform_.storage.get(PROJECTS_KEY);
+  unreadableProjects_ = std::move(stored.unreadable);
   std::vector<Project> projects = std::move(stored.projects);
   if (projects.empty()) {
     if (std::optional<std::string> legacy = platform_.storage.get(LEGACY_CIRCUIT_KEY)) {

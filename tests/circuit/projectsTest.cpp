@@ -114,29 +114,17 @@ TEST_F(Projects, SingleCircuitProjectOpensAsCircuitOne) {
   EXPECT_EQ(Json::parse(fake.storage.values.at(PROJECTS_KEY))[0].contains("circuit"), true);
 }
 
-TEST_F(Projects, OneBadElementDiscardsTheListButKeepsItsText) {
+TEST_F(Projects, AListThatIsNotAJsonArrayIsKeptAsideWhole) {
   struct Case {
     const char* name;
     std::string text;
   };
-  Json noUpdatedAt = storedProject("p2", "Two");
-  noUpdatedAt.erase("updatedAt");
-  Json noCircuits = storedProject("p2", "Two");
-  noCircuits["circuits"] = Json::array();
-  Json unreadableComponent = storedProject("p2", "Two");
-  unreadableComponent["circuits"][0]["circuit"]["components"][0].erase("x");
-  auto listWith = [](const Json& bad) {
-    return Json::array({storedProject("p1", "One"), bad, storedProject("p3", "Three")}).dump();
-  };
   const Case cases[] = {
-      {"missing updatedAt", listWith(noUpdatedAt)},
-      {"empty circuits", listWith(noCircuits)},
-      {"component without position", listWith(unreadableComponent)},
-      {"number element", listWith(Json(4))},
       {"not an array", R"({"id":"p1"})"},
       {"not JSON", "[{"},
       {"not UTF-8", "[\"\xff\xfe\"]"},
       {"deep nesting", std::string(100000, '[') + std::string(100000, ']')},
+      {"no readable element", "[4,null]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,6 +135,52 @@ TEST_F(Projects, OneBadElementDiscardsTheListButKeepsItsText) {
     ASSERT_EQ(fresh.getState().projects->size(), 1u);
     EXPECT_EQ((*fresh.getState().projects)[0].name, "Untitled Project");
     EXPECT_EQ(platform.storage.values.at(UNREADABLE_PROJECTS_KEY), c.text);
+  }
+}
+
+TEST_F(Projects, OneBadProjectCostsOnlyItself) {
+  struct Case {
+    const char* name;
+    Json bad;
+  };
+  Json noUpdatedAt = storedProject("p2", "Two");
+  noUpdatedAt.erase("updatedAt");
+  Json noCircuits = storedProject("p2", "Two");
+  noCircuits["circuits"] = Json::array();
+  Json unreadableComponent = storedProject("p2", "Two");
+  unreadableComponent["circuits"][0]["circuit"]["components"][0].erase("x");
+  const Case cases[] = {
+      {"missing updatedAt", noUpdatedAt},
+      {"empty circuits", noCircuits},
+      {"component without position", unreadableComponent},
+      {"number element", Json(4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text =
+        Json::array({storedProject("p1", "One"), c.bad, storedProject("p3", "Three")}).dump();
+    testing::FakePlatform platform;
+    platform.storage.values[PROJECTS_KEY] = text;
+    platform.storage.values[ACTIVE_PROJECT_ID_KEY] = "p3";
+    CircuitStore fresh(platform.platform());
+    fresh.initProjects();
+    const ProjectList& projects = fresh.getState().projects;
+    ASSERT_EQ(projects->size(), 2u);
+    EXPECT_EQ((*projects)[0].name, "One");
+    EXPECT_EQ((*projects)[1].name, "Three");
+    EXPECT_EQ(fresh.getState().activeProjectId, "p3");
+    EXPECT_EQ(fresh.getState().components->size(), 1u);
+    // Loading writes no list; the stored text stays whole until the first save.
+    EXPECT_EQ(platform.storage.values.at(PROJECTS_KEY), text);
+    EXPECT_FALSE(platform.storage.values.contains(UNREADABLE_PROJECTS_KEY));
+
+    fresh.saveActiveCircuit();
+    EXPECT_EQ(Json::parse(platform.storage.values.at(UNREADABLE_PROJECTS_KEY)),
+              Json::array({c.bad}));
+    Json saved = Json::parse(platform.storage.values.at(PROJECTS_KEY));
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0]["id"], "p1");
+    EXPECT_EQ(saved[1]["id"], "p3");
   }
 }
 

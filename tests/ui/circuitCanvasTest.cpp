@@ -84,9 +84,49 @@ TEST(CircuitCanvas, DraggingAPartIsOneUndoStepAndSnapsToTheGrid) {
   EXPECT_EQ(h.component(id)->y, 240);
   // Moves and releases outside the canvas still belong to the drag.
   h.moveTo(1100, 221);
-  EXPECT_EQ(h.component(id)->x, 1120);
+  EXPECT_EQ(h.component(id)->x, CANVAS_WIDTH);
   h.release(1100, 221);
   EXPECT_EQ(h.undoSteps(), before + 1);
+}
+
+TEST(CircuitCanvas, APartDraggedOrDroppedPastAnEdgeKeepsItsCentreOnTheCanvas) {
+  struct Case {
+    const char* name;
+    double toX, toY;          // where the pointer ends, canvas-local
+    double centreX, centreY;  // where the part's centre ends
+  };
+  const Case cases[] = {
+      {"past the right edge", 1500, 300, CANVAS_WIDTH, 320},
+      {"past the bottom edge", 400, 900, 400, CANVAS_HEIGHT},
+      {"past the left edge", -400, 300, 0, 320},
+      {"past the top edge", 400, -250, 400, 0},
+      {"past a corner", 2000, 2000, CANVAS_WIDTH, CANVAS_HEIGHT},
+      {"to the edge itself", 958, 300, CANVAS_WIDTH, 320},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CanvasHarness h;
+    const std::string id = h.store.addComponent("battery", 400, 320);
+    h.press(400, 320);
+    // A drag in several steps, as a hand would move; the last steps lie outside the canvas.
+    for (int step = 1; step <= 4; ++step) {
+      h.moveTo(400 + (c.toX - 400) * step / 4, 320 + (c.toY - 320) * step / 4);
+    }
+    h.release(c.toX, c.toY);
+    EXPECT_EQ(h.component(id)->x, c.centreX);
+    EXPECT_EQ(h.component(id)->y, c.centreY);
+    // It can be grabbed where it is and brought back.
+    h.press(c.centreX, c.centreY);
+    h.moveTo(400, 320);
+    h.release(400, 320);
+    EXPECT_EQ(h.component(id)->x, 400);
+    EXPECT_EQ(h.component(id)->y, 320);
+  }
+
+  CanvasHarness h;
+  h.canvas.dropComponent("led", 2000, -50);
+  EXPECT_EQ(h.state().components->back()->x, CANVAS_WIDTH);
+  EXPECT_EQ(h.state().components->back()->y, 0);
 }
 
 TEST(CircuitCanvas, DrawingAWireSnapsToOtherTerminalsAndEndsWithTheNextPress) {

@@ -157,28 +157,50 @@ TEST_F(PropertiesPanelTest, NumberFieldsStoreWhatIsTyped) {
   struct Case {
     const char* text;
     double stored;  // what the part holds afterwards
+    bool error;     // the field shows that its text is no number
   };
   const Case cases[] = {
-      {"", 0},                                   // an emptied field stores 0
-      {"-3", -3},                                // below the minimum: stored as typed
-      {"2.5", 2.5},    {"1e1", 10}, {"abc", 0},  // letters are not taken: the field is empty again
-      {"-", 0},                                  // not a number yet: nothing stored, the text stays
-      {"1e999", 1e99},  // past the largest number: the last number typed stays
-      {" 7 ", 7},       // blanks are not taken
+      {"", 0, false},     // an emptied field stores 0
+      {"-3", -3, false},  // below the minimum: stored as typed
+      {"2.5", 2.5, false},   {"1e1", 10, false}, {"2.2k", 2200, false}, {"4,7", 4.7, false},
+      {"10 m", 0.01, false}, {"abc", 0, true},  // kept as typed, shown as an error, nothing stored
+      {"-", 0, true},                           // not a number yet: nothing stored, the text stays
+      {"1e999", 1e99, true},  // past the largest number: the last number typed stays
+      {" 7 ", 7, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     field->grab_focus();
     field->set_text("");  // the first change stores 0
     typeInto(*field, c.text);
+    EXPECT_EQ(field->get_text(), c.text);
     EXPECT_EQ(numberProperty(*component(id), "voltage", -1), c.stored);
+    auto* numberField = dynamic_cast<PropertyNumberField*>(field);
+    ASSERT_NE(numberField, nullptr);
+    EXPECT_EQ(numberField->showsError(), c.error);
+    EXPECT_EQ(field->get_has_tooltip(), c.error);
     testing::sendFocusOut(*field);
   }
-  EXPECT_EQ(field->get_text(), "7");
+  EXPECT_EQ(field->get_text(), " 7 ");
 
-  EXPECT_EQ(parseNumberText("+4"), 4.0);
-  EXPECT_EQ(parseNumberText("1.2.3"), std::nullopt);
-  EXPECT_EQ(parseNumberText("nan"), std::nullopt);
+  // Mending the text clears the error; so does a value arriving from the store.
+  auto* numberField = dynamic_cast<PropertyNumberField*>(field);
+  field->set_text("4.7x");
+  EXPECT_TRUE(numberField->showsError());
+  store.setProperty(id, "voltage", Json(3.3));
+  EXPECT_EQ(field->get_text(), "3.3");
+  EXPECT_FALSE(numberField->showsError());
+}
+
+TEST_F(PropertiesPanelTest, TypingFourPointSevenKGivesFourPointSevenKiloOhms) {
+  std::string id = store.addComponent("resistor", 200, 200);
+  auto* field = findNamed<Gtk::Entry>(panel, "resistance-field");
+  ASSERT_NE(field, nullptr);
+  field->set_text("");
+  typeInto(*field, "4.7k");
+  EXPECT_EQ(numberProperty(*component(id), "resistance", -1), 4700);
+  EXPECT_NE(findLabel(panel, "Resistance \u2014 4.7 k\u03a9"), nullptr);
+  EXPECT_EQ(field->get_text(), "4.7k");  // what was typed stays while it stands for the value
 }
 
 TEST_F(PropertiesPanelTest, ArrowKeysStepTheValue) {
