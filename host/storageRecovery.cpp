@@ -42,7 +42,8 @@ std::filesystem::path freeKeptAsideName(const std::filesystem::path& file) {
   for (int n = 1;; ++n) {
     std::filesystem::path candidate = keptAsideName(file, n);
     bool free = !present(candidate);
-    for (const char* suffix : JOURNAL_SUFFIXES) free = free && !present(withSuffix(candidate, suffix));
+    for (const char* suffix : JOURNAL_SUFFIXES)
+      free = free && !present(withSuffix(candidate, suffix));
     if (free) return candidate;
   }
 }

@@ -16,6 +16,9 @@ CircuitCanvas::CircuitCanvas(CircuitStore& store) : store_(store), simulationTim
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
   get_style_context()->add_class("circuit-canvas");
+  // A press on the canvas takes the focus from a text field, so the next Ctrl+Z undoes the
+  // circuit rather than the field's typing.
+  set_can_focus(true);
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
   drag_dest_set({Gtk::TargetEntry(COMPONENT_DRAG_TYPE, Gtk::TARGET_SAME_APP)},
                 Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
@@ -157,6 +160,7 @@ bool CircuitCanvas::localPoint(double rootX, double rootY, double& x, double& y)
 bool CircuitCanvas::on_button_press_event(GdkEventButton* event) {
   // The second and third presses of a double or triple click arrive again as extra events.
   if (event->type != GDK_BUTTON_PRESS) return true;
+  grab_focus();
   double x = 0, y = 0;
   if (localPoint(event->x_root, event->y_root, x, y)) press(x, y);
   return true;

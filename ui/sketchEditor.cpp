@@ -136,12 +136,19 @@ void SketchEditor::showError(const std::optional<std::string>& error) {
   error_ = error;
   std::optional<int> line = error_ ? sketchErrorLine(*error_) : std::nullopt;
   if (!line || *line > buffer_->get_line_count()) return;
-  buffer_->create_source_mark(SKETCH_ERROR_MARK, buffer_->get_iter_at_line(*line - 1));
+  // Through the C call: the buffer owns the new mark, and the C++ wrapper of this call would
+  // drop a reference it never took.
+  Gtk::TextIter start = buffer_->get_iter_at_line(*line - 1);
+  gtk_source_buffer_create_source_mark(buffer_->gobj(), nullptr, SKETCH_ERROR_MARK, start.gobj());
 }
 
 std::optional<int> SketchEditor::markedLine() const {
   for (int line = 0; line < buffer_->get_line_count(); ++line) {
-    if (!buffer_->get_source_marks_at_line(line, SKETCH_ERROR_MARK).empty()) return line + 1;
+    GSList* marks = gtk_source_buffer_get_source_marks_at_line(
+        const_cast<GtkSourceBuffer*>(buffer_->gobj()), line, SKETCH_ERROR_MARK);
+    const bool marked = marks != nullptr;
+    g_slist_free(marks);
+    if (marked) return line + 1;
   }
   return std::nullopt;
 }

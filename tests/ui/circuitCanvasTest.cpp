@@ -237,6 +237,12 @@ TEST(CircuitCanvas, UndoAndRedoKeysUnlessATextFieldHasTheFocus) {
   ASSERT_EQ(h.window.get_focus(), &h.field);
   h.key(GDK_KEY_z, GDK_CONTROL_MASK);
   EXPECT_EQ(h.state().components->size(), 1u);
+
+  // A press on the canvas takes the focus from the field: the keys are the circuit's again.
+  h.click(600, 500);
+  EXPECT_EQ(h.window.get_focus(), &h.canvas);
+  h.key(GDK_KEY_z, GDK_CONTROL_MASK);
+  EXPECT_EQ(h.state().components->size(), 0u);
 }
 
 TEST(CircuitCanvas, ThemeColoursReachTheNextFrame) {

@@ -4,6 +4,7 @@
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/textview.h>
+#include <gtkmm/viewport.h>
 #include <gtkmm/window.h>
 
 #include "layoutTestSupport.hpp"
@@ -11,6 +12,7 @@
 #include "lib/circuit/records/valueLabels.hpp"
 #include "ui/propertiesFields.hpp"
 #include "ui/propertiesPanel.hpp"
+#include "ui/serialMonitor.hpp"
 
 namespace sparkbench {
 namespace {
@@ -366,6 +368,69 @@ TEST_F(PropertiesSimulationTest, BoardErrorAndSerialLinesFollowTheTicks) {
   EXPECT_FALSE(error->get_visible());
   EXPECT_NE(findLabel(panel, "hello"), nullptr);
   EXPECT_EQ(findLabel(panel, "No output yet."), nullptr);
+}
+
+}  // namespace
+}  // namespace sparkbench
+
+namespace sparkbench {
+namespace {
+
+// A turn of the mouse wheel over the monitor's lines.
+void wheel(SerialMonitor& monitor, GdkScrollDirection direction) {
+  auto* viewport = dynamic_cast<Gtk::Viewport*>(monitor.get_child());
+  ASSERT_NE(viewport, nullptr);
+  GdkWindow* target = viewport->get_bin_window()->gobj();
+  GdkEvent* event = gdk_event_new(GDK_SCROLL);
+  event->scroll.window = GDK_WINDOW(g_object_ref(target));
+  event->scroll.send_event = TRUE;
+  event->scroll.time = GDK_CURRENT_TIME;
+  event->scroll.direction = direction;
+  event->scroll.x = 20;
+  event->scroll.y = 20;
+  GdkDisplay* display = gdk_window_get_display(target);
+  gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+TEST_F(PropertiesSimulationTest, SerialMonitorFollowsTheNewestLineUnlessScrolledUp) {
+  std::string board = store.addComponent("esp32", 400, 300);
+  store.setProperty(board, "code",
+                    Json("int n = 0;\nvoid setup() {}\nvoid loop() {\n  Serial.println(n);\n"
+                         "  n = n + 1;\n  delay(100);\n}\n"));
+  auto* monitor = findNamed<SerialMonitor>(panel, "serial-monitor");
+  ASSERT_NE(monitor, nullptr);
+  Glib::RefPtr<Gtk::Adjustment> scroll = monitor->get_vadjustment();
+  const auto bottom = [&] { return scroll->get_upper() - scroll->get_page_size(); };
+  // A few more lines, once the box has grown for them.
+  const auto printMore = [&](int ticks) {
+    const double before = scroll->get_upper();
+    for (int i = 0; i < ticks; ++i) tick();
+    return testing::pumpUntil([&] { return scroll->get_upper() > before; });
+  };
+
+  for (int i = 0; i < 20; ++i) tick();
+  ASSERT_TRUE(testing::pumpUntil([&] { return bottom() > 0; })) << monitor->text().get_text();
+  EXPECT_TRUE(testing::pumpUntil([&] { return scroll->get_value() == bottom(); }));
+  EXPECT_TRUE(monitor->following());
+
+  // Scrolled up to read: new lines arrive, the view stays put.
+  for (int i = 0; i < 3; ++i) wheel(*monitor, GDK_SCROLL_UP);
+  testing::pumpFor(100);
+  const double reading = scroll->get_value();
+  EXPECT_LT(reading, bottom());
+  EXPECT_FALSE(monitor->following());
+  ASSERT_TRUE(printMore(5));
+  testing::pumpFor(50);
+  EXPECT_EQ(scroll->get_value(), reading);
+
+  // Back at the bottom, it follows again.
+  for (int i = 0; i < 20 && scroll->get_value() < bottom(); ++i) wheel(*monitor, GDK_SCROLL_DOWN);
+  testing::pumpFor(100);
+  EXPECT_TRUE(monitor->following());
+  ASSERT_TRUE(printMore(5));
+  EXPECT_TRUE(testing::pumpUntil([&] { return scroll->get_value() == bottom(); }));
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ TEST(NumberText, ReadsNumbersSuffixesAndDecimalCommas) {
 
 TEST(NumberText, RefusesWhatIsNotANumber) {
   const char* const cases[] = {
-      "abc", "-",   "+",    "k",    "1.2.3", "1,2,3",         "1.000,5", "2k2", "1kk", "1e3k",
-      "1e",  "nan", "inf",  "1e999", "0x10", "1 2",           "+-3",     "m1",  "4.7 k\u03a9",
+      "abc", "-",   "+",   "k",     "1.2.3", "1,2,3", "1.000,5", "2k2", "1kk",         "1e3k",
+      "1e",  "nan", "inf", "1e999", "0x10",  "1 2",   "+-3",     "m1",  "4.7 k\u03a9",
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);
