@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string_view>
 #include <system_error>
 
 namespace sparkbench {
@@ -26,6 +28,17 @@ struct StatementReset {
 bool bindText(sqlite3_stmt* statement, int index, const std::string& text) {
   return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT,
                              SQLITE_UTF8) == SQLITE_OK;
+}
+
+// Missing and empty files are fine: SQLite makes a new database of them.
+bool looksLikeADatabase(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return true;
+  constexpr std::string_view header("SQLite format 3\0", 16);
+  std::string start(header.size(), '\0');
+  in.read(start.data(), static_cast<std::streamsize>(start.size()));
+  const std::streamsize got = in.gcount();
+  return got == 0 || (got == static_cast<std::streamsize>(header.size()) && start == header);
 }
 
 }  // namespace
@@ -58,6 +71,13 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::filesy
       }
       std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
                                    std::filesystem::perm_options::replace, ec);
+    }
+    // SQLite would clear a journal beside a file it cannot read, so a file that does not even
+    // start like a database is refused before SQLite sees it.
+    if (!looksLikeADatabase(file)) {
+      error = "cannot open " + file.string() + ": file is not a database";
+      kind = StorageProblem::NotAStore;
+      return nullptr;
     }
     sqlite3* db = nullptr;
     int rc =

@@ -2,15 +2,18 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "host/sqliteKeyValueStore.hpp"
+#include "host/storageRecovery.hpp"
 #include "lib/circuit/circuitStore.hpp"
 
 // Xlib's macros (None, Status, ...) clash with the test framework: include it last.
@@ -143,13 +146,20 @@ std::string pixel(Display* display, Window window, int x, int y) {
   return text;
 }
 
-Window waitForWindow(Display* display) {
+Window waitForWindow(Display* display, const char* title = "Sparkbench") {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (Window w = findWindow(display, "Sparkbench")) return w;
+    if (Window w = findWindow(display, title)) return w;
   }
   return 0;
+}
+
+// The user presses Return in the window: its default button.
+void pressReturnIn(Window window) {
+  const std::string command =
+      "xdotool windowfocus --sync " + std::to_string(window) + " key --clearmodifiers Return";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 std::string storagePath(const std::string& dataHome) {
@@ -186,7 +196,8 @@ TEST(Application, OpensItsWindowAndEndsWithStatusZeroWhenClosed) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     XWindowAttributes attributes;
     ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
-    EXPECT_EQ(attributes.width, 1280);
+    // Just wide enough for the whole workbench: 192 + 24 + 1 + 960 + 1 + 24 + 224.
+    EXPECT_EQ(attributes.width, 1426);
     EXPECT_EQ(attributes.height, 800);
     EXPECT_EQ(iconSize(display, window), (std::pair<long, long>{32, 32}));
 
@@ -255,6 +266,15 @@ TEST(Application, ExitsWithStatus101WhenItCannotStart) {
     g_file_set_contents(blocked.c_str(), "x", 1, nullptr);
     Started app = start(home.path, c.blockStorage ? blocked : home.path + "/data", c.display);
     ASSERT_GT(app.pid, 0);
+    if (c.blockStorage) {
+      // A learner started from the menu sees why, in a dialog with a single way out.
+      Display* display = XOpenDisplay(nullptr);
+      ASSERT_NE(display, nullptr);
+      const Window dialog = waitForWindow(display, sparkbench::STORAGE_DIALOG_TITLE);
+      EXPECT_NE(dialog, 0u) << "no dialog explained the failure";
+      if (dialog != 0) pressReturnIn(dialog);
+      XCloseDisplay(display);
+    }
     EXPECT_EQ(waitForExit(app.pid, 30), 101);
     const std::string errors = readAll(app.stderrFd);
     EXPECT_NE(errors.find("an error occurred while running the application"), std::string::npos)
@@ -262,6 +282,78 @@ TEST(Application, ExitsWithStatus101WhenItCannotStart) {
     g_spawn_close_pid(app.pid);
     // Nothing was created in place of the blocking file.
     EXPECT_TRUE(g_file_test(blocked.c_str(), G_FILE_TEST_IS_REGULAR));
+  }
+}
+
+std::string bytesOf(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A storage file the program cannot use: it asks, and starts afresh with the old file kept
+// beside the new one, byte for byte; or, when the user quits, it leaves the file alone.
+TEST(Application, AStorageFileThatHoldsNoStoreIsKeptAsideAfterAsking) {
+  enum class Answer { StartFresh, Quit };
+  struct Case {
+    const char* name;
+    bool database;  // an SQLite file of another shape, or plain bytes
+    Answer answer;
+  };
+  const Case cases[] = {
+      {"not a database, start fresh", false, Answer::StartFresh},
+      {"another table shape, start fresh", true, Answer::StartFresh},
+      {"not a database, quit", false, Answer::Quit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    const std::string dataHome = home.path + "/data";
+    const std::string file = storagePath(dataHome);
+    g_mkdir_with_parents((dataHome + "/app.sparkbench.Sparkbench").c_str(), 0700);
+    if (c.database) {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE kv(k TEXT, v TEXT); INSERT INTO kv VALUES('a','b');",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+      sqlite3_close(db);
+    } else {
+      std::ofstream(file, std::ios::binary) << std::string(3000, '\x01') << "my notes";
+    }
+    const std::string original = bytesOf(file);
+    const std::string kept = dataHome + "/app.sparkbench.Sparkbench/storage.unreadable.sqlite3";
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    Started app = start(home.path, dataHome);
+    ASSERT_GT(app.pid, 0);
+    const Window dialog = waitForWindow(display, sparkbench::STORAGE_DIALOG_TITLE);
+    ASSERT_NE(dialog, 0u) << "no dialog asked what to do";
+    EXPECT_EQ(findWindow(display, "Sparkbench"), 0u);  // the workbench waits for the answer
+
+    if (c.answer == Answer::Quit) {
+      requestClose(display, dialog);
+      EXPECT_EQ(waitForExit(app.pid, 30), 101);
+      const std::string errors = readAll(app.stderrFd);
+      EXPECT_NE(errors.find("an error occurred while running the application"), std::string::npos)
+          << errors;
+      EXPECT_EQ(bytesOf(file), original);
+      EXPECT_FALSE(g_file_test(kept.c_str(), G_FILE_TEST_EXISTS));
+    } else {
+      pressReturnIn(dialog);  // "Start with a Fresh Store" is the default
+      const Window window = waitForWindow(display);
+      ASSERT_NE(window, 0u) << "the workbench did not start";
+      requestClose(display, window);
+      EXPECT_EQ(waitForExit(app.pid, 30), 0);
+      close(app.stderrFd);
+      EXPECT_EQ(bytesOf(kept), original);
+      std::string error;
+      auto storage = SqliteKeyValueStore::open(file, error);
+      ASSERT_TRUE(storage) << error;
+      EXPECT_TRUE(storage->get(sparkbench::PROJECTS_KEY).has_value());
+    }
+    g_spawn_close_pid(app.pid);
+    XCloseDisplay(display);
   }
 }
 

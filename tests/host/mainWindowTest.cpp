@@ -43,7 +43,9 @@ TEST(MainWindow, TitleSizeIconAndFrame) {
   int width = 0;
   int height = 0;
   window.get_size(width, height);
-  EXPECT_EQ(width, 1280);
+  // Wide enough for the palette, the canvas with its margin and border, and the inspector.
+  const int whole = PALETTE_WIDTH + 2 * (CANVAS_AREA_PADDING + 1) + CANVAS_WIDTH + INSPECTOR_WIDTH;
+  EXPECT_EQ(width, whole);
   EXPECT_EQ(height, 800);
   EXPECT_TRUE(window.get_resizable());
   EXPECT_TRUE(window.get_decorated());
@@ -60,7 +62,7 @@ TEST(MainWindow, TitleSizeIconAndFrame) {
   EXPECT_EQ(frame.inspector().get_allocated_width(), INSPECTOR_WIDTH);
   EXPECT_EQ(frame.palette().get_allocated_width() + frame.inspector().get_allocated_width() +
                 frame.canvasArea().get_allocated_width(),
-            1280);
+            whole);
   // Toolbar, tab strip and the columns fill the window height.
   EXPECT_EQ(frame.get_allocated_height(), 800);
   EXPECT_GT(frame.toolbar().get_allocated_height(), 24);

@@ -143,7 +143,8 @@ TEST_F(SketchEditorTest, LongLinesScrollSidewaysUnderLineNumbers) {
   EXPECT_EQ(editor->buffer()->get_line_count(), 3);
   // One text line is one line on screen: the sideways scroll range holds the whole line.
   Glib::RefPtr<Gtk::Adjustment> sideways = editor->get_hadjustment();
-  ASSERT_TRUE(testing::pumpUntil([&] { return sideways->get_upper() > sideways->get_page_size(); }));
+  ASSERT_TRUE(
+      testing::pumpUntil([&] { return sideways->get_upper() > sideways->get_page_size(); }));
   Gdk::Rectangle first, second;
   view.get_iter_location(editor->buffer()->get_iter_at_line(0), first);
   view.get_iter_location(editor->buffer()->get_iter_at_line(1), second);
