@@ -40,8 +40,8 @@ class ScreenServer {
       close(ready[0]);
       const std::string fd = std::to_string(ready[1]);
       const std::string screen = geometry + "x24";
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(ready[1]);
@@ -123,7 +123,8 @@ TEST(WindowSize, DISABLED_OnThisScreen) {
   CircuitStore circuits(platform.platform());
   MainWindow window(circuits, services, loadResourceImage(ICON_32), loadResourceImage(BRAND_MARK));
   window.show();
-  ASSERT_TRUE(test::pumpUntil([&] { return window.get_mapped() && window.get_allocated_width() > 1; }));
+  ASSERT_TRUE(
+      test::pumpUntil([&] { return window.get_mapped() && window.get_allocated_width() > 1; }));
   test::pumpFor(200);
 
   int width = 0;
@@ -133,8 +134,7 @@ TEST(WindowSize, DISABLED_OnThisScreen) {
 
   Gtk::ScrolledWindow& area = window.workbench().canvasArea();
   const auto scrolls = [&] {
-    return area.get_hscrollbar()->get_child_visible() ||
-           area.get_vscrollbar()->get_child_visible();
+    return area.get_hscrollbar()->get_child_visible() || area.get_vscrollbar()->get_child_visible();
   };
   EXPECT_TRUE(test::pumpUntil([&] { return scrolls() != wholeCanvas; }, 2000));
   // Where the whole canvas shows, all of it lies inside the visible area.

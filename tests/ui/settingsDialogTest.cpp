@@ -414,7 +414,7 @@ TEST_F(SettingsDialogTest, ChoicesMadeWithTheMouseHoldAfterTheProgramStartsAgain
   ASSERT_TRUE(toolbar);
   const guint8* t = toolbar->get_pixels();
   EXPECT_EQ((t[0] << 16) | (t[1] << 8) | t[2], 0x171717);
-  // The canvas is wider than its area in a 1280-pixel window: the row up to the area's edge.
+  // The canvas may be wider than its area on a small screen: the row up to the area's edge.
   int left = 0;
   int top = 0;
   again.canvas().translate_coordinates(*again.window, 0, ROW_Y, left, top);
