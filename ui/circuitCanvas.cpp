@@ -41,6 +41,20 @@ Rgba CircuitCanvas::readThemeColour(const std::string& variable,
   return Rgba{colour.get_red(), colour.get_green(), colour.get_blue(), colour.get_alpha()};
 }
 
+CanvasInks CircuitCanvas::themeCanvasInks(const Rgba& background) const {
+  CanvasInks inks;
+  inks.symbol = readThemeColour("--symbol-ink", "#1f2937");
+  inks.selected = readThemeColour("--selected-ink", "#3b82f6");
+  inks.minusPin = readThemeColour("--minus-pin", "#dc2626");
+  inks.plusPin = readThemeColour("--plus-pin", "#059669");
+  inks.broken = readThemeColour("--broken-ink", "#dc2626");
+  inks.label = readThemeColour("--value-label", "#6b7280");
+  inks.wire = readThemeColour("--wire-ink", "#374151");
+  inks.background = background;
+  updateCacheKey(inks);
+  return inks;
+}
+
 CircuitCanvas::Displayed CircuitCanvas::displayed() const {
   // The live results; a past snapshot takes their place while the user scrubs back in time.
   const CircuitState& state = store_.getState();
@@ -88,6 +102,7 @@ bool CircuitCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   scene.gridVisible = state.settings.gridVisible;
   scene.canvasBackground = readThemeColour("--canvas-bg", "#ffffff");
   scene.gridLine = readThemeColour("--grid-line", "#e5e7eb");
+  scene.inks = themeCanvasInks(scene.canvasBackground);
   scene.time = time_;
   drawScene(cr, scene);
   drawBanners(cr, CANVAS_WIDTH, canvasBanners(shown.viewingPast, *shown.solveResult));

@@ -33,6 +33,9 @@ class CircuitCanvas : public Gtk::DrawingArea {
   // A theme variable ("--canvas-bg") of the current theme, or `fallback` when the theme does not
   // define it.
   Rgba readThemeColour(const std::string& variable, const std::string& fallback) const;
+  // The symbol, marker, label and wire colours of the current theme, for parts drawn on
+  // `background`.
+  CanvasInks themeCanvasInks(const Rgba& background) const;
 
   // View state, as the user would see it.
   const std::optional<PendingWire>& pendingWire() const { return pendingWire_; }

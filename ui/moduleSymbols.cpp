@@ -19,6 +19,10 @@ namespace sparkbench {
 namespace {
 
 constexpr double OLED_TEXT_MAX_PX = 384;
+// The screen sits right of the pin markers (x = -48), inside a housing widened to hold it.
+constexpr double OLED_SCREEN_LEFT = -43;
+constexpr double OLED_SCREEN_TOP = -24;
+inline constexpr Rgba BULB_GLOW_COLOR = rgbHex(0xfacc15);
 
 // Activity and levels come from the simulation; keep them in range whatever a tick produced.
 double unitInterval(double v) {
@@ -42,6 +46,15 @@ const GlowShape& buzzerShape() {
                                  appendTextPath(cr, "\u266a", 0, 1,
                                                 TextStyle{13, FontWeight::Bold, "sans-serif",
                                                           TextAlign::Center, TextBaseline::Middle});
+                                 cr->fill();
+                               }};
+  return shape;
+}
+
+const GlowShape& bulbDiscShape() {
+  static const GlowShape shape{"lightbulb-disc", -18, -18, 18, 18, [](const CairoContext& cr) {
+                                 cr->begin_new_path();
+                                 circlePath(cr, 0, 0, 18);
                                  cr->fill();
                                }};
   return shape;
@@ -83,7 +96,7 @@ void drawOledScreen(const SymbolContext& s) {
   const CairoContext& cr = s.cr;
   setColour(cr, OLED_SCREEN_COLOR);
   cr->begin_new_path();
-  cr->rectangle(-48, -24, 96, 48);
+  cr->rectangle(OLED_SCREEN_LEFT, OLED_SCREEN_TOP, 96, 48);
   cr->fill();
   const OledFramebuffer* frame = s.options.oledFramebuffer.get();
   if (!frame) return;
@@ -131,9 +144,9 @@ void drawOledScreen(const SymbolContext& s) {
   }
   image->mark_dirty();
   cr->save();
-  cr->set_source(image, -48, -24);
+  cr->set_source(image, OLED_SCREEN_LEFT, OLED_SCREEN_TOP);
   cr->begin_new_path();
-  cr->rectangle(-48, -24, SCREEN_WIDTH, SCREEN_HEIGHT);
+  cr->rectangle(OLED_SCREEN_LEFT, OLED_SCREEN_TOP, SCREEN_WIDTH, SCREEN_HEIGHT);
   cr->fill();
   cr->restore();
 
@@ -142,10 +155,18 @@ void drawOledScreen(const SymbolContext& s) {
     // the screen shows, and rendering larger ones would only stall the frame.
     const double size = std::min(OLED_TEXT_MAX_PX, std::max(6.0, 8 * command.size * 0.75));
     if (!std::isfinite(size) || !std::isfinite(command.x) || !std::isfinite(command.y)) continue;
-    drawText(cr, command.text, -48 + 0.75 * command.x, -24 + 0.75 * command.y,
+    drawText(cr, command.text, OLED_SCREEN_LEFT + 0.75 * command.x,
+             OLED_SCREEN_TOP + 0.75 * command.y,
              TextStyle{size, FontWeight::Normal, "monospace", TextAlign::Left, TextBaseline::Top},
              command.on ? OLED_LIT_COLOR : OLED_SCREEN_COLOR);
   }
+}
+
+// Whether an LED's paint shows too little against the canvas. On a light canvas every colour
+// but white stands out well enough; on a dark one a stroke needs the usual 3:1.
+bool isFaintOn(const Rgba& paint, const Rgba& background) {
+  const bool darkCanvas = relativeLuminance(background) < 0.18;
+  return contrastRatio(paint, background) < (darkCanvas ? 3.0 : 1.5);
 }
 
 void ledUnder(const SymbolContext& s) {
@@ -186,11 +207,20 @@ void ledLive(const SymbolContext& s) {
     cr->stroke();
   }
   setColour(cr, s.ink);
+  if (!gradient && isFaintOn(paint, s.inks.background)) {
+    // A white LED on the white canvas, or an infrared one on a dark canvas, would all but
+    // vanish: a thin outline in the symbol colour keeps its shape in view, lit or not.
+    cr->save();
+    cr->set_line_width(1.5);
+    diodeTrianglePath(cr);
+    cr->stroke();
+    cr->restore();
+  }
 }
 
 void ledOver(const SymbolContext& s) {
   if (stringProperty(s.component, "color", "red") == "infrared") {
-    drawText(s.cr, "IR", 0, -18, TextStyle{8}, LABEL_COLOR);
+    drawText(s.cr, "IR", 0, -18, TextStyle{8}, s.inks.label);
   }
 }
 
@@ -220,7 +250,7 @@ void motorLive(const SymbolContext& s) {
 }
 
 void oledUnder(const SymbolContext& s) {
-  strokeRect(s.cr, -52, -28, 104, 56);
+  strokeRect(s.cr, -52, -28, 108, 56);
 }
 
 void oledLive(const SymbolContext& s) {
@@ -252,7 +282,41 @@ void rgbLedOver(const SymbolContext& s) {
   s.cr->begin_new_path();
   circlePath(s.cr, 0, 0, 16);
   s.cr->stroke();
-  drawPinLabels(s, LabelSide::Left, 20);
+  // Each pin is led in to the body, aimed at its centre.
+  s.cr->begin_new_path();
+  for (const TerminalOffset& pin : terminalOffsets(s.component.type)) {
+    const double length = std::hypot(pin.x, pin.y);
+    s.cr->move_to(pin.x, pin.y);
+    s.cr->line_to(16 * pin.x / length, 16 * pin.y / length);
+  }
+  s.cr->stroke();
+  drawPinLabels(s, LabelSide::Left, 6);
+}
+
+void bulbUnder(const SymbolContext& s) {
+  drawLeads(s.cr, 18);
+}
+
+// The glass fills with warm light, stronger with more current, and glows around it.
+void bulbLive(const SymbolContext& s) {
+  const double a = unitInterval(s.options.activity);
+  if (!(a > 0)) return;
+  Rgba glow = BULB_GLOW_COLOR;
+  glow.a = 0.4 + 0.6 * a;
+  paintGlow(s.cr, bulbDiscShape(), 6 + 10 * a, glow);
+  setColour(s.cr, glow);
+  s.cr->begin_new_path();
+  circlePath(s.cr, 0, 0, 18);
+  s.cr->fill();
+  setColour(s.cr, s.ink);
+}
+
+void bulbOver(const SymbolContext& s) {
+  s.cr->begin_new_path();
+  circlePath(s.cr, 0, 0, 18);
+  s.cr->stroke();
+  strokeLine(s.cr, -9, -9, 9, 9);
+  strokeLine(s.cr, 9, -9, -9, 9);
 }
 
 }  // namespace
@@ -263,11 +327,13 @@ const LiveSymbol* liveSymbol(const std::string& type) {
   static const LiveSymbol motor{motorUnder, motorLive, nothing};
   static const LiveSymbol oled{oledUnder, oledLive, oledOver};
   static const LiveSymbol rgbled{nothing, rgbLedLive, rgbLedOver};
+  static const LiveSymbol lightbulb{bulbUnder, bulbLive, bulbOver};
   if (type == "led") return &led;
   if (type == "buzzer") return &buzzer;
   if (type == "motor") return &motor;
   if (type == "oled96") return &oled;
   if (type == "rgbled") return &rgbled;
+  if (type == "lightbulb") return &lightbulb;
   return nullptr;
 }
 

@@ -19,7 +19,8 @@ constexpr Rgba rgbHex(std::uint32_t hex) {
   return Rgba{((hex >> 16) & 0xff) / 255.0, ((hex >> 8) & 0xff) / 255.0, (hex & 0xff) / 255.0, 1};
 }
 
-// Symbol colours are fixed; the theme only changes the canvas background and the grid.
+// The canvas colours of the light theme. The dark themes bring their own symbol, marker, label
+// and wire colours (CanvasInks below), so strokes and text stay readable on a dark canvas.
 inline constexpr Rgba SYMBOL_COLOR = rgbHex(0x1f2937);
 inline constexpr Rgba SELECTED_COLOR = rgbHex(0x3b82f6);
 inline constexpr Rgba MINUS_PIN_COLOR = rgbHex(0xdc2626);
@@ -32,6 +33,30 @@ inline constexpr Rgba BUZZER_GLOW_COLOR = rgbHex(0xf59e0b);
 inline constexpr Rgba OLED_SCREEN_COLOR = rgbHex(0x0b1220);
 inline constexpr Rgba OLED_LIT_COLOR = rgbHex(0x7dd3fc);
 inline constexpr Rgba RGB_GLOW_COLOR = rgbHex(0xa855f7);
+
+// WCAG relative luminance and contrast ratio (1 to 21) of two opaque colours.
+double relativeLuminance(const Rgba& c);
+double contrastRatio(const Rgba& a, const Rgba& b);
+
+// The theme-dependent colours of the canvas drawing.
+struct CanvasInks {
+  Rgba symbol = SYMBOL_COLOR;
+  Rgba selected = SELECTED_COLOR;
+  Rgba minusPin = MINUS_PIN_COLOR;
+  Rgba plusPin = PLUS_PIN_COLOR;
+  Rgba broken = BROKEN_COLOR;
+  Rgba label = LABEL_COLOR;
+  Rgba wire = WIRE_COLOR;
+  Rgba background = rgbHex(0xffffff);  // the canvas background the parts are drawn on
+  // Names these colours in the symbol cache: empty for the light colours.
+  std::string cacheKey;
+};
+
+// The light colours, for drawing without a theme.
+const CanvasInks& lightCanvasInks();
+
+// Sets the cache key of `inks` from its colours.
+void updateCacheKey(CanvasInks& inks);
 
 inline void setColour(const Cairo::RefPtr<Cairo::Context>& cr, const Rgba& c) {
   cr->set_source_rgba(c.r, c.g, c.b, c.a);

@@ -61,13 +61,13 @@ void drawScene(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene)
     if (!from || !to) continue;
     const CanvasPoint a{from->x, from->y};
     const CanvasPoint b{to->x, to->y};
-    drawWire(cr, a, b);
+    drawWire(cr, a, b, WireStyle::Solid, scene.inks.wire);
     drawCurrentFlow(cr, a, b, wireCurrent(*wire, components, result), scene.time);
   }
 
   if (scene.pendingWire) {
     drawWire(cr, {scene.pendingWire->from.x, scene.pendingWire->from.y},
-             {scene.pendingWire->toX, scene.pendingWire->toY}, WireStyle::Dashed);
+             {scene.pendingWire->toX, scene.pendingWire->toY}, WireStyle::Dashed, scene.inks.wire);
   }
 
   const auto& broken = result.brokenComponentIds;
@@ -79,6 +79,7 @@ void drawScene(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene)
     options.activity = computeActivity(
         component->type, current == result.branchCurrents.end() ? 0 : current->second);
     options.time = scene.time;
+    options.inks = &scene.inks;
     if (component->type == "oled96") {
       auto frame = scene.oledFramebuffers->find(component->id);
       if (frame != scene.oledFramebuffers->end()) options.oledFramebuffer = frame->second;

@@ -36,6 +36,7 @@ struct SceneState {
   bool gridVisible = true;
   Rgba canvasBackground = rgbHex(0xffffff);
   Rgba gridLine = rgbHex(0xe5e7eb);
+  CanvasInks inks;  // symbols, markers, labels and wires in the theme's colours
   double time = 0;  // seconds since the frame loop started
 };
 

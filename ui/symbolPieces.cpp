@@ -1,6 +1,7 @@
 #include "ui/symbolPieces.hpp"
 
 #include <iterator>
+#include <numbers>
 
 #include "ui/canvasText.hpp"
 
@@ -15,13 +16,28 @@ void drawLeads(const CairoContext& cr, double gap) {
   cr->stroke();
 }
 
-void drawPolaritySigns(const CairoContext& cr, const Rgba& ink) {
-  const TextStyle style{12, FontWeight::Bold};
-  drawText(cr, "\u2212", -32, -24, style, ink);
-  drawText(cr, "+", 32, -24, style, ink);
+void drawUprightSign(const CairoContext& cr, const char* text, double x, double y,
+                     const TextStyle& style, const Rgba& colour, double rotation) {
+  if (rotation == 0) {
+    drawText(cr, text, x, y, style, colour);
+    return;
+  }
+  // The signs stand on an alphabetic baseline; their middle is about a third of the size above.
+  const double middle = 0.35 * style.sizePx;
+  cr->save();
+  cr->translate(x, y - middle);
+  cr->rotate(-rotation * std::numbers::pi / 180);
+  drawText(cr, text, 0, middle, style, colour);
+  cr->restore();
 }
 
-void drawCell(const CairoContext& cr, const Rgba& ink) {
+void drawPolaritySigns(const CairoContext& cr, const Rgba& ink, double rotation) {
+  const TextStyle style{12, FontWeight::Bold};
+  drawUprightSign(cr, "\u2212", -32, -24, style, ink, rotation);
+  drawUprightSign(cr, "+", 32, -24, style, ink, rotation);
+}
+
+void drawCell(const CairoContext& cr, const Rgba& ink, double rotation) {
   cr->begin_new_path();
   cr->move_to(-40, 0);
   cr->line_to(-12, 0);
@@ -32,7 +48,7 @@ void drawCell(const CairoContext& cr, const Rgba& ink) {
   cr->move_to(12, -16);
   cr->line_to(12, 16);
   cr->stroke();
-  drawPolaritySigns(cr, ink);
+  drawPolaritySigns(cr, ink, rotation);
 }
 
 void drawZigzag(const CairoContext& cr) {

@@ -5,6 +5,7 @@
 
 #include <cairomm/context.h>
 
+#include "ui/canvasText.hpp"
 #include "ui/paint.hpp"
 
 namespace sparkbench {
@@ -13,9 +14,13 @@ using CairoContext = Cairo::RefPtr<Cairo::Context>;
 
 // The two lead strokes from the terminals in to x = -gap and x = gap.
 void drawLeads(const CairoContext& cr, double gap);
+// A centred sign at (x, y) of the part's frame that stays upright on the screen: it turns about
+// its own middle by -rotation (degrees), so a "−" never reads as "|".
+void drawUprightSign(const CairoContext& cr, const char* text, double x, double y,
+                     const TextStyle& style, const Rgba& colour, double rotation);
 // Battery cell: short plate left (minus), long plate right (plus), then the signs.
-void drawCell(const CairoContext& cr, const Rgba& ink);
-void drawPolaritySigns(const CairoContext& cr, const Rgba& ink);
+void drawCell(const CairoContext& cr, const Rgba& ink, double rotation);
+void drawPolaritySigns(const CairoContext& cr, const Rgba& ink, double rotation);
 void drawZigzag(const CairoContext& cr);
 void drawLightArrows(const CairoContext& cr);
 // Leads and the cathode bar of a diode.

@@ -50,7 +50,7 @@ bool closed(const SymbolContext& s, bool fallback) {
 }
 
 void battery(const SymbolContext& s) {
-  drawCell(s.cr, s.ink);
+  drawCell(s.cr, s.ink, s.component.rotation);
 }
 
 void resistor(const SymbolContext& s) {
@@ -148,31 +148,54 @@ void switchSymbol(const SymbolContext& s) {
     strokeLine(s.cr, -16, 0, 12, -14);
 }
 
+// The lever with a knob on a short handle standing up from the lever's middle, so a toggle
+// never looks like a plain switch; closed, the lever lies on both contacts.
 void toggle(const SymbolContext& s) {
   drawContactPair(s.cr);
   const bool on = closed(s, true);
   const double kx = on ? 16 : 10;
   const double ky = on ? 0 : -16;
   strokeLine(s.cr, -16, 0, kx, ky);
-  fillCircle(s.cr, kx, ky, 3);
+  const double mx = (kx - 16) / 2;
+  const double my = ky / 2;
+  const double length = std::hypot(kx + 16, ky);
+  const double hx = mx + 10 * ky / length;
+  const double hy = my - 10 * (kx + 16) / length;
+  strokeLine(s.cr, mx, my, hx, hy);
+  fillCircle(s.cr, hx, hy, 3);
 }
 
+// A rocker's paddle: closed, it lies level and joins the two sides of the housing; open, it is
+// tipped and touches neither.
 void rocker(const SymbolContext& s) {
   drawLeads(s.cr, 16);
   strokeRect(s.cr, -16, -10, 32, 20);
-  if (closed(s, true))
-    strokeLine(s.cr, -10, -10, 10, -10);
-  else
-    strokeLine(s.cr, -10, 10, 10, 10);
+  if (closed(s, true)) {
+    strokeLine(s.cr, -16, 0, 16, 0);
+    s.cr->save();
+    s.cr->set_line_width(4);
+    strokeLine(s.cr, -9, 0, 9, 0);
+    s.cr->restore();
+    return;
+  }
+  s.cr->save();
+  s.cr->set_line_width(4);
+  strokeLine(s.cr, -9, 5, 9, -5);
+  s.cr->restore();
 }
 
+// The cap and stem carry a bridge: pressed, it rests on both contacts; released, it is lifted
+// clear of them.
 void pushbutton(const SymbolContext& s) {
   drawContactPair(s.cr);
+  const double bridge = closed(s, false) ? -3 : -9;
   s.cr->begin_new_path();
   s.cr->move_to(-6, -14);
   s.cr->line_to(6, -14);
   s.cr->move_to(0, -14);
-  s.cr->line_to(0, closed(s, false) ? -3 : -8);
+  s.cr->line_to(0, bridge);
+  s.cr->move_to(-16, bridge);
+  s.cr->line_to(16, bridge);
   s.cr->stroke();
 }
 
@@ -216,13 +239,17 @@ void reedswitch(const SymbolContext& s) {
   drawText(s.cr, "N S", 0, on ? -14 : -22, TextStyle{9}, s.ink);
 }
 
+// Two contact strips inside the housing: the ball lying between them closes the circuit; tipped
+// up into the corner it leaves the gap open.
 void tiltswitch(const SymbolContext& s) {
   drawContactPair(s.cr);
   strokeRect(s.cr, -14, -12, 28, 24);
+  strokeLine(s.cr, -14, 0, -5, 0);
+  strokeLine(s.cr, 5, 0, 14, 0);
   if (closed(s, false))
-    fillCircle(s.cr, 0, 4, 4);
+    fillCircle(s.cr, 0, 0, 4);
   else
-    fillCircle(s.cr, 8, -2, 4);
+    fillCircle(s.cr, 8, -7, 4);
 }
 
 void jumper(const SymbolContext& s) {
@@ -233,12 +260,6 @@ void jumper(const SymbolContext& s) {
   s.cr->curve_to(-10 + 20.0 / 3, -28.0 / 3, 10 - 20.0 / 3, -28.0 / 3, 10, 0);
   s.cr->line_to(40, 0);
   s.cr->stroke();
-}
-
-void lightbulb(const SymbolContext& s) {
-  drawRoundBody(s.cr, "", s.ink);
-  strokeLine(s.cr, -9, -9, 9, 9);
-  strokeLine(s.cr, 9, -9, -9, 9);
 }
 
 void ammeter(const SymbolContext& s) {
@@ -261,11 +282,11 @@ void currentsource(const SymbolContext& s) {
   s.cr->move_to(10, 0);
   s.cr->line_to(4, 6);
   s.cr->stroke();
-  drawPolaritySigns(s.cr, s.ink);
+  drawPolaritySigns(s.cr, s.ink, s.component.rotation);
 }
 
 void solarcell(const SymbolContext& s) {
-  drawCell(s.cr, s.ink);
+  drawCell(s.cr, s.ink, s.component.rotation);
   s.cr->begin_new_path();
   circlePath(s.cr, 0, -16, 4);
   s.cr->stroke();
@@ -322,7 +343,6 @@ const std::unordered_map<std::string, SymbolFn>& symbolTable() {
       {"jumper", jumper},
       {"reedswitch", reedswitch},
       {"tiltswitch", tiltswitch},
-      {"lightbulb", lightbulb},
       {"ammeter", ammeter},
       {"voltmeter", voltmeter},
       {"esp32", drawEsp32Symbol},

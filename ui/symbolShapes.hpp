@@ -14,6 +14,7 @@ struct SymbolContext {
   const Component& component;
   const DrawOptions& options;
   const Rgba& ink;  // symbol colour, blue when selected
+  const CanvasInks& inks;
 };
 
 using SymbolFn = void (*)(const SymbolContext&);

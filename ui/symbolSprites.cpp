@@ -37,6 +37,10 @@ std::string symbolSpriteKey(const Component& component, const DrawOptions& optio
   key += '\x1f';
   key += std::to_string(component.rotation);
   key += options.selected ? 's' : 'n';
+  if (options.inks && !options.inks->cacheKey.empty()) {
+    key += '\x1f';
+    key += options.inks->cacheKey;
+  }
   auto closed = component.properties.find("closed");
   if (closed != component.properties.end() && closed->is_boolean()) {
     key += closed->get<bool>() ? 'c' : 'o';
@@ -90,7 +94,9 @@ void setSymbolCacheEnabled(bool enabled) {
 
 bool showsLiveState(const Component& component, const DrawOptions& options) {
   const std::string& type = component.type;
-  if (type == "led" || type == "buzzer" || type == "motor") return options.activity > 0;
+  if (type == "led" || type == "buzzer" || type == "motor" || type == "lightbulb") {
+    return options.activity > 0;
+  }
   if (type == "oled96") return options.oledFramebuffer != nullptr;
   if (type == "rgbled") {
     if (!options.rgbActivity) return false;

@@ -15,44 +15,56 @@ namespace sparkbench {
 
 namespace {
 
-void drawPinMarkers(const CairoContext& cr, const Component& component) {
+// Sources have their minus side at terminal 0; a diode's terminal 0 is its anode, the "+" end
+// that current enters, and terminal 1 the cathode at the bar.
+void drawPinMarkers(const CairoContext& cr, const Component& component, const CanvasInks& inks) {
   const TextStyle signStyle{10, FontWeight::Bold};
   const TerminalLayout& layout = terminalOffsets(component.type);
+  const std::size_t minusIndex = drawnAsDiode(component.type) ? 1 : 0;
   for (std::size_t i = 0; i < layout.size(); ++i) {
     const TerminalOffset& pin = layout[i];
-    const bool minus = !pin.label && i == 0;
-    const Rgba& colour = minus ? MINUS_PIN_COLOR : PLUS_PIN_COLOR;
+    const bool minus = !pin.label && i == minusIndex;
+    const Rgba& colour = minus ? inks.minusPin : inks.plusPin;
     setColour(cr, colour);
     cr->begin_new_path();
     circlePath(cr, pin.x, pin.y, 3.5);
     cr->fill();
-    if (!pin.label) drawText(cr, minus ? "\u2212" : "+", pin.x, pin.y - 7, signStyle, colour);
+    if (!pin.label) {
+      drawUprightSign(cr, minus ? "\u2212" : "+", pin.x, pin.y - 7, signStyle, colour,
+                      component.rotation);
+    }
   }
 }
 
-void strokeOutline(const CairoContext& cr, const Bounds& b, const Rgba& colour, double width) {
+void strokeOutline(const CairoContext& cr, const Bounds& b, double grow, const Rgba& colour,
+                   double width) {
   cr->save();
   setColour(cr, colour);
   cr->set_line_width(width);
   cr->set_dash(std::vector<double>{4, 3}, 0);
   cr->begin_new_path();
-  cr->rectangle(b.left - 4, b.top - 4, b.width + 8, b.height + 8);
+  cr->rectangle(b.left - grow, b.top - grow, b.width + 2 * grow, b.height + 2 * grow);
   cr->stroke();
   cr->restore();
 }
 
 }  // namespace
 
+bool drawnAsDiode(const std::string& type) {
+  return DIODE_FAMILY_TYPES.contains(type) || type == "photodiode";
+}
+
 void drawComponent(const Cairo::RefPtr<Cairo::Context>& cr, const Component& component,
                    const DrawOptions& options) {
-  const Rgba& ink = options.selected ? SELECTED_COLOR : SYMBOL_COLOR;
+  const CanvasInks& inks = options.inks ? *options.inks : lightCanvasInks();
+  const Rgba& ink = options.selected ? inks.selected : inks.symbol;
 
   // Each layer is drawn in the part's turned frame.
   auto layer = [&](const std::function<void(const SymbolContext&)>& body) {
     return [&, body](const CairoContext& target) {
       target->rotate(component.rotation * std::numbers::pi / 180);
       setColour(target, ink);
-      body(SymbolContext{target, component, options, ink});
+      body(SymbolContext{target, component, options, ink, inks});
     };
   };
   cr->save();
@@ -69,30 +81,33 @@ void drawComponent(const Cairo::RefPtr<Cairo::Context>& cr, const Component& com
     cr->restore();
     drawCachedLayer(cr, key + "\x1fover", layer([&](const SymbolContext& s) {
                       layers->over(s);
-                      drawPinMarkers(s.cr, component);
+                      drawPinMarkers(s.cr, component, inks);
                     }));
   } else {
     drawCachedLayer(cr, key, layer([&](const SymbolContext& s) {
                       drawSymbol(s);
-                      drawPinMarkers(s.cr, component);
+                      drawPinMarkers(s.cr, component, inks);
                     }));
   }
   cr->restore();
   cr->begin_new_path();
 
   const Bounds bounds = componentBounds(component);
-  if (options.selected) strokeOutline(cr, bounds, SELECTED_COLOR, 1);
+  // A part both selected and broken shows the selection a few pixels outside the red outline,
+  // so both can be seen.
+  if (options.selected) strokeOutline(cr, bounds, options.broken ? 7 : 4, inks.selected, 1);
   if (options.broken) {
-    strokeOutline(cr, bounds, BROKEN_COLOR, 1.5);
-    drawText(cr, "\u26a0", component.x, bounds.top - 8, TextStyle{12}, BROKEN_COLOR);
+    strokeOutline(cr, bounds, 4, inks.broken, 1.5);
+    drawText(cr, "\u26a0", component.x, bounds.top - 8, TextStyle{12}, inks.broken);
   }
   const std::string label = getValueLabel(component);
   if (!label.empty()) {
     cr->save();
     cr->translate(component.x, bounds.top + bounds.height + 14);
-    drawCachedLayer(cr, "label\x1f" + label, [&](const CairoContext& target) {
-      drawText(target, label, 0, 0, TextStyle{11}, LABEL_COLOR);
-    });
+    drawCachedLayer(cr, "label\x1f" + inks.cacheKey + "\x1f" + label,
+                    [&](const CairoContext& target) {
+                      drawText(target, label, 0, 0, TextStyle{11}, inks.label);
+                    });
     cr->restore();
   }
 }

@@ -10,6 +10,7 @@
 #include "lib/circuit/circuitState.hpp"
 #include "lib/circuit/records/records.hpp"
 #include "lib/runtime/oledFramebuffer.hpp"
+#include "ui/paint.hpp"
 
 namespace sparkbench {
 
@@ -20,7 +21,11 @@ struct DrawOptions {
   double time = 0;                        // seconds since the canvas started animating
   OledFramebufferPtr oledFramebuffer{};   // "oled96": the frame to show, none for a dark screen
   std::optional<RgbLevel> rgbActivity{};  // "rgbled": absent counts as all off
+  const CanvasInks* inks = nullptr;       // the theme's canvas colours; null for the light ones
 };
+
+// Whether a type is drawn as a diode, with its anode (terminal 0) on the triangle's side.
+bool drawnAsDiode(const std::string& type);
 
 void drawComponent(const Cairo::RefPtr<Cairo::Context>& cr, const Component& component,
                    const DrawOptions& options);

@@ -63,13 +63,50 @@ std::string themeCss(const ThemeVariables& v) {
   return css;
 }
 
+const ThemeInks& themeInks(std::string_view theme) {
+  for (const ThemeInkEntry& e : THEME_INKS) {
+    if (e.theme == theme) return e.inks;
+  }
+  return THEME_INKS[0].inks;
+}
+
+std::array<NamedInk, 13> namedInks(const ThemeInks& i) {
+  return {{
+      {"symbol_ink", i.symbolInk},
+      {"selected_ink", i.selectedInk},
+      {"minus_pin", i.minusPin},
+      {"plus_pin", i.plusPin},
+      {"broken_ink", i.brokenInk},
+      {"value_label", i.valueLabel},
+      {"wire_ink", i.wireInk},
+      {"heading_fg", i.headingFg},
+      {"note_fg", i.noteFg},
+      {"title_fg", i.titleFg},
+      {"field_label_fg", i.fieldLabelFg},
+      {"category_fg", i.categoryFg},
+      {"error_fg", i.errorFg},
+  }};
+}
+
+std::string themeInksCss(const ThemeInks& inks) {
+  std::string css;
+  for (const NamedInk& ink : namedInks(inks)) {
+    css += "@define-color ";
+    css += ink.name;
+    css += ' ';
+    css += ink.value;
+    css += ";\n";
+  }
+  return css;
+}
+
 void applyTheme(const std::string& theme) {
   Glib::RefPtr<Gdk::Screen> screen = Gdk::Screen::get_default();
   if (!screen) return;
   ActiveTheme& a = active();
   auto provider = Gtk::CssProvider::create();
   // The text comes from our own table, so it always parses.
-  provider->load_from_data(themeCss(themeVariables(theme)));
+  provider->load_from_data(themeCss(themeVariables(theme)) + themeInksCss(themeInks(theme)));
   Gtk::StyleContext::add_provider_for_screen(screen, provider, THEME_PROVIDER_PRIORITY);
   if (a.provider) Gtk::StyleContext::remove_provider_for_screen(a.screen, a.provider);
   a.provider = provider;

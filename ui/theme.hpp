@@ -47,6 +47,60 @@ inline constexpr std::array<ThemeEntry, 4> THEME_VARIABLES = {{
     {"cyber", {"#000", "#39ff14", "#0a0a0a", "#f0f", "#050505", "#1a1a1a"}},
 }};
 
+// Further named colours of each theme: the canvas's symbol, marker, label and wire colours and
+// the panels' text colours. The light values are the workbench's own colours; on the dark themes
+// each text reaches 4.5:1 and each stroke or marker 3:1 against what it is drawn on. The style
+// sheet and the canvas name them as @symbol_ink, @heading_fg and so on.
+struct ThemeInks {
+  // On the canvas.
+  std::string_view symbolInk;
+  std::string_view selectedInk;
+  std::string_view minusPin;
+  std::string_view plusPin;
+  std::string_view brokenInk;
+  std::string_view valueLabel;
+  std::string_view wireInk;
+  // On the panels.
+  std::string_view headingFg;
+  std::string_view noteFg;
+  std::string_view titleFg;
+  std::string_view fieldLabelFg;
+  std::string_view categoryFg;
+  std::string_view errorFg;
+};
+
+struct ThemeInkEntry {
+  std::string_view theme;
+  ThemeInks inks;
+};
+// clang-format off
+inline constexpr std::array<ThemeInkEntry, 4> THEME_INKS = {{
+    //            symbol     selected   minus      plus       broken     value      wire
+    //            heading    note       title      field      category   error
+    {"light",    {"#1f2937", "#3b82f6", "#dc2626", "#059669", "#dc2626", "#6b7280", "#374151",
+                  "#364153", "#6a7282", "#1e2939", "#4a5565", "#99a1af", "#bf000f"}},
+    {"dark",     {"#d1d5db", "#60a5fa", "#f87171", "#34d399", "#f87171", "#9ca3af", "#6b7280",
+                  "#e5e7eb", "#9ca3af", "#f3f4f6", "#d1d5db", "#9ca3af", "#f87171"}},
+    {"midnight", {"#c7d2fe", "#60a5fa", "#f87171", "#34d399", "#f87171", "#94a3b8", "#64748b",
+                  "#c7d2fe", "#94a3b8", "#e0e7ff", "#a5b4fc", "#94a3b8", "#f87171"}},
+    {"cyber",    {"#22d3ee", "#ff00ff", "#ff5c7a", "#39ff14", "#ff5c7a", "#a3a3a3", "#737373",
+                  "#39ff14", "#a3a3a3", "#b6ffa3", "#a3e635", "#a3a3a3", "#ff5c7a"}},
+}};
+// clang-format on
+
+// The named colours of a theme, the light ones for any name that is not a theme.
+const ThemeInks& themeInks(std::string_view theme);
+
+// The @define-color lines of a theme's named colours.
+std::string themeInksCss(const ThemeInks& inks);
+
+// Each named colour with its style sheet name ("symbol_ink", ...), in the order of ThemeInks.
+struct NamedInk {
+  std::string_view name;
+  std::string_view value;
+};
+std::array<NamedInk, 13> namedInks(const ThemeInks& inks);
+
 bool isTheme(std::string_view name);
 std::string_view themeLabel(std::string_view theme);  // empty for an unknown name
 

@@ -52,9 +52,9 @@ void stampDot(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y) {
 }  // namespace
 
 void drawWire(const Cairo::RefPtr<Cairo::Context>& cr, CanvasPoint from, CanvasPoint to,
-              WireStyle style) {
+              WireStyle style, const Rgba& colour) {
   cr->save();
-  setColour(cr, WIRE_COLOR);
+  setColour(cr, colour);
   cr->set_line_width(2);
   cr->set_line_cap(Cairo::LINE_CAP_ROUND);
   if (style == WireStyle::Dashed) cr->set_dash(std::vector<double>{5, 4}, 0);

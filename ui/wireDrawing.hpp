@@ -3,6 +3,8 @@
 
 #include <cairomm/context.h>
 
+#include "ui/paint.hpp"
+
 namespace sparkbench {
 
 struct CanvasPoint {
@@ -13,7 +15,7 @@ struct CanvasPoint {
 enum class WireStyle { Solid, Dashed };
 
 void drawWire(const Cairo::RefPtr<Cairo::Context>& cr, CanvasPoint from, CanvasPoint to,
-              WireStyle style = WireStyle::Solid);
+              WireStyle style = WireStyle::Solid, const Rgba& colour = WIRE_COLOR);
 
 // Dots 24 px apart that move from `from` towards `to` for a positive current (the other way for
 // a negative one), faster with more current up to 220 px/s at 50 mA.

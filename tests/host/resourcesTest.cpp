@@ -9,6 +9,7 @@
 #include "host/brotliDecode.hpp"
 #include "host/bundledFont.hpp"
 #include "host/resources.hpp"
+#include "ui/theme.hpp"
 
 extern "C" GResource* sparkbench_bundle_get_resource(void);
 
@@ -91,10 +92,7 @@ TEST(Resources, StyleSheetParses) {
   provider->signal_parsing_error().connect([&](const Glib::RefPtr<const Gtk::CssSection>&,
                                                const Glib::Error& e) { problems += e.what(); });
   // The theme colours are defined elsewhere; give them so references resolve.
-  const std::string colours =
-      "@define-color background #fff; @define-color foreground #000;"
-      "@define-color panel_bg #fff; @define-color panel_border #000;"
-      "@define-color canvas_bg #fff; @define-color grid_line #000;";
+  const std::string colours = themeCss(themeVariables("light")) + themeInksCss(themeInks("light"));
   EXPECT_NO_THROW(provider->load_from_data(colours + loadResource(THEME_STYLE_SHEET)));
   EXPECT_EQ(problems, "");
 }

@@ -168,12 +168,17 @@ TEST(DrawComponent, OledScreenShowsThePixelsOfTheFrameAndItsText) {
   Component oled = makePart("oled96", 120, 100);
   Canvas blank;
   drawComponent(blank.cr, oled, {});
-  // Screen from (72, 76) to (168, 124).
+  // Screen from (77, 76) to (173, 124), right of the pin markers at x = 72.
   EXPECT_TRUE(testing::near(blank.at(120, 100), OLED_DARK, 2));
-  EXPECT_EQ(blank.countNear(72, 76, 168, 124, OLED_LIT, 60), 0);
+  EXPECT_EQ(blank.countNear(77, 76, 173, 124, OLED_LIT, 60), 0);
+  // The pin markers (x = 72, y = 76, 92, 108, 124) leave the first screen columns clear.
+  for (int y : {77, 92, 108, 123}) {
+    EXPECT_TRUE(testing::near(blank.at(77, y), OLED_DARK, 2))
+        << y << " " << describe(blank.at(77, y));
+  }
 
   auto frame = std::make_shared<OledFramebuffer>();
-  // A 4 x 4 block at columns 40..43, rows 20..23: the square (102, 91) to (105, 94).
+  // A 4 x 4 block at columns 40..43, rows 20..23: the square (107, 91) to (110, 94).
   for (int y = 20; y < 24; ++y) {
     for (int x = 40; x < 44; ++x) frame->pixels[y * OLED_WIDTH + x] = 1;
   }
@@ -182,15 +187,15 @@ TEST(DrawComponent, OledScreenShowsThePixelsOfTheFrameAndItsText) {
   frame->textCommands.push_back(OledTextCommand{64, 0, "HHHH", 1, true});
   Canvas lit;
   drawComponent(lit.cr, oled, DrawOptions{.oledFramebuffer = frame});
-  EXPECT_TRUE(testing::near(lit.at(103, 92), OLED_LIT, 4)) << describe(lit.at(103, 92));
-  EXPECT_TRUE(testing::near(lit.at(107, 92), OLED_DARK, 4)) << describe(lit.at(107, 92));
-  const Pixel column = lit.at(72, 115);
+  EXPECT_TRUE(testing::near(lit.at(108, 92), OLED_LIT, 4)) << describe(lit.at(108, 92));
+  EXPECT_TRUE(testing::near(lit.at(112, 92), OLED_DARK, 4)) << describe(lit.at(112, 92));
+  const Pixel column = lit.at(77, 115);
   EXPECT_GT(column.b, OLED_DARK.b + 40) << describe(column);
 
   // Size 1 text is a 6 px font: the capitals stand about 4.4 px tall from y = 76.
   int top = 1000, bottom = -1;
   for (int y = 76; y < 100; ++y) {
-    for (int x = 120; x < 150; ++x) {
+    for (int x = 125; x < 155; ++x) {
       if (lit.at(x, y).b > OLED_DARK.b + 60) {
         top = std::min(top, y);
         bottom = std::max(bottom, y);
@@ -211,7 +216,7 @@ TEST(DrawComponent, OledTextOfAnySizeDrawsPromptly) {
   drawComponent(canvas.cr, makePart("oled96", 120, 100), DrawOptions{.oledFramebuffer = frame});
   EXPECT_EQ(cairo_status(canvas.cr->cobj()), CAIRO_STATUS_SUCCESS);
   // The sizes below 1 (and NaN) still show as 6 px text in the top-left corner.
-  EXPECT_GT(canvas.count(72, 76, 80, 84, [](const Pixel& p) { return p.b > OLED_DARK.b + 60; }), 2);
+  EXPECT_GT(canvas.count(77, 76, 85, 84, [](const Pixel& p) { return p.b > OLED_DARK.b + 60; }), 2);
 }
 
 TEST(DrawComponent, RgbLedIsFilledWithTheRoundedChannelLevels) {

@@ -123,6 +123,8 @@ double computeActivity(std::string_view type, double current) {
     fullAt = 0.05;
   } else if (type == "buzzer") {
     fullAt = 0.03;
+  } else if (type == "lightbulb") {
+    fullAt = 0.1;
   } else {
     return 0;
   }

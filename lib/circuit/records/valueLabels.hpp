@@ -24,8 +24,8 @@ std::string formatAmps(double amps);    // "1.5 A", "10 mA", "500 µA"
 // The value text of a part, empty for parts that show none.
 std::string getValueLabel(const Component& component);
 
-// 0 to 1: full at 20 mA for an LED, 50 mA for a motor, 30 mA for a buzzer; 0 for every other
-// type. The direction of the current does not matter.
+// 0 to 1: full at 20 mA for an LED, 50 mA for a motor, 30 mA for a buzzer, 100 mA for a light
+// bulb; 0 for every other type. The direction of the current does not matter.
 double computeActivity(std::string_view type, double current);
 
 }  // namespace sparkbench
