@@ -162,13 +162,6 @@ void drawOledScreen(const SymbolContext& s) {
   }
 }
 
-// Whether an LED's paint shows too little against the canvas. On a light canvas every colour
-// but white stands out well enough; on a dark one a stroke needs the usual 3:1.
-bool isFaintOn(const Rgba& paint, const Rgba& background) {
-  const bool darkCanvas = relativeLuminance(background) < 0.18;
-  return contrastRatio(paint, background) < (darkCanvas ? 3.0 : 1.5);
-}
-
 void ledUnder(const SymbolContext& s) {
   drawDiodeLeads(s.cr);
 }
@@ -207,7 +200,7 @@ void ledLive(const SymbolContext& s) {
     cr->stroke();
   }
   setColour(cr, s.ink);
-  if (!gradient && isFaintOn(paint, s.inks.background)) {
+  if (!gradient && ledNeedsOutline(paint, s.inks.background)) {
     // A white LED on the white canvas, or an infrared one on a dark canvas, would all but
     // vanish: a thin outline in the symbol colour keeps its shape in view, lit or not.
     cr->save();
@@ -320,6 +313,13 @@ void bulbOver(const SymbolContext& s) {
 }
 
 }  // namespace
+
+bool ledNeedsOutline(const Rgba& paint, const Rgba& background) {
+  // On a light canvas every colour but white stands out well enough; on a dark one a stroke
+  // needs the usual 3:1.
+  const bool darkCanvas = relativeLuminance(background) < 0.18;
+  return contrastRatio(paint, background) < (darkCanvas ? 3.0 : 1.5);
+}
 
 const LiveSymbol* liveSymbol(const std::string& type) {
   static const LiveSymbol led{ledUnder, ledLive, ledOver};

@@ -24,6 +24,10 @@ struct DrawOptions {
   const CanvasInks* inks = nullptr;       // the theme's canvas colours; null for the light ones
 };
 
+// Whether an LED painted `paint` all but vanishes on `background`, so that it is outlined in the
+// symbol colour.
+bool ledNeedsOutline(const Rgba& paint, const Rgba& background);
+
 // Whether a type is drawn as a diode, with its anode (terminal 0) on the triangle's side.
 bool drawnAsDiode(const std::string& type);
 

@@ -1,6 +1,11 @@
 // Theme switching on real widgets: the panels take the theme's colours at once.
 #include <gtest/gtest.h>
+#include <gtkmm/label.h>
 #include <gtkmm/window.h>
+
+#include <cmath>
+#include <optional>
+#include <vector>
 
 #include "guiSupport.hpp"
 #include "host/confirmationBox.hpp"
@@ -106,6 +111,62 @@ TEST_F(ThemeTest, EveryThemeColoursThePanelsAtOnce) {
     // The area around the canvas keeps its grey in every theme.
     EXPECT_EQ(background(frame.canvasArea()), "#f3f4f6");
   }
+}
+
+double luminance(const Gdk::RGBA& c) {
+  auto channel = [](double v) {
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.get_red()) + 0.7152 * channel(c.get_green()) +
+         0.0722 * channel(c.get_blue());
+}
+
+// The colour a widget is drawn on: its own background or the nearest one behind it.
+std::optional<Gdk::RGBA> backdrop(Gtk::Widget& widget) {
+  for (Gtk::Widget* w = &widget; w; w = w->get_parent()) {
+    const Gdk::RGBA bg = w->get_style_context()->get_background_color(Gtk::STATE_FLAG_NORMAL);
+    if (bg.get_alpha() > 0.5) return bg;
+  }
+  return std::nullopt;
+}
+
+// Every shown text of the window, as the user sees it.
+void collectTexts(Gtk::Widget& widget, std::vector<Gtk::Widget*>& out) {
+  if (!widget.get_mapped()) return;
+  if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && !label->get_text().empty()) {
+    out.push_back(label);
+  }
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    container->forall([&](Gtk::Widget& child) { collectTexts(child, out); });
+  }
+}
+
+TEST_F(ThemeTest, DarkThemesKeepEveryTextReadable) {
+  store.addComponent("esp32", 200, 200);  // the inspector's longest page: fields, hint, monitor
+  pumpFor(50);
+  for (const char* theme : {"dark", "midnight", "cyber"}) {
+    SCOPED_TRACE(theme);
+    applyTheme(theme);
+    pumpFor(20);
+    std::vector<Gtk::Widget*> texts;
+    collectTexts(frame, texts);
+    EXPECT_GT(texts.size(), 40u);
+    for (Gtk::Widget* text : texts) {
+      if (!text->is_sensitive()) continue;  // disabled buttons are dimmed on purpose
+      // The serial monitor's placeholder is a faint hint inside a white box, alike in every
+      // theme.
+      if (text->get_style_context()->has_class("serial-empty")) continue;
+      const std::string shown = static_cast<Gtk::Label*>(text)->get_text();
+      SCOPED_TRACE(shown);
+      const Gdk::RGBA fg = text->get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
+      std::optional<Gdk::RGBA> bg = backdrop(*text);
+      ASSERT_TRUE(bg);
+      const double a = luminance(fg), b = luminance(*bg);
+      const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+      EXPECT_GE(ratio, 4.5) << hex(fg) << " on " << hex(*bg);
+    }
+  }
+  applyTheme("light");
 }
 
 TEST(ThemeTable, NamesLabelsAndVariables) {

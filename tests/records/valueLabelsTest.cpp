@@ -95,6 +95,8 @@ TEST(ValueLabels, Activity) {
   EXPECT_EQ(computeActivity("led", 3), 1);
   EXPECT_EQ(computeActivity("motor", 0.025), 0.5);
   EXPECT_DOUBLE_EQ(computeActivity("buzzer", 0.01), 1.0 / 3);
+  EXPECT_EQ(computeActivity("lightbulb", -0.05), 0.5);
+  EXPECT_EQ(computeActivity("lightbulb", 0.2), 1);
   EXPECT_EQ(computeActivity("resistor", 1), 0);
   EXPECT_EQ(computeActivity("led", std::numeric_limits<double>::quiet_NaN()), 0);
   EXPECT_EQ(computeActivity("led", -std::numeric_limits<double>::infinity()), 1);

@@ -88,9 +88,9 @@ TEST(PolarityMarks, DiodesMarkTheAnodePlusAndTheCathodeMinus) {
     const char* type;
     bool anodeFirst;  // terminal 0 is "+"
   };
-  const Case cases[] = {{"led", true},        {"diode", true},  {"zener", true},
-                        {"schottky", true},   {"photodiode", true},
-                        {"battery", false},   {"solarcell", false}};
+  const Case cases[] = {{"led", true},       {"diode", true},      {"zener", true},
+                        {"schottky", true},  {"photodiode", true}, {"battery", false},
+                        {"solarcell", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     Canvas canvas;
@@ -125,8 +125,7 @@ TEST(PolarityMarks, SignsStayUprightOnATurnedBattery) {
     EXPECT_TRUE(isMinus(minus)) << minus.width << "x" << minus.height;
     EXPECT_TRUE(isPlus(plus)) << plus.width << "x" << plus.height;
     // The cell's own signs, in the symbol colour at (-32, -24) of the part's frame.
-    const Extent cellMinus =
-        extentNear(canvas, 120 + side * 28, 100 - side * 32, SYMBOL);
+    const Extent cellMinus = extentNear(canvas, 120 + side * 28, 100 - side * 32, SYMBOL);
     EXPECT_TRUE(isMinus(cellMinus)) << cellMinus.width << "x" << cellMinus.height;
   }
 }
@@ -216,10 +215,9 @@ TEST(LedOutline, FaintLedsKeepAnOutlineInTheSymbolColour) {
     bool outlined;
   };
   const Case cases[] = {
-      {"light", "white", 0, true},      {"light", "white", 1, true},
-      {"light", "red", 0, false},       {"light", "yellow", 0, false},
-      {"dark", "infrared", 0, true},    {"cyber", "infrared", 1, true},
-      {"midnight", "red", 0, false},    {"dark", "blue", 0, false},
+      {"light", "white", 0, true},   {"light", "white", 1, true},   {"light", "red", 0, false},
+      {"light", "yellow", 0, false}, {"dark", "infrared", 0, true}, {"cyber", "infrared", 1, true},
+      {"midnight", "red", 0, false}, {"dark", "blue", 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.theme) + " " + c.colour + " at " + std::to_string(c.activity));
