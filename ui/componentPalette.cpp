@@ -10,7 +10,9 @@ namespace sparkbench {
 
 namespace {
 
-constexpr int CATEGORY_GAP = 6;  // 0.375 rem
+// Half of the 0.375 rem between a category's heading and tiles; the style sheet gives the
+// other half as room under each tile for its shadow.
+constexpr int CATEGORY_GAP = 3;
 
 Gtk::Label& makeLabel(std::vector<std::unique_ptr<Gtk::Widget>>& parts, const Glib::ustring& text,
                       const char* cssClass) {

@@ -36,14 +36,14 @@ void drawPinMarkers(const CairoContext& cr, const Component& component, const Ca
   }
 }
 
-void strokeOutline(const CairoContext& cr, const Bounds& b, double grow, const Rgba& colour,
-                   double width) {
+void strokeOutline(const CairoContext& cr, const Bounds& b, const Rgba& colour, double width,
+                   double dashOffset, const std::vector<double>& dashes) {
   cr->save();
   setColour(cr, colour);
   cr->set_line_width(width);
-  cr->set_dash(std::vector<double>{4, 3}, 0);
+  cr->set_dash(dashes, dashOffset);
   cr->begin_new_path();
-  cr->rectangle(b.left - grow, b.top - grow, b.width + 2 * grow, b.height + 2 * grow);
+  cr->rectangle(b.left - 4, b.top - 4, b.width + 8, b.height + 8);
   cr->stroke();
   cr->restore();
 }
@@ -93,11 +93,18 @@ void drawComponent(const Cairo::RefPtr<Cairo::Context>& cr, const Component& com
   cr->begin_new_path();
 
   const Bounds bounds = componentBounds(component);
-  // A part both selected and broken shows the selection a few pixels outside the red outline,
-  // so both can be seen.
-  if (options.selected) strokeOutline(cr, bounds, options.broken ? 7 : 4, inks.selected, 1);
+  // Dashes of 4 on and 3 off. On a part both selected and broken, the selection's dashes fill
+  // the gaps of the red ones, so both outlines show without one more line near the value label.
+  const std::vector<double> dashes{4, 3};
+  const std::vector<double> gapDashes{3, 4};
+  if (options.selected) {
+    if (options.broken)
+      strokeOutline(cr, bounds, inks.selected, 1, 3, gapDashes);
+    else
+      strokeOutline(cr, bounds, inks.selected, 1, 0, dashes);
+  }
   if (options.broken) {
-    strokeOutline(cr, bounds, 4, inks.broken, 1.5);
+    strokeOutline(cr, bounds, inks.broken, 1.5, 0, dashes);
     drawText(cr, "\u26a0", component.x, bounds.top - 8, TextStyle{12}, inks.broken);
   }
   const std::string label = getValueLabel(component);

@@ -46,6 +46,7 @@ class ThemeTest : public ::testing::Test {
   void SetUp() override {
     installStyleSheet();
     applyTheme("light");
+    window.get_style_context()->add_class("sparkbench-main");  // as the main window has it
     window.add(frame);
     window.show_all();
     pumpFor(50);
@@ -167,6 +168,84 @@ TEST_F(ThemeTest, DarkThemesKeepEveryTextReadable) {
     }
   }
   applyTheme("light");
+}
+
+Gtk::Label* findNamedLabel(Gtk::Widget& widget, const std::string& name) {
+  if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && label->get_name() == name) {
+    return label;
+  }
+  Gtk::Label* found = nullptr;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    container->forall([&](Gtk::Widget& child) {
+      if (!found) found = findNamedLabel(child, name);
+    });
+  }
+  return found;
+}
+
+// The longest range warnings fit on one line of the inspector, styled as shipped.
+TEST_F(ThemeTest, RangeWarningFitsOnOneLine) {
+  struct Case {
+    const char* type;
+    double ohms;
+    const char* range;
+  };
+  const Case cases[] = {{"forcesensor", 50, "200 \u03a9\u201310 M\u03a9"},
+                        {"photodiode", 20, "1 k\u03a9\u201310 M\u03a9"},
+                        {"thermistor", 20, "100 \u03a9\u20131 M\u03a9"}};
+  double now = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::string battery = store.addComponent("battery", 120, 120);
+    const std::string part = store.addComponent(c.type, 280, 120);
+    const auto& parts = *store.getState().components;
+    const Component& b = *parts[parts.size() - 2];
+    const Component& p = *parts.back();
+    store.addWire(b.terminals[1].id, p.terminals[0].id);
+    store.addWire(p.terminals[1].id, b.terminals[0].id);
+    store.setProperty(part, "resistance", Json(c.ohms));
+    store.selectComponent(part);
+    store.tickSimulation(now += 100);
+    pumpFor(50);
+    Gtk::Label* warning = findNamedLabel(frame.inspector(), "range-warning");
+    ASSERT_NE(warning, nullptr);
+    ASSERT_TRUE(warning->get_mapped());
+    EXPECT_EQ(warning->get_text(), std::string("\u26a0 Out of range \u2014 valid: ") + c.range);
+    EXPECT_EQ(warning->get_layout()->get_line_count(), 1);
+    store.deleteComponent(part);
+    store.deleteComponent(battery);
+  }
+}
+
+// The palette tiles and the canvas card cast their small shadows on what lies below them.
+TEST_F(ThemeTest, TilesAndCanvasCardCastTheirShadow) {
+  window.resize(1500, 950);  // room for the whole canvas card
+  pumpFor(100);
+  const int width = frame.get_allocated_width(), height = frame.get_allocated_height();
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, width, height);
+  gtk_widget_draw(GTK_WIDGET(frame.gobj()), Cairo::Context::create(surface)->cobj());
+  surface->flush();
+  auto at = [&](Gtk::Widget& widget, int x, int y) {
+    int fx = 0, fy = 0;
+    EXPECT_TRUE(widget.translate_coordinates(frame, x, y, fx, fy));
+    if (fx < 0 || fy < 0 || fx >= width || fy >= height) {
+      ADD_FAILURE() << "(" << fx << ", " << fy << ") lies outside the window";
+      return 0;
+    }
+    const auto* row = surface->get_data() + fy * surface->get_stride();
+    const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(row)[fx];
+    return static_cast<int>(v >> 16 & 0xff) + static_cast<int>(v >> 8 & 0xff) +
+           static_cast<int>(v & 0xff);
+  };
+  // One pixel under the card's bottom border, against the grey area further down.
+  Gtk::Widget& card = *frame.canvas().get_parent();
+  const int cardX = card.get_allocated_width() / 2, cardBottom = card.get_allocated_height();
+  EXPECT_LT(at(card, cardX, cardBottom), at(card, cardX, cardBottom + 8) - 15);
+  // Under the "Battery" tile (its border ends 3 px above the tile's own bottom), against the
+  // panel beside the tiles.
+  Gtk::Widget& tile = *frame.palette().tile("battery");
+  const int tileBottom = tile.get_allocated_height() - 3;
+  EXPECT_LT(at(tile, 40, tileBottom), at(tile, 40, tileBottom + 2) - 8);
 }
 
 TEST(ThemeTable, NamesLabelsAndVariables) {

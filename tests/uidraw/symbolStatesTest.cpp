@@ -242,17 +242,22 @@ TEST(LedOutline, FaintLedsKeepAnOutlineInTheSymbolColour) {
   }
 }
 
-TEST(Outlines, SelectedAndBrokenAreDrawnApart) {
-  Canvas canvas;
-  drawComponent(canvas.cr, makePart("resistor", 120, 100),
-                DrawOptions{.selected = true, .broken = true});
+TEST(Outlines, SelectedAndBrokenBothShow) {
   auto reddish = [](const Pixel& p) { return p.r > p.g + 80 && p.r > p.b + 80; };
   auto bluish = [](const Pixel& p) { return p.b > p.r + 60 && p.b > 150; };
-  // Bounds 80..160 x 80..120: the red outline 4 outside, the blue one 7 outside.
-  EXPECT_TRUE(reddish(canvas.at(78, 76))) << describe(canvas.at(78, 76));
-  EXPECT_TRUE(bluish(canvas.at(75, 73))) << describe(canvas.at(75, 73));
-  EXPECT_TRUE(bluish(canvas.at(166, 126))) << describe(canvas.at(166, 126));
-  EXPECT_TRUE(reddish(canvas.at(163, 123))) << describe(canvas.at(163, 123));
+  for (bool selected : {false, true}) {
+    SCOPED_TRACE(selected);
+    Canvas canvas;
+    drawComponent(canvas.cr, makePart("resistor", 120, 100),
+                  DrawOptions{.selected = selected, .broken = true});
+    // Bounds 80..160 x 80..120, outlines 4 outside: along the top and bottom edges the red
+    // dashes alternate with the blue ones of the selection.
+    for (int y : {76, 124}) {
+      SCOPED_TRACE(y);
+      EXPECT_GT(canvas.count(77, y, 163, y + 1, reddish), 40);
+      EXPECT_EQ(canvas.count(77, y, 163, y + 1, bluish) > 20, selected);
+    }
+  }
 }
 
 TEST(RgbLed, PinsAreLedInToTheBody) {

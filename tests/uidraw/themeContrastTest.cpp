@@ -96,9 +96,9 @@ TEST(ThemeContrast, DarkThemesReachTheirContrastEverywhere) {
 TEST(ThemeContrast, LightThemeKeepsTheWorkbenchColours) {
   const ThemeInks& light = themeInks("light");
   const std::pair<std::string_view, Rgba> canvas[] = {
-      {light.symbolInk, SYMBOL_COLOR},  {light.selectedInk, SELECTED_COLOR},
+      {light.symbolInk, SYMBOL_COLOR},   {light.selectedInk, SELECTED_COLOR},
       {light.minusPin, MINUS_PIN_COLOR}, {light.plusPin, PLUS_PIN_COLOR},
-      {light.brokenInk, BROKEN_COLOR},  {light.valueLabel, LABEL_COLOR},
+      {light.brokenInk, BROKEN_COLOR},   {light.valueLabel, LABEL_COLOR},
       {light.wireInk, WIRE_COLOR},
   };
   for (const auto& [named, fixed] : canvas) {
@@ -106,9 +106,8 @@ TEST(ThemeContrast, LightThemeKeepsTheWorkbenchColours) {
     EXPECT_TRUE(c.r == fixed.r && c.g == fixed.g && c.b == fixed.b) << named;
   }
   const std::pair<std::string_view, std::string_view> panels[] = {
-      {light.headingFg, "#364153"},    {light.noteFg, "#6a7282"},
-      {light.titleFg, "#1e2939"},      {light.fieldLabelFg, "#4a5565"},
-      {light.categoryFg, "#99a1af"},   {light.errorFg, "#bf000f"},
+      {light.headingFg, "#364153"},    {light.noteFg, "#6a7282"},     {light.titleFg, "#1e2939"},
+      {light.fieldLabelFg, "#4a5565"}, {light.categoryFg, "#99a1af"}, {light.errorFg, "#bf000f"},
   };
   for (const auto& [named, given] : panels) EXPECT_EQ(named, given);
   // Unknown names show the light colours, as they do for the six theme variables.
