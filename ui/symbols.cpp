@@ -99,7 +99,7 @@ void drawComponent(const Cairo::RefPtr<Cairo::Context>& cr, const Component& com
   const std::vector<double> gapDashes{3, 4};
   if (options.selected) {
     if (options.broken)
-      strokeOutline(cr, bounds, inks.selected, 1, 3, gapDashes);
+      strokeOutline(cr, bounds, inks.selected, 1.5, 3, gapDashes);
     else
       strokeOutline(cr, bounds, inks.selected, 1, 0, dashes);
   }
