@@ -1,5 +1,6 @@
 // Theme switching on real widgets: the panels take the theme's colours at once.
 #include <gtest/gtest.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
@@ -14,6 +15,7 @@
 #include "host/gtkTimers.hpp"
 #include "host/resources.hpp"
 #include "host/styleSheet.hpp"
+#include "learn/learnDialog.hpp"
 #include "memoryStore.hpp"
 #include "support/fakePlatform.hpp"
 #include "ui/theme.hpp"
@@ -142,16 +144,15 @@ void collectTexts(Gtk::Widget& widget, std::vector<Gtk::Widget*>& out) {
   }
 }
 
-TEST_F(ThemeTest, DarkThemesKeepEveryTextReadable) {
-  store.addComponent("esp32", 200, 200);  // the inspector's longest page: fields, hint, monitor
-  pumpFor(50);
+// Every shown text under `root` reaches 4.5:1 against what it is drawn on, on each dark theme.
+void expectReadableOnDarkThemes(Gtk::Widget& root) {
   for (const char* theme : {"dark", "midnight", "cyber"}) {
     SCOPED_TRACE(theme);
     applyTheme(theme);
     pumpFor(20);
     std::vector<Gtk::Widget*> texts;
-    collectTexts(frame, texts);
-    EXPECT_GT(texts.size(), 40u);
+    collectTexts(root, texts);
+    EXPECT_GT(texts.size(), 10u);
     for (Gtk::Widget* text : texts) {
       if (!text->is_sensitive()) continue;  // disabled buttons are dimmed on purpose
       // The serial monitor's placeholder is a faint hint inside a white box, alike in every
@@ -168,6 +169,30 @@ TEST_F(ThemeTest, DarkThemesKeepEveryTextReadable) {
     }
   }
   applyTheme("light");
+}
+
+TEST_F(ThemeTest, DarkThemesKeepEveryTextReadable) {
+  store.addComponent("esp32", 200, 200);  // the inspector's longest page: fields, hint, monitor
+  pumpFor(50);
+  expectReadableOnDarkThemes(frame);
+}
+
+TEST(ThemeDialogs, CourseDialogIsReadableOnDarkThemes) {
+  installStyleSheet();
+  MemoryStore storage;
+  Gtk::Window window;
+  window.get_style_context()->add_class("sparkbench-main");
+  LearnDialog dialog(storage, [] {});
+  window.add(dialog);
+  window.show_all();
+  pumpFor(50);
+  // A lesson open, with its goal, explanation, hint and check box.
+  Gtk::Button* lesson = dialog.lessonButton("basics", "light-an-led");
+  ASSERT_NE(lesson, nullptr);
+  lesson->clicked();
+  pumpFor(50);
+  ASSERT_TRUE(dialog.goal().get_mapped());
+  expectReadableOnDarkThemes(dialog);
 }
 
 Gtk::Label* findNamedLabel(Gtk::Widget& widget, const std::string& name) {
