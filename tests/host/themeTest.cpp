@@ -4,7 +4,6 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
-#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -18,6 +17,8 @@
 #include "learn/learnDialog.hpp"
 #include "memoryStore.hpp"
 #include "support/fakePlatform.hpp"
+#include "ui/paint.hpp"
+#include "ui/settingsDialog.hpp"
 #include "ui/theme.hpp"
 #include "ui/workbenchLayout.hpp"
 
@@ -116,12 +117,8 @@ TEST_F(ThemeTest, EveryThemeColoursThePanelsAtOnce) {
   }
 }
 
-double luminance(const Gdk::RGBA& c) {
-  auto channel = [](double v) {
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(c.get_red()) + 0.7152 * channel(c.get_green()) +
-         0.0722 * channel(c.get_blue());
+Rgba toRgba(const Gdk::RGBA& c) {
+  return Rgba{c.get_red(), c.get_green(), c.get_blue(), c.get_alpha()};
 }
 
 // The colour a widget is drawn on: its own background or the nearest one behind it.
@@ -163,9 +160,7 @@ void expectReadableOnDarkThemes(Gtk::Widget& root) {
       const Gdk::RGBA fg = text->get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
       std::optional<Gdk::RGBA> bg = backdrop(*text);
       ASSERT_TRUE(bg);
-      const double a = luminance(fg), b = luminance(*bg);
-      const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-      EXPECT_GE(ratio, 4.5) << hex(fg) << " on " << hex(*bg);
+      EXPECT_GE(contrastRatio(toRgba(fg), toRgba(*bg)), 4.5) << hex(fg) << " on " << hex(*bg);
     }
   }
   applyTheme("light");
@@ -175,6 +170,16 @@ TEST_F(ThemeTest, DarkThemesKeepEveryTextReadable) {
   store.addComponent("esp32", 200, 200);  // the inspector's longest page: fields, hint, monitor
   pumpFor(50);
   expectReadableOnDarkThemes(frame);
+}
+
+TEST_F(ThemeTest, SettingsDialogIsReadableOnDarkThemes) {
+  Gtk::Window dialogWindow;
+  dialogWindow.get_style_context()->add_class("sparkbench-main");
+  SettingsDialog dialog(store, [] {});
+  dialogWindow.add(dialog);
+  dialogWindow.show_all();
+  pumpFor(50);
+  expectReadableOnDarkThemes(dialog);
 }
 
 TEST(ThemeDialogs, CourseDialogIsReadableOnDarkThemes) {

@@ -42,12 +42,12 @@ std::vector<Row> rowsOf(const ThemeInks& i, const ThemeVariables& v) {
       {"value label, \"IR\"", i.valueLabel, TEXT, true},
       {"wire", i.wireInk, STROKE, true},
       {"current dots, motor rotor (fixed)", "#f97316", STROKE, true},
-      // The panels: toolbar, tab strip, palette and inspector.
+      // The panels: toolbar, tab strip, palette, inspector and the dialogs.
       {"panel text", v.foreground, TEXT, false},
-      {"headings", i.headingFg, TEXT, false},
-      {"notes, hints, footer, \"Saved\"", i.noteFg, TEXT, false},
+      {"headings, lesson goals", i.headingFg, TEXT, false},
+      {"notes, hints, \"Saved\", \"Close\"", i.noteFg, TEXT, false},
       {"inspector part name", i.titleFg, TEXT, false},
-      {"field labels", i.fieldLabelFg, TEXT, false},
+      {"field labels, lesson texts", i.fieldLabelFg, TEXT, false},
       {"palette categories", i.categoryFg, TEXT, false},
       {"save failure", i.errorFg, TEXT, false},
       {"toolbar separator (fixed)", "#d1d5dc", STROKE, false},
