@@ -259,7 +259,13 @@ TEST(CircuitCanvas, ThemeColoursReachTheNextFrame) {
   applyTheme("dark");
   EXPECT_EQ(h.canvas.readThemeColour("--canvas-bg", "#ffffff").r, 0x11 / 255.0);
   EXPECT_EQ(frame(), (std::pair<std::uint32_t, std::uint32_t>{0x111111, 0x262626}));
+  // The parts take the theme's own colours; the light ones again after switching back.
+  const CanvasInks dark = h.canvas.themeCanvasInks(rgbHex(0x111111));
+  EXPECT_EQ(dark.symbol.r, 0xd1 / 255.0);
+  EXPECT_EQ(dark.wire.g, 0x72 / 255.0);
+  EXPECT_FALSE(dark.cacheKey.empty());
   applyTheme("light");
+  EXPECT_TRUE(h.canvas.themeCanvasInks(rgbHex(0xffffff)).cacheKey.empty());
   EXPECT_EQ(frame(), (std::pair<std::uint32_t, std::uint32_t>{0xffffff, 0xe5e7eb}));
   // A variable the theme does not define falls back.
   const Rgba fallback = h.canvas.readThemeColour("--no-such-colour", "#123456");
