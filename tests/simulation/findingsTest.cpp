@@ -1,0 +1,283 @@
+// The diagnostics rules on small circuits: each rule's finding with its exact text, the rule
+// order, and what each rule leaves alone.
+#include "lib/simulation/findings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "lib/simulation/solver.hpp"
+#include "support/partsBuilder.hpp"
+
+namespace sparkbench {
+namespace {
+
+using testing::PartsBuilder;
+
+const std::string SINGULAR(SINGULAR_MATRIX_ERROR);
+
+SolveResult failedSolve(std::vector<std::string> broken = {}) {
+  SolveResult result;
+  result.converged = false;
+  result.error = SINGULAR;
+  result.brokenComponentIds = std::move(broken);
+  return result;
+}
+
+SolveResult solvedWithBroken(std::vector<std::string> broken) {
+  SolveResult result;
+  result.brokenComponentIds = std::move(broken);
+  return result;
+}
+
+Finding solverError() {
+  return {"solver-error", "error", SINGULAR, {}};
+}
+
+Finding unwired(const std::string& id, const std::string& type) {
+  return {"unwired-" + id, "info", type + " isn't wired to anything yet.", {id}};
+}
+
+Finding partial(const std::string& id, const std::string& type, const std::string& list) {
+  return {"partial-" + id, "warning",
+          type + " has an unconnected terminal (" + list + " not wired).", {id}};
+}
+
+Finding shorted(const std::string& id, const std::string& type) {
+  return {"short-" + id,
+          "error",
+          type + " is short-circuited -- its two terminals are wired directly together.",
+          {id}};
+}
+
+Finding ledWithoutResistor(const std::string& id) {
+  return {"led-no-resistor-" + id,
+          "warning",
+          "LED has no current-limiting resistor directly in series with it -- this usually draws "
+          "excessive current.",
+          {id}};
+}
+
+const Finding NO_POWER_SOURCE{"no-power-source",
+                              "info",
+                              "This circuit has no power source (battery, solar cell, current "
+                              "source, or ESP32) yet, so nothing will be driven.",
+                              {}};
+
+// Battery, resistor and LED in a loop, the resistor alone on the LED's anode node.
+void ledLoop(PartsBuilder& b, double ohms) {
+  const auto battery = b.add("battery");
+  const auto resistor = b.add("resistor", {{"resistance", ohms}});
+  const auto led = b.add("led");
+  b.wire(battery, 1, resistor, 0);
+  b.wire(resistor, 1, led, 0);
+  b.wire(led, 1, battery, 0);
+}
+
+struct Case {
+  std::string name;
+  std::function<void(PartsBuilder&)> build;
+  std::optional<SolveResult> solve;
+  std::vector<Finding> expected;
+};
+
+void expectFindings(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PartsBuilder b;
+    c.build(b);
+    const Graph graph = buildGraph(b.circuit());
+    const auto findings = c.solve ? computeFindings(graph, *c.solve) : computeFindings(graph);
+    EXPECT_EQ(findings, c.expected);
+  }
+}
+
+TEST(Findings, WiringAndPowerRules) {
+  expectFindings({
+      {"empty circuit", [](PartsBuilder&) {}, SolveResult{}, {}},
+      {"lone battery", [](PartsBuilder& b) { b.add("battery"); }, {}, {unwired("battery-1", "battery")}},
+      {"only a board counts as powered", [](PartsBuilder& b) { b.add("esp32"); }, {},
+       {unwired("esp32-1", "esp32")}},
+      {"lone LED: no source, unwired, no resistor finding", [](PartsBuilder& b) { b.add("led"); },
+       {}, {NO_POWER_SOURCE, unwired("led-1", "led")}},
+      {"half-wired resistor on a battery",
+       [](PartsBuilder& b) {
+         const auto battery = b.add("battery");
+         const auto resistor = b.add("resistor");
+         b.wire(battery, 1, resistor, 0);
+       },
+       {},
+       {partial("battery-1", "battery", "one lead"), partial("resistor-2", "resistor", "one lead")}},
+      {"a part wired to itself counts as connected",
+       [](PartsBuilder& b) {
+         const auto resistor = b.add("resistor");
+         b.wire(resistor, 0, resistor, 1);
+       },
+       {}, {NO_POWER_SOURCE}},
+      {"board with only D13 and GND wired lists every other pin in order",
+       [](PartsBuilder& b) {
+         const auto board = b.add("esp32");
+         const auto resistor = b.add("resistor");
+         b.wire(b.pin(board, "D13"), b.terminal(resistor, 0));
+         b.wire(b.terminal(resistor, 1), b.pin(board, "GND"));
+       },
+       {},
+       {partial("esp32-1", "esp32",
+                "D0, D1, D2, D3, D4, D5, D6, D7, D8, D9, D10, D11, D12, SCL, SDA, A0, A1, A2, A3, "
+                "A4, A5, A6, A7, VIN, 5V, 3V3, RST, AREF")}},
+      {"current source alone is a power source", [](PartsBuilder& b) { b.add("currentsource"); },
+       {}, {unwired("currentsource-1", "currentsource")}},
+  });
+}
+
+TEST(Findings, ShortsAndSeriesResistors) {
+  expectFindings({
+      {"battery wired across itself, the solver's error first",
+       [](PartsBuilder& b) {
+         const auto battery = b.add("battery");
+         b.wire(battery, 0, battery, 1);
+       },
+       failedSolve(), {solverError(), shorted("battery-1", "battery")}},
+      {"solar cell bridged by a closed switch is no short",
+       [](PartsBuilder& b) {
+         const auto cell = b.add("solarcell");
+         const auto sw = b.add("switch");
+         b.wire(cell, 0, sw, 0);
+         b.wire(sw, 1, cell, 1);
+       },
+       {}, {}},
+      {"LED straight across a battery",
+       [](PartsBuilder& b) {
+         const auto battery = b.add("battery");
+         const auto led = b.add("led");
+         b.wire(battery, 1, led, 0);
+         b.wire(led, 1, battery, 0);
+       },
+       {}, {ledWithoutResistor("led-2")}},
+      {"LED with its 220 ohm resistor", [](PartsBuilder& b) { ledLoop(b, 220); }, SolveResult{},
+       {}},
+      {"a resistor shared with a third terminal does not limit the LED",
+       [](PartsBuilder& b) {
+         const auto battery = b.add("battery");
+         const auto resistor = b.add("resistor");
+         const auto led = b.add("led");
+         b.wire(battery, 1, resistor, 0);
+         b.wire(resistor, 1, led, 0);
+         b.wire(led, 0, battery, 0);  // anode node: resistor, LED and battery
+         b.wire(led, 1, battery, 0);
+       },
+       {}, {ledWithoutResistor("led-3")}},
+      {"a series resistor of another LED on its node is enough",
+       [](PartsBuilder& b) {
+         const auto battery = b.add("battery");
+         const auto first = b.add("led");
+         const auto resistor = b.add("resistor");
+         const auto second = b.add("led");
+         b.wire(battery, 1, first, 0);
+         b.wire(first, 1, resistor, 0);  // alone with the first LED: in the series set
+         b.wire(resistor, 1, second, 0);
+         b.wire(resistor, 1, battery, 0);  // the second LED's node also holds the battery
+         b.wire(second, 1, battery, 0);
+       },
+       {}, {}},
+  });
+}
+
+TEST(Findings, BrokenParts) {
+  expectFindings({
+      {"1 kOhm in series with an LED shows the LED range",
+       [](PartsBuilder& b) { ledLoop(b, 1000); }, failedSolve({"resistor-2"}),
+       {solverError(),
+        {"broken-resistance-resistor-2",
+         "warning",
+         "resistor is out of its valid resistance range at 1 kΩ (valid range: 110 Ω–400 Ω) and "
+         "is being treated as an open circuit.",
+         {"resistor-2"}}}},
+      {"photoresistor at 10 ohm",
+       [](PartsBuilder& b) {
+         const auto battery = b.add("battery");
+         const auto sensor = b.add("photoresistor", {{"resistance", 10}});
+         b.wire(battery, 1, sensor, 0);
+         b.wire(sensor, 1, battery, 0);
+       },
+       solvedWithBroken({"photoresistor-2"}),
+       {{"broken-resistance-photoresistor-2",
+         "warning",
+         "photoresistor is out of its valid resistance range at 10 Ω (valid range: 50 Ω–1 MΩ) "
+         "and is being treated as an open circuit.",
+         {"photoresistor-2"}}}},
+      {"a part without a range and without a resistance",
+       [](PartsBuilder& b) {
+         const auto battery = b.add("battery");
+         const auto meter = b.add("ammeter", {{"resistance", nullptr}});
+         b.wire(battery, 1, meter, 0);
+         b.wire(meter, 1, battery, 0);
+       },
+       solvedWithBroken({"ammeter-2"}),
+       {{"broken-resistance-ammeter-2",
+         "warning",
+         "ammeter is out of its valid resistance range at 0 Ω and is being treated as an open "
+         "circuit.",
+         {"ammeter-2"}}}},
+      {"an empty circuit still shows what the solve result carries", [](PartsBuilder&) {},
+       failedSolve({"resistor-9"}), {solverError()}},
+  });
+}
+
+TEST(Findings, RuleOrderDoesNotFollowComponentOrder) {
+  PartsBuilder b;
+  const auto led = b.add("led");  // across the battery below: no resistor
+  const auto battery = b.add("battery");
+  b.wire(battery, 1, led, 0);
+  b.wire(led, 1, battery, 0);
+  const auto cell = b.add("solarcell");  // shorted
+  b.wire(cell, 0, cell, 1);
+  const auto loose = b.add("resistor");  // one end on the battery
+  b.wire(loose, 0, battery, 0);
+  const auto hot = b.add("lightbulb", {{"resistance", 5000}});  // broken, wired nowhere
+  const auto stray = b.add("resistor", {{"resistance", 0}});    // broken, wired nowhere
+
+  const auto findings =
+      computeFindings(buildGraph(b.circuit()), failedSolve({stray, "gone-7", hot}));
+  std::vector<std::string> ids;
+  for (const Finding& finding : findings) ids.push_back(finding.id);
+  const std::vector<std::string> expected = {
+      "solver-error",        "broken-resistance-" + stray, "broken-resistance-" + hot,
+      "partial-" + loose,    "unwired-" + hot,             "unwired-" + stray,
+      "short-" + cell,       "led-no-resistor-" + led,
+  };
+  EXPECT_EQ(ids, expected);
+}
+
+TEST(Findings, RealSolverErrorOfAShortedBatteryComesFirst) {
+  PartsBuilder b;
+  const auto battery = b.add("battery");
+  b.wire(battery, 0, battery, 1);
+  const Circuit circuit = b.circuit();
+  const auto findings = computeFindings(buildGraph(circuit), solveCircuit(circuit));
+  const std::vector<Finding> expected = {solverError(), shorted("battery-1", "battery")};
+  EXPECT_EQ(findings, expected);
+}
+
+TEST(Findings, HandMadeGraphsAreJudgedByTheirNodeIds) {
+  // A terminal without a node id is alone; unusual ids still join the terminals that share them;
+  // a node count larger than the terminals is not trusted.
+  PartsBuilder b;
+  const auto battery = b.add("battery");
+  const auto resistor = b.add("resistor");
+  Graph graph;
+  graph.nodeCount = 1'000'000'000'000;
+  for (const auto* id : {&battery, &resistor}) {
+    Component copy = b.component(*id);
+    copy.terminals[0].nodeId = "joined";
+    copy.terminals[1].nodeId = std::nullopt;
+    graph.components.push_back(std::make_shared<const Component>(std::move(copy)));
+  }
+  const std::vector<Finding> expected = {partial(battery, "battery", "one lead"),
+                                         partial(resistor, "resistor", "one lead")};
+  EXPECT_EQ(computeFindings(graph), expected);
+}
+
+}  // namespace
+}  // namespace sparkbench
