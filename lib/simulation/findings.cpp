@@ -73,10 +73,17 @@ NodeMap nodesOf(const Graph& graph) {
 }
 
 Finding brokenPartFinding(const Component& component, const IdSet& seriesResistorIds) {
-  std::string message = component.type + " is out of its valid resistance range at " +
-                        formatOhms(numberProperty(component, "resistance", 0));
+  std::string message;
+  message.reserve(160);
+  message += component.type;
+  message += " is out of its valid resistance range at ";
+  message += formatOhms(numberProperty(component, "resistance", 0));
   if (const auto range = getEffectiveRange(component, seriesResistorIds)) {
-    message += " (valid range: " + formatOhms(range->min) + "\u2013" + formatOhms(range->max) + ")";
+    message += " (valid range: ";
+    message += formatOhms(range->min);
+    message += "\u2013";
+    message += formatOhms(range->max);
+    message += ")";
   }
   message += " and is being treated as an open circuit.";
   return {"broken-resistance-" + component.id, "warning", std::move(message), {component.id}};
@@ -85,15 +92,18 @@ Finding brokenPartFinding(const Component& component, const IdSet& seriesResisto
 void addSolveFindings(const Graph& graph, const SolveResult& solve, const IdSet& seriesResistorIds,
                       std::vector<Finding>& findings) {
   if (solve.error) findings.push_back({"solver-error", "error", *solve.error, {}});
-  if (solve.brokenComponentIds.empty()) return;
-  std::unordered_map<std::string_view, const Component*> byId;
-  for (const auto& component : graph.components) {
-    if (component) byId.try_emplace(component->id, component.get());
-  }
+  // The solver lists broken parts in circuit order, so each search starts after the previous
+  // match and wraps around: one pass in the usual case, still right for any order.
+  const auto& components = graph.components;
+  std::size_t next = 0;
   for (const std::string& id : solve.brokenComponentIds) {
-    auto it = byId.find(id);
-    if (it == byId.end()) continue;
-    findings.push_back(brokenPartFinding(*it->second, seriesResistorIds));
+    for (std::size_t step = 0; step < components.size(); ++step) {
+      const std::size_t at = (next + step) % components.size();
+      if (!components[at] || components[at]->id != id) continue;
+      findings.push_back(brokenPartFinding(*components[at], seriesResistorIds));
+      next = at + 1;
+      break;
+    }
   }
 }
 
@@ -123,10 +133,11 @@ void addWiringFindings(const Graph& graph, const NodeMap& nodes,
       continue;
     }
     if (labels.empty()) labels = "one lead";
-    findings.push_back({"partial-" + component->id,
-                        "warning",
-                        component->type + " has an unconnected terminal (" + labels + " not wired).",
-                        {component->id}});
+    findings.push_back(
+        {"partial-" + component->id,
+         "warning",
+         component->type + " has an unconnected terminal (" + labels + " not wired).",
+         {component->id}});
   }
 }
 
@@ -149,8 +160,8 @@ void addShortFindings(const Graph& graph, const NodeMap& nodes, std::vector<Find
 // Any resistor of the series set on one of the LED's nodes satisfies the rule, even when it is
 // in series with another LED; an LED wired on neither side is left to the wiring findings.
 void addLedFindings(const Graph& graph, const NodeMap& nodes,
-                    const std::vector<std::size_t>& terminalsOnNode,
-                    const IdSet& seriesResistorIds, std::vector<Finding>& findings) {
+                    const std::vector<std::size_t>& terminalsOnNode, const IdSet& seriesResistorIds,
+                    std::vector<Finding>& findings) {
   std::vector<char> seriesResistorOnNode;
   for (std::size_t c = 0; c < graph.components.size(); ++c) {
     const ComponentPtr& component = graph.components[c];
@@ -172,15 +183,14 @@ void addLedFindings(const Graph& graph, const NodeMap& nodes,
       limited = limited || seriesResistorOnNode[node];
     }
     if (!wired || limited) continue;
-    findings.push_back({"led-no-resistor-" + component->id,
-                        "warning",
-                        LED_NO_RESISTOR_MESSAGE,
-                        {component->id}});
+    findings.push_back(
+        {"led-no-resistor-" + component->id, "warning", LED_NO_RESISTOR_MESSAGE, {component->id}});
   }
 }
 
 std::vector<Finding> findingsOf(const Graph& graph, const SolveResult* solve) {
   std::vector<Finding> findings;
+  findings.reserve(16);
   const NodeMap nodes = nodesOf(graph);
   const IdSet seriesResistorIds = findLedSeriesResistorIds(graph.components, nodes);
   if (solve) addSolveFindings(graph, *solve, seriesResistorIds, findings);

@@ -1,12 +1,11 @@
 // The diagnostics rules on small circuits: each rule's finding with its exact text, the rule
 // order, and what each rule leaves alone.
-#include "lib/simulation/findings.hpp"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
 
+#include "lib/simulation/findings.hpp"
 #include "lib/simulation/solver.hpp"
 #include "support/partsBuilder.hpp"
 
@@ -40,8 +39,10 @@ Finding unwired(const std::string& id, const std::string& type) {
 }
 
 Finding partial(const std::string& id, const std::string& type, const std::string& list) {
-  return {"partial-" + id, "warning",
-          type + " has an unconnected terminal (" + list + " not wired).", {id}};
+  return {"partial-" + id,
+          "warning",
+          type + " has an unconnected terminal (" + list + " not wired).",
+          {id}};
 }
 
 Finding shorted(const std::string& id, const std::string& type) {
@@ -96,11 +97,18 @@ void expectFindings(const std::vector<Case>& cases) {
 TEST(Findings, WiringAndPowerRules) {
   expectFindings({
       {"empty circuit", [](PartsBuilder&) {}, SolveResult{}, {}},
-      {"lone battery", [](PartsBuilder& b) { b.add("battery"); }, {}, {unwired("battery-1", "battery")}},
-      {"only a board counts as powered", [](PartsBuilder& b) { b.add("esp32"); }, {},
+      {"lone battery",
+       [](PartsBuilder& b) { b.add("battery"); },
+       {},
+       {unwired("battery-1", "battery")}},
+      {"only a board counts as powered",
+       [](PartsBuilder& b) { b.add("esp32"); },
+       {},
        {unwired("esp32-1", "esp32")}},
-      {"lone LED: no source, unwired, no resistor finding", [](PartsBuilder& b) { b.add("led"); },
-       {}, {NO_POWER_SOURCE, unwired("led-1", "led")}},
+      {"lone LED: no source, unwired, no resistor finding",
+       [](PartsBuilder& b) { b.add("led"); },
+       {},
+       {NO_POWER_SOURCE, unwired("led-1", "led")}},
       {"half-wired resistor on a battery",
        [](PartsBuilder& b) {
          const auto battery = b.add("battery");
@@ -108,13 +116,15 @@ TEST(Findings, WiringAndPowerRules) {
          b.wire(battery, 1, resistor, 0);
        },
        {},
-       {partial("battery-1", "battery", "one lead"), partial("resistor-2", "resistor", "one lead")}},
+       {partial("battery-1", "battery", "one lead"),
+        partial("resistor-2", "resistor", "one lead")}},
       {"a part wired to itself counts as connected",
        [](PartsBuilder& b) {
          const auto resistor = b.add("resistor");
          b.wire(resistor, 0, resistor, 1);
        },
-       {}, {NO_POWER_SOURCE}},
+       {},
+       {NO_POWER_SOURCE}},
       {"board with only D13 and GND wired lists every other pin in order",
        [](PartsBuilder& b) {
          const auto board = b.add("esp32");
@@ -126,8 +136,10 @@ TEST(Findings, WiringAndPowerRules) {
        {partial("esp32-1", "esp32",
                 "D0, D1, D2, D3, D4, D5, D6, D7, D8, D9, D10, D11, D12, SCL, SDA, A0, A1, A2, A3, "
                 "A4, A5, A6, A7, VIN, 5V, 3V3, RST, AREF")}},
-      {"current source alone is a power source", [](PartsBuilder& b) { b.add("currentsource"); },
-       {}, {unwired("currentsource-1", "currentsource")}},
+      {"current source alone is a power source",
+       [](PartsBuilder& b) { b.add("currentsource"); },
+       {},
+       {unwired("currentsource-1", "currentsource")}},
   });
 }
 
@@ -138,7 +150,8 @@ TEST(Findings, ShortsAndSeriesResistors) {
          const auto battery = b.add("battery");
          b.wire(battery, 0, battery, 1);
        },
-       failedSolve(), {solverError(), shorted("battery-1", "battery")}},
+       failedSolve(),
+       {solverError(), shorted("battery-1", "battery")}},
       {"solar cell bridged by a closed switch is no short",
        [](PartsBuilder& b) {
          const auto cell = b.add("solarcell");
@@ -146,7 +159,8 @@ TEST(Findings, ShortsAndSeriesResistors) {
          b.wire(cell, 0, sw, 0);
          b.wire(sw, 1, cell, 1);
        },
-       {}, {}},
+       {},
+       {}},
       {"LED straight across a battery",
        [](PartsBuilder& b) {
          const auto battery = b.add("battery");
@@ -154,8 +168,11 @@ TEST(Findings, ShortsAndSeriesResistors) {
          b.wire(battery, 1, led, 0);
          b.wire(led, 1, battery, 0);
        },
-       {}, {ledWithoutResistor("led-2")}},
-      {"LED with its 220 ohm resistor", [](PartsBuilder& b) { ledLoop(b, 220); }, SolveResult{},
+       {},
+       {ledWithoutResistor("led-2")}},
+      {"LED with its 220 ohm resistor",
+       [](PartsBuilder& b) { ledLoop(b, 220); },
+       SolveResult{},
        {}},
       {"a resistor shared with a third terminal does not limit the LED",
        [](PartsBuilder& b) {
@@ -167,7 +184,8 @@ TEST(Findings, ShortsAndSeriesResistors) {
          b.wire(led, 0, battery, 0);  // anode node: resistor, LED and battery
          b.wire(led, 1, battery, 0);
        },
-       {}, {ledWithoutResistor("led-3")}},
+       {},
+       {ledWithoutResistor("led-3")}},
       {"a series resistor of another LED on its node is enough",
        [](PartsBuilder& b) {
          const auto battery = b.add("battery");
@@ -180,14 +198,16 @@ TEST(Findings, ShortsAndSeriesResistors) {
          b.wire(resistor, 1, battery, 0);  // the second LED's node also holds the battery
          b.wire(second, 1, battery, 0);
        },
-       {}, {}},
+       {},
+       {}},
   });
 }
 
 TEST(Findings, BrokenParts) {
   expectFindings({
       {"1 kOhm in series with an LED shows the LED range",
-       [](PartsBuilder& b) { ledLoop(b, 1000); }, failedSolve({"resistor-2"}),
+       [](PartsBuilder& b) { ledLoop(b, 1000); },
+       failedSolve({"resistor-2"}),
        {solverError(),
         {"broken-resistance-resistor-2",
          "warning",
@@ -220,8 +240,10 @@ TEST(Findings, BrokenParts) {
          "ammeter is out of its valid resistance range at 0 Ω and is being treated as an open "
          "circuit.",
          {"ammeter-2"}}}},
-      {"an empty circuit still shows what the solve result carries", [](PartsBuilder&) {},
-       failedSolve({"resistor-9"}), {solverError()}},
+      {"an empty circuit still shows what the solve result carries",
+       [](PartsBuilder&) {},
+       failedSolve({"resistor-9"}),
+       {solverError()}},
   });
 }
 
@@ -243,9 +265,14 @@ TEST(Findings, RuleOrderDoesNotFollowComponentOrder) {
   std::vector<std::string> ids;
   for (const Finding& finding : findings) ids.push_back(finding.id);
   const std::vector<std::string> expected = {
-      "solver-error",        "broken-resistance-" + stray, "broken-resistance-" + hot,
-      "partial-" + loose,    "unwired-" + hot,             "unwired-" + stray,
-      "short-" + cell,       "led-no-resistor-" + led,
+      "solver-error",
+      "broken-resistance-" + stray,
+      "broken-resistance-" + hot,
+      "partial-" + loose,
+      "unwired-" + hot,
+      "unwired-" + stray,
+      "short-" + cell,
+      "led-no-resistor-" + led,
   };
   EXPECT_EQ(ids, expected);
 }

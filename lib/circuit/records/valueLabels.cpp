@@ -26,6 +26,16 @@ std::string hundredthsDigits(double value) {
     // 53 mantissa bits times the 7 of 100 fit the 64 of the extended format, so the product is
     // exact and roundl decides the half exactly.
     const long double hundredths = std::roundl(std::fabs(static_cast<long double>(value)) * 100);
+    // Everyday values are whole numbers of hundredths that fit an integer: printing that is
+    // exact and far cheaper than formatting the long double (the diagnostics list formats
+    // several values per broken part on every change).
+    if (hundredths < 1e18L) {
+      std::array<char, 24> digits{};
+      const auto end = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                     static_cast<unsigned long long>(hundredths))
+                           .ptr;
+      return std::string(digits.data(), end);
+    }
     std::array<char, 5000> buffer{};
     std::snprintf(buffer.data(), buffer.size(), "%.0Lf", hundredths);
     return buffer.data();
