@@ -2,6 +2,8 @@
 
 #include <gtkmm/viewport.h>
 
+#include "ui/diagnosticsDialog.hpp"
+
 namespace sparkbench {
 
 WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& services,
@@ -56,6 +58,11 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
   columns_.pack_start(canvasScroller_, Gtk::PACK_EXPAND_WIDGET);
   columns_.pack_start(inspector_, Gtk::PACK_SHRINK);
   root_.pack_start(columns_, Gtk::PACK_EXPAND_WIDGET);
+
+  toolbar_.addDialogButton(ToolbarDialog::Diagnostics, "Diagnostics",
+                           [&store](std::function<void()> close) -> std::unique_ptr<Gtk::Widget> {
+                             return std::make_unique<DiagnosticsDialog>(store, std::move(close));
+                           });
 
   setContent(root_);
   root_.show_all();

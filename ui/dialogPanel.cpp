@@ -1,0 +1,95 @@
+#include "ui/dialogPanel.hpp"
+
+#include <glibmm/main.h>
+#include <gtkmm/viewport.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+
+namespace sparkbench {
+
+DialogPanel::DialogPanel(int width, double maxWindowShare)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, DIALOG_PANEL_GAP),
+      width_(width),
+      maxWindowShare_(maxWindowShare) {
+  get_style_context()->add_class("dialog-panel");
+}
+
+DialogPanel::~DialogPanel() {
+  windowResized_.disconnect();
+  pendingResize_.disconnect();
+}
+
+Gtk::SizeRequestMode DialogPanel::get_request_mode_vfunc() const {
+  return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH;
+}
+
+// The width is fixed: wrapped text inside must not widen the panel.
+void DialogPanel::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  minimum = natural = width_;
+}
+
+int DialogPanel::heightLimit() const {
+  const Gtk::Widget* toplevel = get_toplevel();
+  if (!toplevel || !toplevel->get_is_toplevel()) return -1;
+  return static_cast<int>(maxWindowShare_ * toplevel->get_allocated_height());
+}
+
+void DialogPanel::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  get_preferred_height_for_width_vfunc(width_, minimum, natural);
+}
+
+void DialogPanel::get_preferred_height_for_width_vfunc(int width, int& minimum,
+                                                       int& natural) const {
+  Gtk::Box::get_preferred_height_for_width_vfunc(width, minimum, natural);
+  // Asking for less than the content's natural height makes the box shrink its scrolling part.
+  const int limit = heightLimit();
+  if (limit > 0) natural = std::max(minimum, std::min(natural, limit));
+}
+
+void DialogPanel::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
+  Gtk::Box::on_hierarchy_changed(previousToplevel);
+  windowResized_.disconnect();
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  if (!window) return;
+  // Sizes are measured once and kept; a new window height must measure the panel again.
+  windowResized_ = window->signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+    if (allocation.get_height() == lastWindowHeight_) return;
+    lastWindowHeight_ = allocation.get_height();
+    // Not inside the window's own allocation: measure again once it is done.
+    pendingResize_.disconnect();
+    pendingResize_ = Glib::signal_idle().connect([this] {
+      queue_resize();
+      return false;
+    });
+  });
+}
+
+PanelScroller::PanelScroller() {
+  set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  set_shadow_type(Gtk::SHADOW_NONE);
+}
+
+// A scrolled window asks for a constant size by default, so it would never be asked for its
+// height at a given width.
+Gtk::SizeRequestMode PanelScroller::get_request_mode_vfunc() const {
+  return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH;
+}
+
+void PanelScroller::get_preferred_height_for_width_vfunc(int width, int& minimum,
+                                                         int& natural) const {
+  Gtk::ScrolledWindow::get_preferred_height_for_width_vfunc(width, minimum, natural);
+  // The stock measure takes the content's height without a width, one line per wrapped label,
+  // and a viewport passes the width on no better; so the content inside it is asked directly.
+  const Gtk::Widget* content = get_child();
+  if (const auto* viewport = dynamic_cast<const Gtk::Viewport*>(content)) {
+    content = viewport->get_child();
+  }
+  if (!content) return;
+  int contentMinimum = 0;
+  int contentNatural = 0;
+  content->get_preferred_height_for_width(width, contentMinimum, contentNatural);
+  natural = std::max(minimum, contentNatural);
+}
+
+}  // namespace sparkbench
