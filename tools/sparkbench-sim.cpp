@@ -6,6 +6,9 @@
 // the window's simulation timer does, and the report of the active circuit adds what its boards
 // printed and drive, its RGB LED levels and its OLED pictures.
 //
+// With --diagnose the report adds "findings": the diagnostics list of the active circuit, on
+// its last solve, as the window's "Diagnostics" dialog shows it.
+//
 // With --sketch FILE it runs that sketch on a lone board instead (no circuit file): N ticks
 // (default 1) with every pin input absent, printing the board's serial lines, error and drives.
 //
@@ -96,6 +99,11 @@ const CommandOption OPTIONS[] = {
        if (!options.periodMs) return "--period: expected a positive number of milliseconds";
        return std::nullopt;
      }},
+    {"diagnose", '\0', nullptr, "add the diagnostics findings of the active circuit",
+     [](SimOptions& options, const char*) -> OptionError {
+       options.diagnose = true;
+       return std::nullopt;
+     }},
 };
 // clang-format on
 
@@ -104,6 +112,7 @@ OptionError checkCombination(SimOptions& options, const std::vector<std::string>
   if (options.help) return std::nullopt;
   if (options.sketch) {
     if (!files.empty()) return "a circuit FILE cannot be given with --sketch";
+    if (options.diagnose) return "--diagnose needs a circuit FILE, not --sketch";
     return std::nullopt;
   }
   if (options.periodMs && !options.ticks) return "--period needs --ticks";
@@ -113,8 +122,9 @@ OptionError checkCombination(SimOptions& options, const std::vector<std::string>
 }
 
 std::string usageLine() {
-  return "usage: " + std::string(PROGRAM) + " [--help] [--ticks N [--period MS]] FILE\n       " +
-         std::string(PROGRAM) + " --sketch FILE [--ticks N] [--period MS]";
+  return "usage: " + std::string(PROGRAM) +
+         " [--help] [--diagnose] [--ticks N [--period MS]] FILE\n       " + std::string(PROGRAM) +
+         " --sketch FILE [--ticks N] [--period MS]";
 }
 
 void printHelp() {
@@ -124,6 +134,8 @@ void printHelp() {
             << "With --ticks N, every circuit of the file steps N times at virtual times 0, P,\n"
             << "2P, ... (P from --period), boards running their sketches as in the window, and\n"
             << "the report adds the active circuit's boards, RGB LED levels and OLED pictures.\n"
+            << "With --diagnose, the report adds the active circuit's diagnostics findings,\n"
+            << "judged on its last solve (after the ticks when given), as the window lists them.\n"
             << "With --sketch, runs the sketch on a lone board at virtual times 0, P, 2P, ...\n"
             << "with no pin inputs and prints its serial lines (the last 200), its error and\n"
             << "the voltages it drives.\n\n";

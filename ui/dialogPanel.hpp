@@ -8,8 +8,7 @@
 
 namespace sparkbench {
 
-inline constexpr int DIALOG_PANEL_PADDING = 16;  // 1 rem
-inline constexpr int DIALOG_PANEL_GAP = 12;      // 0.75 rem
+inline constexpr int DIALOG_PANEL_GAP = 12;  // 0.75 rem
 
 class DialogPanel : public Gtk::Box {
  public:
@@ -20,8 +19,7 @@ class DialogPanel : public Gtk::Box {
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
   void get_preferred_height_vfunc(int& minimum, int& natural) const override;
-  void get_preferred_height_for_width_vfunc(int width, int& minimum,
-                                            int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
   void on_hierarchy_changed(Gtk::Widget* previousToplevel) override;
 
  private:
@@ -42,8 +40,7 @@ class PanelScroller : public Gtk::ScrolledWindow {
 
  protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
-  void get_preferred_height_for_width_vfunc(int width, int& minimum,
-                                            int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
 };
 
 }  // namespace sparkbench

@@ -1,14 +1,13 @@
 // The diagnostics dialog in the workbench: opened from the toolbar, showing the live circuit's
 // findings in their severity's colours, following edits while open, closing only with "Close",
 // and staying within the window however long its list gets.
-#include "ui/diagnosticsDialog.hpp"
-
 #include <gtest/gtest.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/window.h>
 
 #include "host/styleSheet.hpp"
 #include "layoutTestSupport.hpp"
+#include "ui/diagnosticsDialog.hpp"
 #include "ui/theme.hpp"
 #include "ui/workbenchLayout.hpp"
 
@@ -156,7 +155,8 @@ TEST_F(DiagnosticsDialogTest, ClosesOnlyThroughItsCloseButton) {
 }
 
 TEST_F(DiagnosticsDialogTest, KeepsItsWidthAndStaysWithinTheWindowWhenTheListIsLong) {
-  for (int i = 0; i < 40; ++i) store.addComponent("resistor", 80 + 80 * (i % 10), 80 + 80 * (i / 10));
+  for (int i = 0; i < 40; ++i)
+    store.addComponent("resistor", 80 + 80 * (i % 10), 80 + 80 * (i / 10));
   DiagnosticsDialog* dialog = open();
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(testing::pumpUntil([&] { return dialog->get_allocated_height() > 1; }));

@@ -1,5 +1,6 @@
 #include "tools/sparkbench-sim/report.hpp"
 
+#include "lib/simulation/findings.hpp"
 #include "lib/simulation/netlist.hpp"
 
 namespace sparkbench::sim {
@@ -122,6 +123,24 @@ Json writeOledFramebuffers(const SimRun& run) {
   return oleds;
 }
 
+bool diagnosed(const SimRun& run) {
+  return run.options.diagnose;
+}
+
+// The diagnostics list of the active circuit, judged on its reported solve (the last tick's
+// with --ticks), as the window's diagnostics dialog shows it.
+Json writeFindings(const SimRun& run) {
+  Json findings = Json::array();
+  for (const Finding& finding :
+       computeFindings(buildGraph(run.input.activeCircuit().circuit), run.solve)) {
+    findings.push_back({{"id", finding.id},
+                        {"severity", finding.severity},
+                        {"message", finding.message},
+                        {"componentIds", finding.componentIds}});
+  }
+  return findings;
+}
+
 }  // namespace
 
 const std::vector<ReportSection>& reportSections() {
@@ -133,6 +152,7 @@ const std::vector<ReportSection>& reportSections() {
       {"boards",           ticked, writeBoards},
       {"rgbActivity",      ticked, writeRgbActivity},
       {"oledFramebuffers", ticked, writeOledFramebuffers},
+      {"findings",         diagnosed, writeFindings},
   };
   // clang-format on
   return SECTIONS;

@@ -27,6 +27,7 @@ struct SimOptions {
   std::optional<std::string> sketch;  // --sketch FILE: a lone board instead of a circuit file
   std::optional<long> ticks;          // --ticks N
   std::optional<double> periodMs;     // --period MS
+  bool diagnose = false;              // --diagnose: add the active circuit's findings
 
   double period() const { return periodMs.value_or(DEFAULT_PERIOD_MS); }
 };
