@@ -5,8 +5,6 @@
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/viewport.h>
 
-#include "lib/simulation/netlist.hpp"
-
 namespace sparkbench {
 
 namespace {
@@ -102,12 +100,15 @@ void DiagnosticsDialog::refresh(const CircuitState& state) {
       state.solveResult == solveResult_) {
     return;
   }
-  components_ = state.components;
-  wires_ = state.wires;
+  // Ticks change only the solve: the graph is built again only when the circuit changed.
+  if (!shown_ || state.components != components_ || state.wires != wires_) {
+    components_ = state.components;
+    wires_ = state.wires;
+    graph_ = buildGraph(Circuit{components_, wires_});
+  }
   solveResult_ = state.solveResult;
-  const Graph graph = buildGraph(Circuit{components_, wires_});
   std::vector<Finding> next =
-      solveResult_ ? computeFindings(graph, *solveResult_) : computeFindings(graph);
+      solveResult_ ? computeFindings(graph_, *solveResult_) : computeFindings(graph_);
   // Every tick brings a new solve result; the list is rebuilt only when what it says changes.
   if (shown_ && next == findings_) return;
   findings_ = std::move(next);

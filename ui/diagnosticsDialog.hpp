@@ -61,6 +61,7 @@ class DiagnosticsDialog : public DialogPanel {
   ComponentList components_;
   WireList wires_;
   SolveResultPtr solveResult_;
+  Graph graph_;
   std::vector<Finding> findings_;
   bool shown_ = false;
   Subscription subscription_;

@@ -59,6 +59,7 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
   columns_.pack_start(inspector_, Gtk::PACK_SHRINK);
   root_.pack_start(columns_, Gtk::PACK_EXPAND_WIDGET);
 
+  // The assistant's "Explain with AI" row goes into the dialog's footer (setFooter).
   toolbar_.addDialogButton(ToolbarDialog::Diagnostics, "Diagnostics",
                            [&store](std::function<void()> close) -> std::unique_ptr<Gtk::Widget> {
                              return std::make_unique<DiagnosticsDialog>(store, std::move(close));

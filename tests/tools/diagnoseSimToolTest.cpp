@@ -65,8 +65,8 @@ TEST_F(DiagnoseTool, ListsTheFindingsTheWindowShowsForTheActiveCircuit) {
   const ToolRun result = run({file.string(), "--diagnose"});
   ASSERT_EQ(result.status, 0) << result.err;
   const Json output = Json::parse(result.out);
-  const Json expected = findingsToJson(
-      computeFindings(buildGraph(project.active), solveCircuit(project.active)));
+  const Json expected =
+      findingsToJson(computeFindings(buildGraph(project.active), solveCircuit(project.active)));
   EXPECT_EQ(output.at("findings"), expected);
   std::vector<std::string> ids;
   for (const Json& finding : output.at("findings")) ids.push_back(finding.at("id"));
