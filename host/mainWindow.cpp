@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "learn/learnDialog.hpp"
+#include "ui/diagnosticsDialog.hpp"
 #include "ui/settingsDialog.hpp"
 
 namespace sparkbench {
@@ -47,6 +48,11 @@ MainWindow::MainWindow(CircuitStore& store, WorkbenchServices& services,
   toolbar.addDialogButton(ToolbarDialog::Settings, "Settings",
                           [&store](std::function<void()> close) {
                             return std::make_unique<SettingsDialog>(store, std::move(close));
+                          });
+  // The assistant's "Explain with AI" row goes into the dialog's footer (setFooter).
+  toolbar.addDialogButton(ToolbarDialog::Diagnostics, "Diagnostics",
+                          [&store](std::function<void()> close) {
+                            return std::make_unique<DiagnosticsDialog>(store, std::move(close));
                           });
   toolbar.addDialogButton(ToolbarDialog::Learn, "Learn",
                           [&storage = services.storage](std::function<void()> close) {

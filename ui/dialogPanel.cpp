@@ -89,6 +89,8 @@ void PanelScroller::get_preferred_height_for_width_vfunc(int width, int& minimum
   int contentMinimum = 0;
   int contentNatural = 0;
   content->get_preferred_height_for_width(width, contentMinimum, contentNatural);
+  // Content shorter than the scroll bar's own minimum needs no scroll bar: no empty space under it.
+  minimum = std::min(minimum, contentNatural);
   natural = std::max(minimum, contentNatural);
 }
 

@@ -2,8 +2,6 @@
 
 #include <gtkmm/viewport.h>
 
-#include "ui/diagnosticsDialog.hpp"
-
 namespace sparkbench {
 
 WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& services,
@@ -58,12 +56,6 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
   columns_.pack_start(canvasScroller_, Gtk::PACK_EXPAND_WIDGET);
   columns_.pack_start(inspector_, Gtk::PACK_SHRINK);
   root_.pack_start(columns_, Gtk::PACK_EXPAND_WIDGET);
-
-  // The assistant's "Explain with AI" row goes into the dialog's footer (setFooter).
-  toolbar_.addDialogButton(ToolbarDialog::Diagnostics, "Diagnostics",
-                           [&store](std::function<void()> close) -> std::unique_ptr<Gtk::Widget> {
-                             return std::make_unique<DiagnosticsDialog>(store, std::move(close));
-                           });
 
   setContent(root_);
   root_.show_all();

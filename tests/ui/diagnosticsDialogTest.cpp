@@ -5,11 +5,12 @@
 #include <gtkmm/adjustment.h>
 #include <gtkmm/window.h>
 
+#include "host/mainWindow.hpp"
+#include "host/resources.hpp"
 #include "host/styleSheet.hpp"
 #include "layoutTestSupport.hpp"
 #include "ui/diagnosticsDialog.hpp"
 #include "ui/theme.hpp"
-#include "ui/workbenchLayout.hpp"
 
 namespace sparkbench {
 namespace {
@@ -27,14 +28,16 @@ class DiagnosticsDialogTest : public ::testing::Test, public testing::WorkbenchF
   DiagnosticsDialogTest() {
     installStyleSheet();
     applyTheme("light");
-    window.set_default_size(1280, 800);
-    window.add(layout);
-    window.show_all();
-    EXPECT_TRUE(testing::pumpUntil([&] { return layout.get_allocated_height() == 800; }));
+    window = std::make_unique<MainWindow>(store, services, loadResourceImage(ICON_32),
+                                          loadResourceImage(BRAND_MARK));
+    window->show();
+    EXPECT_TRUE(testing::pumpUntil([&] { return layout().get_allocated_height() == 800; }));
   }
 
+  WorkbenchLayout& layout() { return window->workbench(); }
+
   DiagnosticsDialog* open() {
-    Gtk::Button* button = findButton(layout.toolbar(), "Diagnostics");
+    Gtk::Button* button = findButton(layout().toolbar(), "Diagnostics");
     if (!button) return nullptr;
     button->clicked();
     pumpEvents();
@@ -42,7 +45,7 @@ class DiagnosticsDialogTest : public ::testing::Test, public testing::WorkbenchF
   }
 
   DiagnosticsDialog* findDialog() {
-    for (Gtk::Widget* widget : testing::descendants(layout)) {
+    for (Gtk::Widget* widget : testing::descendants(layout())) {
       if (auto* dialog = dynamic_cast<DiagnosticsDialog*>(widget)) return dialog;
     }
     return nullptr;
@@ -62,15 +65,24 @@ class DiagnosticsDialogTest : public ::testing::Test, public testing::WorkbenchF
     throw std::out_of_range(id);
   }
 
-  Gtk::Window window;
-  WorkbenchLayout layout{store, services, {}};
+  std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(DiagnosticsDialogTest, ShowsTheLiveFindingsAndFollowsANewWire) {
   DiagnosticsDialog* dialog = open();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_TRUE(layout.toolbar().isDialogOpen(ToolbarDialog::Diagnostics));
+  EXPECT_TRUE(layout().toolbar().isDialogOpen(ToolbarDialog::Diagnostics));
   EXPECT_EQ(shownTexts(*dialog), std::vector<std::string>{NO_FINDINGS_TEXT});
+  PanelScroller* scroller = nullptr;
+  for (Gtk::Widget* widget : testing::descendants(*dialog)) {
+    if (!scroller) scroller = dynamic_cast<PanelScroller*>(widget);
+  }
+  ASSERT_NE(scroller, nullptr);
+  // The short text leaves no empty space under it.
+  Gtk::Label* empty = findLabel(*dialog, NO_FINDINGS_TEXT);
+  ASSERT_NE(empty, nullptr);
+  ASSERT_TRUE(testing::pumpUntil([&] { return empty->get_allocated_height() > 1; }));
+  EXPECT_EQ(scroller->get_allocated_height(), empty->get_allocated_height());
 
   // A battery, a resistor hanging from its plus end and an LED back to its minus end.
   const std::string battery = store.addComponent("battery", 200, 200);
@@ -88,11 +100,6 @@ TEST_F(DiagnosticsDialogTest, ShowsTheLiveFindingsAndFollowsANewWire) {
   };
   EXPECT_EQ(shownTexts(*dialog), unfinished);
   // A short list is shown whole, its wrapped lines included, without scrolling.
-  PanelScroller* scroller = nullptr;
-  for (Gtk::Widget* widget : testing::descendants(*dialog)) {
-    if (!scroller) scroller = dynamic_cast<PanelScroller*>(widget);
-  }
-  ASSERT_NE(scroller, nullptr);
   ASSERT_TRUE(testing::pumpUntil([&] {
     auto adjustment = scroller->get_vadjustment();
     return adjustment->get_page_size() > 0 &&
@@ -136,22 +143,22 @@ TEST_F(DiagnosticsDialogTest, ClosesOnlyThroughItsCloseButton) {
   gtk_widget_event(backdrop->gobj(), press);
   gdk_event_free(press);
   GdkEvent* escape = gdk_event_new(GDK_KEY_PRESS);
-  escape->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+  escape->key.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
   escape->key.keyval = GDK_KEY_Escape;
   gdk_event_set_device(escape, gdk_seat_get_keyboard(gdk_display_get_default_seat(
                                    gdk_window_get_display(escape->key.window))));
-  gtk_widget_event(GTK_WIDGET(window.gobj()), escape);
+  gtk_widget_event(GTK_WIDGET(window->gobj()), escape);
   gdk_event_free(escape);
   pumpEvents();
-  EXPECT_TRUE(layout.toolbar().isDialogOpen(ToolbarDialog::Diagnostics));
-  EXPECT_FALSE(layout.toolbar().is_sensitive());
+  EXPECT_TRUE(layout().toolbar().isDialogOpen(ToolbarDialog::Diagnostics));
+  EXPECT_FALSE(layout().toolbar().is_sensitive());
 
   dialog->closeButton().clicked();
   pumpEvents();
-  EXPECT_FALSE(layout.toolbar().isDialogOpen(ToolbarDialog::Diagnostics));
-  EXPECT_EQ(layout.openCount(), 0u);
+  EXPECT_FALSE(layout().toolbar().isDialogOpen(ToolbarDialog::Diagnostics));
+  EXPECT_EQ(layout().openCount(), 0u);
   EXPECT_EQ(findDialog(), nullptr);
-  EXPECT_TRUE(layout.toolbar().is_sensitive());
+  EXPECT_TRUE(layout().toolbar().is_sensitive());
 }
 
 TEST_F(DiagnosticsDialogTest, KeepsItsWidthAndStaysWithinTheWindowWhenTheListIsLong) {
@@ -168,8 +175,8 @@ TEST_F(DiagnosticsDialogTest, KeepsItsWidthAndStaysWithinTheWindowWhenTheListIsL
   EXPECT_GT(dialog->get_allocated_height(), 400);
 
   // A smaller window measures the panel again.
-  window.resize(1280, 600);
-  ASSERT_TRUE(testing::pumpUntil([&] { return layout.get_allocated_height() == 600; }));
+  window->resize(1280, 600);
+  ASSERT_TRUE(testing::pumpUntil([&] { return layout().get_allocated_height() == 600; }));
   ASSERT_TRUE(testing::pumpUntil([&] { return dialog->get_allocated_height() <= 480; }));
 }
 
