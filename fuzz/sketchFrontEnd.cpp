@@ -20,7 +20,8 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
-// Depth of a tree, without recursion, so a too-deep tree is reported instead of crashing here.
+// Nesting depth of a tree (flat chains counted once), without recursion, so a too-deep tree is
+// reported instead of crashing here.
 int depthOf(const sparkbench::SketchProgram& program) {
   using namespace sparkbench;
   struct Item {
@@ -37,6 +38,7 @@ int depthOf(const sparkbench::SketchProgram& program) {
     if (item.node == nullptr) continue;
     deepest = std::max(deepest, item.depth);
     auto push = [&](const Node* child) { stack.push_back({child, item.depth + 1}); };
+    auto same = [&](const Node* child) { stack.push_back({child, item.depth}); };
     const Node& n = *item.node;
     switch (n.kind) {
       case NodeKind::Block:
@@ -56,7 +58,12 @@ int depthOf(const sparkbench::SketchProgram& program) {
       case NodeKind::If:
         push(as<IfStmt>(n).test);
         push(as<IfStmt>(n).consequent);
-        push(as<IfStmt>(n).alternate);
+        if (const Stmt* alternate = as<IfStmt>(n).alternate;
+            alternate != nullptr && alternate->kind == NodeKind::If) {
+          same(alternate);  // `else if` continues the chain
+        } else {
+          push(alternate);
+        }
         break;
       case NodeKind::While:
         push(as<WhileStmt>(n).test);
@@ -82,11 +89,11 @@ int depthOf(const sparkbench::SketchProgram& program) {
         push(as<UnaryExpr>(n).argument);
         break;
       case NodeKind::Binary:
-        push(as<BinaryExpr>(n).left);
+        same(as<BinaryExpr>(n).left);  // a left operand continues the chain
         push(as<BinaryExpr>(n).right);
         break;
       case NodeKind::Logical:
-        push(as<LogicalExpr>(n).left);
+        same(as<LogicalExpr>(n).left);
         push(as<LogicalExpr>(n).right);
         break;
       case NodeKind::Assign:

@@ -89,12 +89,14 @@ void collectExprNames(const Expr* e, std::set<std::string>& out) {
       collectExprNames(as<UnaryExpr>(*e).argument, out);
       return;
     case NodeKind::Binary:
-      collectExprNames(as<BinaryExpr>(*e).left, out);
-      collectExprNames(as<BinaryExpr>(*e).right, out);
-      return;
     case NodeKind::Logical:
-      collectExprNames(as<LogicalExpr>(*e).left, out);
-      collectExprNames(as<LogicalExpr>(*e).right, out);
+      // Down the chain's left spine in a loop; only the right operands recurse.
+      while (e->kind == NodeKind::Binary || e->kind == NodeKind::Logical) {
+        const bool binary = e->kind == NodeKind::Binary;
+        collectExprNames(binary ? as<BinaryExpr>(*e).right : as<LogicalExpr>(*e).right, out);
+        e = binary ? as<BinaryExpr>(*e).left : as<LogicalExpr>(*e).left;
+      }
+      collectExprNames(e, out);
       return;
     case NodeKind::Assign:
       collectExprNames(as<AssignExpr>(*e).target, out);
@@ -129,13 +131,16 @@ void collectStmtNames(const Stmt* s, std::set<std::string>& used, std::set<std::
     case NodeKind::ObjectDecl:
       declared.insert(as<ObjectDecl>(*s).name);
       return;
-    case NodeKind::If: {
-      const auto& i = as<IfStmt>(*s);
-      collectExprNames(i.test, used);
-      collectStmtNames(i.consequent, used, declared);
-      collectStmtNames(i.alternate, used, declared);
+    case NodeKind::If:
+      // An `else if` chain in a loop.
+      while (s != nullptr && s->kind == NodeKind::If) {
+        const auto& i = as<IfStmt>(*s);
+        collectExprNames(i.test, used);
+        collectStmtNames(i.consequent, used, declared);
+        s = i.alternate;
+      }
+      collectStmtNames(s, used, declared);
       return;
-    }
     case NodeKind::While:
       collectExprNames(as<WhileStmt>(*s).test, used);
       collectStmtNames(as<WhileStmt>(*s).body, used, declared);

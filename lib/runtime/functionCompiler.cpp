@@ -3,6 +3,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "lib/runtime/compileContext.hpp"
 #include "lib/runtime/opcodes.hpp"
@@ -166,8 +167,11 @@ class FunctionCompiler {
         collectScopeDecls(as<WhileStmt>(*s).body, scope, forbidden);
         return;
       case NodeKind::If:
-        collectScopeDecls(as<IfStmt>(*s).consequent, scope, forbidden);
-        collectScopeDecls(as<IfStmt>(*s).alternate, scope, forbidden);
+        while (s != nullptr && s->kind == NodeKind::If) {
+          collectScopeDecls(as<IfStmt>(*s).consequent, scope, forbidden);
+          s = as<IfStmt>(*s).alternate;
+        }
+        collectScopeDecls(s, scope, forbidden);
         return;
       default:
         return;
@@ -245,24 +249,33 @@ class FunctionCompiler {
         return;
       }
       case NodeKind::If: {
-        const auto& i = as<IfStmt>(*s);
-        for (const Stmt* branch : {i.consequent, i.alternate}) {
-          if (branch != nullptr &&
-              (branch->kind == NodeKind::VarDecl || branch->kind == NodeKind::ObjectDecl)) {
-            failCompile("a declaration needs braces when it is the body of 'if' or 'else'",
-                        branch->line);
+        // An `else if` chain in a loop: every branch that ran jumps to the common end.
+        std::vector<std::uint32_t> toEnd;
+        while (true) {
+          const auto& i = as<IfStmt>(*s);
+          line_ = s->line;
+          for (const Stmt* branch : {i.consequent, i.alternate}) {
+            if (branch != nullptr &&
+                (branch->kind == NodeKind::VarDecl || branch->kind == NodeKind::ObjectDecl)) {
+              failCompile("a declaration needs braces when it is the body of 'if' or 'else'",
+                          branch->line);
+            }
           }
-        }
-        const std::uint32_t toElse = compileBranchTest(i.test);
-        compileStmt(i.consequent);
-        if (i.alternate == nullptr) {
+          const std::uint32_t toElse = compileBranchTest(i.test);
+          compileStmt(i.consequent);
+          if (i.alternate == nullptr) {
+            patch(toElse, here());
+            break;
+          }
+          toEnd.push_back(emit(Op::Jump));
           patch(toElse, here());
-          return;
+          if (i.alternate->kind != NodeKind::If) {
+            compileStmt(i.alternate);
+            break;
+          }
+          s = i.alternate;
         }
-        const std::uint32_t toEnd = emit(Op::Jump);
-        patch(toElse, here());
-        compileStmt(i.alternate);
-        patch(toEnd, here());
+        for (const std::uint32_t jump : toEnd) patch(jump, here());
         return;
       }
       case NodeKind::While: {
@@ -520,23 +533,10 @@ class FunctionCompiler {
       case NodeKind::Unary:
         compileUnary(as<UnaryExpr>(*e));
         return;
-      case NodeKind::Binary: {
-        const auto& b = as<BinaryExpr>(*e);
-        compileExpr(b.left);
-        compileExpr(b.right);
-        line_ = e->line;
-        emit(binaryOpcode(b.op));
+      case NodeKind::Binary:
+      case NodeKind::Logical:
+        compileChain(e);
         return;
-      }
-      case NodeKind::Logical: {
-        const auto& l = as<LogicalExpr>(*e);
-        compileExpr(l.left);
-        line_ = e->line;
-        const std::uint32_t jump = emit(l.op == "&&" ? Op::JumpIfFalseKeep : Op::JumpIfTrueKeep);
-        compileExpr(l.right);
-        patch(jump, here());
-        return;
-      }
       case NodeKind::Conditional: {
         const auto& c = as<ConditionalExpr>(*e);
         const std::uint32_t toElse = compileBranchTest(c.test);
@@ -554,6 +554,32 @@ class FunctionCompiler {
         return;
       default:
         failCompile("unexpected expression", e->line);
+    }
+  }
+
+  // A chain of binary and logical operators, left operand first: the left spine is walked in
+  // a loop, so `1 + 1 + ... + 1` compiles at any length; only right operands recurse.
+  void compileChain(const Expr* e) {
+    std::vector<const Expr*> spine;
+    while (e->kind == NodeKind::Binary || e->kind == NodeKind::Logical) {
+      spine.push_back(e);
+      e = e->kind == NodeKind::Binary ? as<BinaryExpr>(*e).left : as<LogicalExpr>(*e).left;
+    }
+    compileExpr(e);
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+      const Expr* node = *it;
+      line_ = node->line;
+      if (node->kind == NodeKind::Binary) {
+        const auto& b = as<BinaryExpr>(*node);
+        compileExpr(b.right);
+        line_ = node->line;
+        emit(binaryOpcode(b.op));
+        continue;
+      }
+      const auto& l = as<LogicalExpr>(*node);
+      const std::uint32_t jump = emit(l.op == "&&" ? Op::JumpIfFalseKeep : Op::JumpIfTrueKeep);
+      compileExpr(l.right);
+      patch(jump, here());
     }
   }
 

@@ -299,18 +299,31 @@ const Stmt* SketchParser::parseLocalDecl() {
 }
 
 // if := 'if' '(' expression ')' statement ('else' statement)?
+// An `else if` chain is read in a loop: its branches are siblings, not nesting.
 const Stmt* SketchParser::parseIf() {
-  const Token& keyword = next();
-  auto* stmt = arena.make<IfStmt>(keyword.line, keyword.col);
-  expect("(");
-  stmt->test = parseExpression();
-  expect(")");
-  stmt->consequent = parseStatement();
-  if (at("else")) {
+  IfStmt* first = nullptr;
+  IfStmt* last = nullptr;
+  while (true) {
+    const Token& keyword = next();
+    auto* stmt = arena.make<IfStmt>(keyword.line, keyword.col);
+    expect("(");
+    stmt->test = parseExpression();
+    expect(")");
+    stmt->consequent = parseStatement();
+    if (last == nullptr) {
+      first = stmt;
+    } else {
+      last->alternate = stmt;
+    }
+    last = stmt;
+    if (!at("else")) break;
     next();
-    stmt->alternate = parseStatement();
+    if (!at("if")) {
+      last->alternate = parseStatement();
+      break;
+    }
   }
-  return stmt;
+  return first;
 }
 
 // while := 'while' '(' expression ')' statement
@@ -403,7 +416,8 @@ const Expr* SketchParser::parseBinary(int level) {
   while (binaryLevels[std::min(pos, tokens.size() - 1)] == level) {
     const Token& op = next();
     const Expr* right = tighter();
-    int height = 1 + std::max(left->height, right->height);
+    // The left operand continues the chain: `1 + 1 + ... + 1` is flat, however long.
+    int height = std::max(left->height, 1 + right->height);
     Expr* combined = nullptr;
     if (level <= FIRST_BINARY_LEVEL + 1) {
       auto* node = arena.make<LogicalExpr>(op.line, op.col);

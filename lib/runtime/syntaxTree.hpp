@@ -5,10 +5,12 @@
 // SyntaxArena, so a tree is destroyed by one flat pass over the arena, whatever its shape, and
 // walking it is pointer chasing only. Nodes never change after the parse.
 //
-// Depth: the parser rejects nesting beyond MAX_NESTING_DEPTH with a "Line N: ..." error. No
-// chain of nested statements, and no expression from its root to a leaf, is longer than
-// MAX_NESTING_DEPTH nodes, so a recursive walker of a parsed tree never goes deeper than
-// 2 * MAX_NESTING_DEPTH (statements, then the expression inside the innermost one).
+// Depth: the parser rejects nesting beyond MAX_NESTING_DEPTH with a "Line N: ..." error. Flat
+// chains are not nesting: the left operand of a "binary" or "logical" node continues its
+// chain (`1 + 1 + ... + 1`), and the "if" in the `else` of an "if" continues its `else if`
+// chain. A walker that follows those two links in a loop and recurses into every other child
+// never goes deeper than 2 * MAX_NESTING_DEPTH (statements, then the expression inside the
+// innermost one).
 #pragma once
 
 #include <cassert>
@@ -69,7 +71,8 @@ struct Node {
 
 struct Expr : Node {
   using Node::Node;
-  // Nodes on the longest path from here to a leaf, this one included (a literal has 1).
+  // Nodes on the longest path from here to a leaf, this one included (a literal has 1), where
+  // the left operand of a "binary" or "logical" node counts as the same level.
   int height = 1;
 };
 

@@ -2,12 +2,14 @@
 
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace sparkbench {
 
 namespace {
 
-// Parsed trees are at most 2 * MAX_NESTING_DEPTH deep, so plain recursion is safe here.
+// Parsed trees nest at most 2 * MAX_NESTING_DEPTH deep, so plain recursion is safe here once
+// the flat chains (left operands, `else if`) are followed in a loop.
 class Printer {
  public:
   std::string out;
@@ -15,6 +17,14 @@ class Printer {
   void node(const Node* n) {
     if (n == nullptr) {
       out += '-';
+      return;
+    }
+    if (n->kind == NodeKind::Binary || n->kind == NodeKind::Logical) {
+      chain(n);
+      return;
+    }
+    if (n->kind == NodeKind::If) {
+      ifChain(n);
       return;
     }
     out += '(';
@@ -38,13 +48,8 @@ class Printer {
         word(d.name);
         break;
       }
-      case NodeKind::If: {
-        const auto& s = as<IfStmt>(*n);
-        child(s.test);
-        child(s.consequent);
-        child(s.alternate);
-        break;
-      }
+      case NodeKind::If:
+        break;  // printed by ifChain()
       case NodeKind::While: {
         const auto& s = as<WhileStmt>(*n);
         child(s.test);
@@ -93,20 +98,9 @@ class Printer {
         child(e.argument);
         break;
       }
-      case NodeKind::Binary: {
-        const auto& e = as<BinaryExpr>(*n);
-        word(e.op);
-        child(e.left);
-        child(e.right);
-        break;
-      }
-      case NodeKind::Logical: {
-        const auto& e = as<LogicalExpr>(*n);
-        word(e.op);
-        child(e.left);
-        child(e.right);
-        break;
-      }
+      case NodeKind::Binary:
+      case NodeKind::Logical:
+        break;  // printed by chain()
       case NodeKind::Assign: {
         const auto& e = as<AssignExpr>(*n);
         word(e.op);
@@ -139,6 +133,43 @@ class Printer {
   }
 
  private:
+  // "(binary op left right)" for each link of a left-leaning chain, without recursing left.
+  void chain(const Node* n) {
+    std::vector<const Node*> spine;
+    while (n->kind == NodeKind::Binary || n->kind == NodeKind::Logical) {
+      spine.push_back(n);
+      const bool binary = n->kind == NodeKind::Binary;
+      out += '(';
+      out += nodeKindName(n->kind);
+      word(binary ? as<BinaryExpr>(*n).op : as<LogicalExpr>(*n).op);
+      out += ' ';
+      n = binary ? as<BinaryExpr>(*n).left : as<LogicalExpr>(*n).left;
+    }
+    node(n);
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+      const Node* link = *it;
+      child(link->kind == NodeKind::Binary ? as<BinaryExpr>(*link).right
+                                           : as<LogicalExpr>(*link).right);
+      out += ')';
+    }
+  }
+
+  // "(if test consequent alternate)", an `else if` chain without recursing into the alternates.
+  void ifChain(const Node* n) {
+    std::size_t open = 0;
+    while (n != nullptr && n->kind == NodeKind::If) {
+      const auto& s = as<IfStmt>(*n);
+      out += "(if";
+      child(s.test);
+      child(s.consequent);
+      out += ' ';
+      ++open;
+      n = s.alternate;
+    }
+    node(n);
+    out.append(open, ')');
+  }
+
   void child(const Node* n) {
     out += ' ';
     node(n);

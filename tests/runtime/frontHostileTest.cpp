@@ -43,14 +43,15 @@ TEST(FrontHostile, DeepNestingIsALocatedError) {
        "Line 258: " + TOO_DEEP},
       {"unclosed nested blocks", "void f() {" + repeat("{", n), "Line 1: " + TOO_DEEP},
       {"prefix operators", "int x = " + repeat("-", n) + "1;", "Line 1: " + TOO_DEEP},
-      {"left-deep sum", "int x = 1" + repeat(" + 1", n) + ";", "Line 1: " + TOO_DEEP},
       {"member chain", "int x = a" + repeat(".b", n) + ";", "Line 1: " + TOO_DEEP},
       {"call chain", "int x = f" + repeat("()", n) + ";", "Line 1: " + TOO_DEEP},
       {"postfix chain", "int x = a" + repeat("++", n) + ";", "Line 1: " + TOO_DEEP},
       {"assignment chain", "int x = a" + repeat(" = a", n) + ";", "Line 1: " + TOO_DEEP},
       {"conditional chain", "int x = a" + repeat(" ? a : a", n) + ";", "Line 1: " + TOO_DEEP},
       {"nested calls", "int x = " + repeat("f(", n) + repeat(")", n) + ";", "Line 1: " + TOO_DEEP},
-      {"else-if chain", "void f() {" + repeat("if (a) x; else ", n) + "x; }",
+      {"right-deep sum", "int x = " + repeat("1 + (", n) + "1" + repeat(")", n) + ";",
+       "Line 1: " + TOO_DEEP},
+      {"if nested in a plain else", "void f() {" + repeat("if (a) x; else {", n) + "x; }",
        "Line 1: " + TOO_DEEP},
       {"parentheses inside long chains",
        "int x = " + repeat("(a" + repeat(".b", 200) + ")", 1) + repeat(".c", 100) + ";",
@@ -60,6 +61,27 @@ TEST(FrontHostile, DeepNestingIsALocatedError) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(errorOf(c.sketch), c.message);
   }
+}
+
+// Flat chains are not nesting: a long sum, a long && chain and a long `else if` chain parse at
+// any length, and the printer walks them without recursing along the chain.
+TEST(FrontHostile, FlatChainsParseAtAnyLength) {
+  const int n = 100000;
+  const std::string cases[] = {
+      "int x = 1" + repeat(" + 1", n) + ";",
+      "int x = a" + repeat(" && a || a", n) + ";",
+      "void f() {" + repeat("if (a) x; else ", n) + "x; }",
+  };
+  for (const auto& sketch : cases) {
+    SCOPED_TRACE(sketch.substr(0, 40));
+    SketchProgram program = parseSketch(sketch);
+    EXPECT_FALSE(printProgram(program).empty());
+  }
+  EXPECT_EQ(printProgram(parseSketch("int x = a - b - c;")),
+            "(varDecl x (binary - (binary - (ident a) (ident b)) (ident c)))\n");
+  EXPECT_EQ(printProgram(parseSketch("void f() { if (a) x; else if (b) y; else z; }")),
+            "(function f () (block (if (ident a) (exprStmt (ident x)) (if (ident b) (exprStmt "
+            "(ident y)) (exprStmt (ident z))))))\n");
 }
 
 // Nesting that real sketches use stays well inside the bound, and the printer (which recurses)
