@@ -82,6 +82,10 @@ void BoardState::log(std::string line) {
   while (serialLog.size() > SERIAL_LOG_LIMIT) serialLog.pop_front();
 }
 
+void BoardState::notice(const std::string& line) {
+  if (noticesLogged.insert(line).second) log(line);
+}
+
 BoardNames buildApiObject() {
   BoardNames names;
   for (int i = 0; i <= 13; ++i) {
@@ -194,7 +198,7 @@ SketchValue callBoardFunction(BoardFunction function, BoardState& board, const S
       // Reached only outside the bodies of setup and loop, where a delay cannot pause.
       if (!board.delayNoticeLogged) {
         board.delayNoticeLogged = true;
-        board.log(DELAY_NOTICE);
+        board.notice(DELAY_NOTICE);
       }
       return SketchValue();
     case BoardFunction::SerialBegin:

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -75,9 +76,14 @@ struct BoardState {
   OledFramebufferPtr oledCommitted = std::make_shared<const OledFramebuffer>();
   TextCursor textCursor;
   bool delayNoticeLogged = false;  // reset at each compile
+  // "[sim] " notices already logged for the current sketch text. A text that fails to compile
+  // is compiled again at every tick; its notices are shown once, not at every retry.
+  std::set<std::string> noticesLogged;
 
   // Appends a serial line, dropping the oldest beyond SERIAL_LOG_LIMIT.
   void log(std::string line);
+  // Logs a notice unless this sketch text has logged it already.
+  void notice(const std::string& line);
 };
 
 // Every board name with its value: pin names (texts), levels, modes, colours, the functions and

@@ -44,7 +44,7 @@ struct SketchRuntimeState final : VmHost {
 
   void reportStub(const StubObject& stub) override {
     if (!stubbedNames.insert(stub.label).second) return;
-    board.log("[sim] '" + stub.label + "' is not simulated \u2014 calls are no-ops.");
+    board.notice("[sim] '" + stub.label + "' is not simulated \u2014 calls are no-ops.");
   }
 
   SketchValue callNative(std::uint32_t id, const SketchValue* args, std::uint32_t argc) override {
@@ -185,6 +185,7 @@ SketchRuntime& SketchRuntime::operator=(SketchRuntime&&) noexcept = default;
 void SketchRuntime::setCode(const std::string& code) {
   SketchRuntimeState& s = *state_;
   if (s.factory && code == s.code) return;
+  if (code != s.code) s.board.noticesLogged.clear();
   s.code = code;
   s.resetExecutionState();
   s.compile();
