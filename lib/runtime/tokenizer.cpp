@@ -84,16 +84,52 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
   return length;
 }
 
+// Characters that print as nothing or as blank space (zero-width and joining marks, direction
+// marks, wide spaces, variation selectors, tags). The non-breaking space is left out: its
+// message shows the character itself.
+bool isInvisible(unsigned int code) {
+  // clang-format off
+  static constexpr unsigned int RANGES[][2] = {
+      {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C}, {0x115F, 0x1160},
+      {0x17B4, 0x17B5}, {0x180B, 0x180F}, {0x2000, 0x200F}, {0x2028, 0x202F},
+      {0x205F, 0x206F}, {0x3000, 0x3000}, {0x3164, 0x3164}, {0xFE00, 0xFE0F},
+      {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1D173, 0x1D17A},
+      {0xE0000, 0xE0FFF},
+  };
+  // clang-format on
+  for (const auto& range : RANGES) {
+    if (code >= range[0] && code <= range[1]) return true;
+  }
+  return false;
+}
+
+// The code point of a well-formed sequence of `length` bytes at `i`.
+unsigned int codePointAt(std::string_view text, std::size_t i, std::size_t length) {
+  static constexpr unsigned char LEAD_MASK[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  unsigned int code = static_cast<unsigned char>(text[i]) & LEAD_MASK[length];
+  for (std::size_t k = 1; k < length; ++k) {
+    code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  }
+  return code;
+}
+
 // The offending character as the error message shows it: itself when it is printable text,
-// an escape for control characters (a NUL would cut the message short), and U+FFFD for bytes
-// that are not UTF-8.
+// an escape for control characters (a NUL would cut the message short), "U+200B" for one that
+// would show as nothing, and U+FFFD for bytes that are not UTF-8.
 std::string describeCharacter(std::string_view text, std::size_t i) {
   std::size_t length = utf8SequenceLength(text, i);
   if (length == 0) return "\xEF\xBF\xBD";
+  static const char* hex = "0123456789ABCDEF";
   unsigned char c = static_cast<unsigned char>(text[i]);
   if (length == 1 && (c < 0x20 || c == 0x7F)) {
-    static const char* hex = "0123456789ABCDEF";
     return std::string("\\x") + hex[c >> 4] + hex[c & 0xF];
+  }
+  if (const unsigned int code = codePointAt(text, i, length); isInvisible(code)) {
+    std::string digits;
+    for (unsigned int rest = code; rest != 0 || digits.size() < 4; rest >>= 4) {
+      digits.insert(digits.begin(), hex[rest & 0xF]);
+    }
+    return "U+" + digits;
   }
   return std::string(text.substr(i, length));
 }

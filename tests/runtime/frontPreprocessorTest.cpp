@@ -89,6 +89,7 @@ TEST(FrontPreprocessor, StepsRunInOrder) {
       {"function-like macro is blanked", "#define SQ(x) ((x)*(x))\nSQ(2);", "\nSQ(2);"},
       {"definitions expand inside other directives first", "#define H <Wire.h>\n#include H\n",
        "\n\n"},
+      {"a leading byte-order mark is skipped", "\xEF\xBB\xBF#define X 1\nX;", "\n1;"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
