@@ -79,6 +79,115 @@ void loop() {
 }
 BENCHMARK(BM_FullScreenFrame)->Unit(benchmark::kMicrosecond);
 
+// The three comparison loops: 100,000 iterations per loop pass, one pass per tick. The same
+// loops in other languages give the same checksums.
+const char* const INTEGER_LOOP = R"(
+long total = 0;
+long step(long a, long i) { return a + i % 7; }
+void loop() {
+  for (long i = 0; i < 100000; i++) {
+    total = step(total, i);
+    if (total > 1000000) total = total - 1000000;
+  }
+}
+)";
+const char* const TEXT_LOOP = R"(
+long total = 0;
+void loop() {
+  for (long i = 0; i < 100000; i++) {
+    String s = "n" + i;
+    total = total + s.length;
+  }
+}
+)";
+const char* const FLOAT_LOOP = R"(
+double x = 1;
+void loop() {
+  for (long i = 0; i < 100000; i++) {
+    x = x * 1.000001 - 0.5 / 3.0 + 0.25;
+  }
+}
+)";
+
+void loopPasses(benchmark::State& state, const char* sketch) {
+  SketchRuntime runtime(sketch);
+  double now = 0;
+  runtime.tick(now, {});  // setup
+  for (auto _ : state) {
+    now += 100;
+    const SketchTickResult r = runtime.tick(now, {});
+    benchmark::DoNotOptimize(r);
+    if (r.error) state.SkipWithError(r.error->c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK_CAPTURE(loopPasses, integer, INTEGER_LOOP)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(loopPasses, text, TEXT_LOOP)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(loopPasses, float, FLOAT_LOOP)->Unit(benchmark::kMillisecond);
+
+// Sketches that try to make one tick as slow as they can: each tick must stay short, ending
+// in the work fault where the sketch asks for too much.
+const char* const HOSTILE_LONG_PRINTS = R"(
+String s = "x";
+void setup() { for (int i = 0; i < 16; i++) s = s + s; }
+void loop() { for (long i = 0; i < 199000; i++) display.print(s); }
+)";
+const char* const HOSTILE_COMMITS = R"(
+void setup() { for (int i = 0; i < 4000; i++) { display.setCursor(i % 128, i % 64); display.print("text"); } }
+void loop() { for (long i = 0; i < 199000; i++) display.display(); }
+)";
+const char* const HOSTILE_CIRCLES = R"(
+void loop() { for (long i = 0; i < 199000; i++) display.drawCircle(64, 32, 100000, 1); }
+)";
+const char* const HOSTILE_LINES = R"(
+void loop() { for (long i = 0; i < 199000; i++) display.drawLine(-100000, 0, 100000, 63, 1); }
+)";
+const char* const HOSTILE_TEXT_JOINS = R"(
+String s = "x";
+String t = "";
+void setup() { for (int i = 0; i < 15; i++) s = s + s; }
+void loop() { for (long i = 0; i < 199000; i++) t = s + s; }
+)";
+const char* const HOSTILE_FILLS = R"(
+void loop() { for (long i = 0; i < 199000; i++) display.fillScreen(1); }
+)";
+const char* const HOSTILE_SERIAL = R"(
+String s = "x";
+void setup() { for (int i = 0; i < 16; i++) s = s + s; }
+void loop() { for (long i = 0; i < 199000; i++) Serial.println(s); }
+)";
+const char* const HOSTILE_STATEMENTS = R"(
+long n = 0;
+void loop() {
+  for (long i = 0; i < 199000; i++) {
+    n = n + 1; n = n + 1; n = n + 1; n = n + 1; n = n + 1; n = n + 1; n = n + 1; n = n + 1;
+    n = n + 1; n = n + 1; n = n + 1; n = n + 1; n = n + 1; n = n + 1; n = n + 1; n = n + 1;
+    n = n + 1; n = n + 1; n = n + 1; n = n + 1; n = n + 1; n = n + 1; n = n + 1; n = n + 1;
+    n = n + 1; n = n + 1; n = n + 1; n = n + 1; n = n + 1; n = n + 1; n = n + 1; n = n + 1;
+  }
+}
+)";
+
+// One tick of a fresh runtime after its setup tick.
+void hostileTick(benchmark::State& state, const char* sketch) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    SketchRuntime runtime(sketch);
+    runtime.tick(0, {});
+    state.ResumeTiming();
+    const SketchTickResult r = runtime.tick(100, {});
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK_CAPTURE(hostileTick, longPrints, HOSTILE_LONG_PRINTS)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostileTick, commits, HOSTILE_COMMITS)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostileTick, circles, HOSTILE_CIRCLES)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostileTick, fills, HOSTILE_FILLS)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostileTick, lines, HOSTILE_LINES)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostileTick, textJoins, HOSTILE_TEXT_JOINS)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostileTick, serial, HOSTILE_SERIAL)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostileTick, statements, HOSTILE_STATEMENTS)->Unit(benchmark::kMillisecond);
+
 // The cost of setCode when the text is unchanged, paid at every tick.
 void BM_UnchangedSetCode(benchmark::State& state) {
   std::string sketch(4000, ' ');

@@ -142,13 +142,10 @@ SketchValue boardMember(BoardObjectId object, std::string_view name) {
   return SketchValue();
 }
 
-void emitOledText(BoardState& board, const std::string& text, bool newline) {
+void emitOledText(BoardState& board, std::string_view text, bool newline) {
   TextCursor& c = board.textCursor;
-  auto& commands = board.oledDraft.textCommands;
-  commands.push_back({c.x, c.y, text, c.size, c.on});
-  if (commands.size() > OLED_TEXT_COMMAND_LIMIT) {
-    commands.erase(commands.begin(), commands.begin() + OLED_TEXT_COMMAND_LIMIT / 4);
-  }
+  const std::size_t kept = appendOledText(board.oledDraft, c.x, c.y, c.size, c.on, text);
+  board.work += text.size() + kept;
   if (newline) {
     c.x = 0;
     c.y += 8 * c.size;
@@ -157,9 +154,28 @@ void emitOledText(BoardState& board, const std::string& text, bool newline) {
   c.x += 6 * static_cast<double>(textLength(text)) * c.size;
 }
 
+namespace {
+
+// The text a print call shows: a text argument as it is (no copy), anything else converted.
+std::string_view printedText(const SketchValue& v, std::string& converted, StubReporter* reporter) {
+  if (v.isText()) return v.asText();
+  converted = toText(v, reporter);
+  return converted;
+}
+
+// What showing or clearing a frame costs: its pixels and its texts.
+std::uint64_t frameWork(const OledFramebuffer& fb) {
+  std::uint64_t work = OLED_FRAME_WORK;
+  for (const OledTextCommand& c : fb.textCommands) work += OLED_TEXT_COMMAND_WORK + c.text.size();
+  return work;
+}
+
+}  // namespace
+
 SketchValue callBoardFunction(BoardFunction function, BoardState& board, const SketchValue* args,
                               std::uint32_t argc, StubReporter* reporter) {
   auto number = [&](std::uint32_t i) { return toNumber(arg(args, argc, i), reporter); };
+  std::string converted;
   auto pin = [&]() { return toPinName(arg(args, argc, 0), reporter); };
   switch (function) {
     case BoardFunction::PinMode: {
@@ -203,26 +219,33 @@ SketchValue callBoardFunction(BoardFunction function, BoardState& board, const S
       return SketchValue();
     case BoardFunction::SerialBegin:
       return SketchValue();
-    case BoardFunction::SerialPrint:
-      board.serialLineBuffer += argc == 0 ? std::string("undefined") : toText(args[0], reporter);
+    case BoardFunction::SerialPrint: {
+      const std::string_view text =
+          argc == 0 ? std::string_view("undefined") : printedText(args[0], converted, reporter);
+      board.serialLineBuffer += text;
+      board.work += text.size();
       boundLineBuffer(board.serialLineBuffer);
       return SketchValue();
+    }
     case BoardFunction::SerialPrintln: {
       std::string line = std::move(board.serialLineBuffer);
       board.serialLineBuffer.clear();
       keepTail(line, TEXT_SIZE_LIMIT);
       const SketchValue& v = arg(args, argc, 0);
-      if (!v.is(ValueKind::Undefined)) line += toText(v, reporter);
+      if (!v.is(ValueKind::Undefined)) line += printedText(v, converted, reporter);
+      board.work += line.size();
       board.log(std::move(line));
       return SketchValue();
     }
     case BoardFunction::DisplayBegin:
       return SketchValue::boolean(true);
     case BoardFunction::DisplayClear:
+      board.work += frameWork(board.oledDraft);
       clearOledFramebuffer(board.oledDraft);
       board.textCursor = TextCursor{};
       return SketchValue();
     case BoardFunction::DisplayShow:
+      board.work += frameWork(board.oledDraft);
       board.oledCommitted = cloneOledFramebuffer(board.oledDraft);
       return SketchValue();
     case BoardFunction::DisplaySetCursor:
@@ -236,21 +259,28 @@ SketchValue callBoardFunction(BoardFunction function, BoardState& board, const S
       board.textCursor.on = litColour(arg(args, argc, 0));
       return SketchValue();
     case BoardFunction::DisplayPrint:
-      emitOledText(board, argc == 0 ? std::string("undefined") : toText(args[0], reporter), false);
+      emitOledText(
+          board,
+          argc == 0 ? std::string_view("undefined") : printedText(args[0], converted, reporter),
+          false);
       return SketchValue();
     case BoardFunction::DisplayPrintln: {
       const SketchValue& v = arg(args, argc, 0);
-      emitOledText(board, v.is(ValueKind::Undefined) ? std::string() : toText(v, reporter), true);
+      emitOledText(
+          board,
+          v.is(ValueKind::Undefined) ? std::string_view() : printedText(v, converted, reporter),
+          true);
       return SketchValue();
     }
     case BoardFunction::DisplayDrawPixel: {
       const double x = number(0), y = number(1);
       setOledPixel(board.oledDraft, x, y, litColour(arg(args, argc, 2)));
+      board.work += 1;
       return SketchValue();
     }
     case BoardFunction::DisplayDrawLine: {
       const double x0 = number(0), y0 = number(1), x1 = number(2), y1 = number(3);
-      drawOledLine(board.oledDraft, x0, y0, x1, y1, litColour(arg(args, argc, 4)));
+      board.work += drawOledLine(board.oledDraft, x0, y0, x1, y1, litColour(arg(args, argc, 4)));
       return SketchValue();
     }
     case BoardFunction::DisplayDrawRect:
@@ -258,19 +288,20 @@ SketchValue callBoardFunction(BoardFunction function, BoardState& board, const S
       const double x = number(0), y = number(1), w = number(2), h = number(3);
       const bool lit = litColour(arg(args, argc, 4));
       if (function == BoardFunction::DisplayDrawRect) {
-        drawOledRect(board.oledDraft, x, y, w, h, lit);
+        board.work += drawOledRect(board.oledDraft, x, y, w, h, lit);
       } else {
-        fillOledRect(board.oledDraft, x, y, w, h, lit);
+        board.work += fillOledRect(board.oledDraft, x, y, w, h, lit);
       }
       return SketchValue();
     }
     case BoardFunction::DisplayDrawCircle: {
       const double x = number(0), y = number(1), r = number(2);
-      drawOledCircle(board.oledDraft, x, y, r, litColour(arg(args, argc, 3)));
+      board.work += drawOledCircle(board.oledDraft, x, y, r, litColour(arg(args, argc, 3)));
       return SketchValue();
     }
     case BoardFunction::DisplayFillScreen:
-      fillOledRect(board.oledDraft, 0, 0, OLED_WIDTH, OLED_HEIGHT, litColour(arg(args, argc, 0)));
+      board.work += fillOledRect(board.oledDraft, 0, 0, OLED_WIDTH, OLED_HEIGHT,
+                                 litColour(arg(args, argc, 0)));
       return SketchValue();
   }
   return SketchValue();

@@ -22,9 +22,12 @@ inline constexpr double LOGIC_HIGH_VOLTS = 3.3;
 inline constexpr double DIGITAL_THRESHOLD_VOLTS = 1.65;
 inline constexpr double ANALOG_READ_MAX = 1023;
 inline constexpr double ANALOG_WRITE_MAX = 255;
-// Text commands kept on the draft display; a sketch that prints without ever clearing loses
-// its oldest texts instead of growing without bound.
-inline constexpr std::size_t OLED_TEXT_COMMAND_LIMIT = 4096;
+// Work of the board calls in the sketch's step units (about a nanosecond each on a desktop
+// machine, and the same on every machine): text costs a unit per byte printed, drawn or copied,
+// figures their drawing steps, and a frame shown or cleared its pixels at 8 per unit plus its
+// texts.
+inline constexpr std::uint64_t OLED_FRAME_WORK = OLED_WIDTH * OLED_HEIGHT / 8;
+inline constexpr std::uint64_t OLED_TEXT_COMMAND_WORK = 32;
 
 enum class BoardFunction : std::uint32_t {
   PinMode,
@@ -76,6 +79,7 @@ struct BoardState {
   OledFramebufferPtr oledCommitted = std::make_shared<const OledFramebuffer>();
   TextCursor textCursor;
   bool delayNoticeLogged = false;  // reset at each compile
+  std::uint64_t work = 0;          // units done by board calls; the runtime takes and resets it
   // "[sim] " notices already logged for the current sketch text. A text that fails to compile
   // is compiled again at every tick; its notices are shown once, not at every retry.
   std::set<std::string> noticesLogged;
@@ -101,6 +105,6 @@ SketchValue callBoardFunction(BoardFunction function, BoardState& board, const S
                               std::uint32_t argc, StubReporter* reporter);
 
 // Appends the text at the cursor and moves the cursor past it (or to the next line).
-void emitOledText(BoardState& board, const std::string& text, bool newline);
+void emitOledText(BoardState& board, std::string_view text, bool newline);
 
 }  // namespace sparkbench

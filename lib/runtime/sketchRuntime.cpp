@@ -47,8 +47,12 @@ struct SketchRuntimeState final : VmHost {
     board.notice("[sim] '" + stub.label + "' is not simulated \u2014 calls are no-ops.");
   }
 
-  SketchValue callNative(std::uint32_t id, const SketchValue* args, std::uint32_t argc) override {
-    return callBoardFunction(static_cast<BoardFunction>(id), board, args, argc, this);
+  SketchValue callNative(std::uint32_t id, const SketchValue* args, std::uint32_t argc,
+                         std::uint64_t& work) override {
+    board.work = 0;
+    SketchValue result = callBoardFunction(static_cast<BoardFunction>(id), board, args, argc, this);
+    work += board.work;
+    return result;
   }
 
   SketchValue boardMember(std::uint32_t objectId, const std::string& name) override {

@@ -501,7 +501,10 @@ RunOutcome SketchVm::resume() {
         switch (callee->kind()) {
           case ValueKind::Native: {
             VM_CHARGE(NATIVE_CALL_WORK);
-            SketchValue result = host->callNative(callee->asIndex(), callee + 1, operand);
+            std::uint64_t boardWork = 0;
+            SketchValue result =
+                host->callNative(callee->asIndex(), callee + 1, operand, boardWork);
+            VM_CHARGE(boardWork);
             while (sp > callee + 1) VM_POP();
             *callee = std::move(result);
             break;

@@ -17,7 +17,9 @@ namespace sparkbench {
 // What the machine needs from the board it runs on.
 class VmHost : public StubReporter {
  public:
-  virtual SketchValue callNative(std::uint32_t id, const SketchValue* args, std::uint32_t argc) = 0;
+  // Runs a board function; adds the work it did, in step units, to `work`.
+  virtual SketchValue callNative(std::uint32_t id, const SketchValue* args, std::uint32_t argc,
+                                 std::uint64_t& work) = 0;
   virtual SketchValue boardMember(std::uint32_t objectId, const std::string& name) = 0;
 };
 
@@ -32,9 +34,11 @@ inline constexpr const char* STEP_LIMIT_MESSAGE =
 
 // Bounds that keep a hostile sketch from exhausting memory or time within one resume.
 inline constexpr std::size_t MAX_CALL_DEPTH = 400;
-inline constexpr std::size_t TEXT_SIZE_LIMIT = 65536;               // characters of one text
-inline constexpr std::uint64_t WORK_BUDGET_PER_RESUME = 60000000;   // about instructions run
-inline constexpr std::uint64_t NATIVE_CALL_WORK = 64;               // charged per board call
+inline constexpr std::size_t TEXT_SIZE_LIMIT = 65536;  // characters of one text
+// Work units of one resume: a unit is about a nanosecond of work on a desktop machine, the
+// same count on any machine, so a sketch stops at the same place everywhere.
+inline constexpr std::uint64_t WORK_BUDGET_PER_RESUME = 16000000;   // about instructions run
+inline constexpr std::uint64_t NATIVE_CALL_WORK = 32;               // per board call, plus its work
 inline constexpr std::uint64_t TEXT_BUDGET_PER_RESUME = 64u << 20;  // characters joined
 
 enum class RunStatus { Finished, Suspended, Faulted };

@@ -226,3 +226,64 @@ TEST(OledPrimitives, LargeCirclesMatchTheWalk) {
 
 }  // namespace
 }  // namespace sparkbench
+
+namespace sparkbench {
+namespace {
+
+// Texts are cut to what the canvas can draw on the screen; nothing it draws there changes.
+TEST(OledText, CutToTheScreen) {
+  struct Case {
+    const char* name;
+    OledTextCommand command;
+    bool shows;
+    OledTextCommand kept;  // when it shows
+  };
+  const std::string hundred(100, 'a');
+  const Case cases[] = {
+      {"on screen", {10, 20, "Hi", 2, true}, true, {10, 20, "Hi", 2, true}},
+      {"starts left of the screen", {-10, 0, "Hello", 1, true}, true, {-10, 0, "Hello", 1, true}},
+      {"runs past the right edge", {100, 0, hundred, 1, true}, true, {100, 0, "aaaaaaa", 1, true}},
+      {"cut at a character",
+       {124, 0, "\xC3\xA9\xC3\xA9\xC3\xA9", 1, true},
+       true,
+       {124, 0, "\xC3\xA9", 1, true}},
+      {"right of the screen", {128, 0, "x", 1, true}, false, {}},
+      {"below the screen", {0, 64, "x", 1, true}, false, {}},
+      {"above the screen", {0, -16, "x", 1, true}, false, {}},
+      {"reaching down into the screen", {0, -15, "x", 1, true}, true, {0, -15, "x", 1, true}},
+      {"ends before the screen", {-1000, 0, "abc", 1, true}, false, {}},
+      {"empty", {0, 0, "", 1, true}, false, {}},
+      {"position not a number", {NaN, 0, "x", 1, true}, false, {}},
+      {"infinite position", {0, -INF, "x", 1, true}, false, {}},
+      {"far left loses whole cells",
+       {-1006, 0, std::string(200, 'b') + "XYZ", 1, true},
+       true,
+       {-256, 0, std::string(75, 'b') + "XYZ", 1, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OledTextCommand command = c.command;
+    EXPECT_EQ(fitOledTextToScreen(command), c.shows);
+    if (c.shows) {
+      EXPECT_EQ(command, c.kept);
+    }
+  }
+}
+
+TEST(OledText, DraftKeepsTheNewestTextWithinItsLimits) {
+  OledFramebuffer fb = createOledFramebuffer();
+  for (int i = 0; i < 10000; ++i) appendOledText(fb, 200, 0, 1, true, "off screen");
+  EXPECT_TRUE(fb.textCommands.empty());
+  for (int i = 0; i < 10000; ++i) appendOledText(fb, 0, 0, 1, true, std::to_string(i));
+  ASSERT_FALSE(fb.textCommands.empty());
+  EXPECT_LE(fb.textCommands.size(), OLED_TEXT_COMMAND_LIMIT);
+  EXPECT_EQ(fb.textCommands.back().text, "9999");
+  const std::string wide(40, 'w');
+  for (int i = 0; i < 1000; ++i) appendOledText(fb, -200, 0, 1, true, wide);
+  std::size_t bytes = 0;
+  for (const OledTextCommand& c : fb.textCommands) bytes += c.text.size();
+  EXPECT_LE(bytes, OLED_TEXT_BYTE_LIMIT);
+}
+
+}  // namespace
+}  // namespace sparkbench

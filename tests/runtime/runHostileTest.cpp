@@ -41,6 +41,70 @@ TEST(RunHostile, FlatChainsCompileAndRun) {
             (std::vector<std::string>{"7"}));
 }
 
+// Board calls are charged by the work they do: each of these loops stays under the step limit
+// but stops with the work fault, at the same place every time.
+TEST(RunHostile, BoardWorkEndsTheStep) {
+  const char* const PROGRESS = "if (i % 100 == 0) Serial.println(i); } }";
+  const std::string sketches[] = {
+      std::string("String s = \"x\";\nvoid setup() { for (int i = 0; i < 16; i++) s = s + s; }\n"
+                  "void loop() { for (long i = 0; i < 199000; i++) { display.print(s); ") +
+          PROGRESS,
+      std::string("void setup() { for (int i = 0; i < 4000; i++) { display.setCursor(i % 128, "
+                  "i % 64); display.print(\"text\"); } }\n"
+                  "void loop() { for (long i = 0; i < 199000; i++) { display.display(); ") +
+          PROGRESS,
+      std::string("void loop() { for (long i = 0; i < 199000; i++) { display.drawCircle(64, 32, "
+                  "100000, 1); ") +
+          PROGRESS,
+      std::string("String s = \"x\";\nvoid setup() { for (int i = 0; i < 16; i++) s = s + s; }\n"
+                  "void loop() { for (long i = 0; i < 199000; i++) { Serial.println(s); ") +
+          PROGRESS,
+  };
+  for (const std::string& sketch : sketches) {
+    SCOPED_TRACE(sketch);
+    std::string lastLine[2];
+    for (std::string& last : lastLine) {
+      SketchRuntime runtime(sketch);
+      runtime.tick(0, {});
+      const SketchTickResult r = runtime.tick(100, {});
+      ASSERT_TRUE(r.error.has_value());
+      EXPECT_TRUE(r.error->ends_with("too much work in one step \u2014 add a delay()")) << *r.error;
+      ASSERT_FALSE(r.serialLog.empty());
+      last = r.serialLog.back();
+    }
+    EXPECT_EQ(lastLine[0], lastLine[1]);
+  }
+}
+
+// Text that cannot show never reaches the frame; what can show is kept within a few kilobytes.
+TEST(RunHostile, FramesStaySmall) {
+  SketchRuntime offScreen(R"(void setup() {
+  for (int i = 0; i < 10000; i++) {
+    display.setCursor(200 + i, i % 2 == 0 ? 10 : -500);
+    display.print("far away");
+  }
+  display.display();
+})");
+  EXPECT_FALSE(offScreen.tick(0, {}).error.has_value());
+  EXPECT_TRUE(offScreen.getOledFramebuffer()->textCommands.empty());
+
+  SketchRuntime onScreen(R"(String s = "x";
+void setup() {
+  for (int i = 0; i < 16; i++) s = s + s;
+  for (int i = 0; i < 100; i++) { display.setCursor(0, i % 64); display.print(s); }
+  display.setCursor(3, 4);
+  display.print("last");
+  display.display();
+})");
+  EXPECT_FALSE(onScreen.tick(0, {}).error.has_value());
+  const OledFramebufferPtr frame = onScreen.getOledFramebuffer();
+  std::size_t bytes = 0;
+  for (const OledTextCommand& c : frame->textCommands) bytes += c.text.size();
+  EXPECT_LE(bytes, OLED_TEXT_BYTE_LIMIT);
+  EXPECT_EQ(frame->textCommands.back(), (OledTextCommand{3, 4, "last", 1, true}));
+  EXPECT_EQ(frame->textCommands.front().text, std::string(32, 'x'));
+}
+
 // A text that fails to compile is compiled again at every tick; its notices appear once.
 TEST(RunHostile, FailedCompileLogsItsNoticesOnce) {
   const std::string sketch =
