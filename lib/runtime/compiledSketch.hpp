@@ -19,6 +19,8 @@ struct FunctionCode {
   std::uint32_t paramCount = 0;
   std::uint32_t slotCount = 0;  // parameters and locals
   std::uint32_t maxStack = 0;   // operand stack needed above the slots
+  std::uint32_t frameSize = 0;  // slotCount + maxStack
+  std::uint32_t codeSize = 0;   // instruction words, what a call is charged
   bool isRoutine = false;       // setup or loop: delay suspends; a call gives a routine object
   std::vector<std::uint32_t> code;
   std::vector<int> lines;                            // sketch line of each instruction

@@ -1,5 +1,6 @@
 // The compiler of one sketch function (or of the loader of the top-level declarations): scopes
 // and slots, the per-function compile-time rules, and bytecode with a small peephole step.
+#include <iterator>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -54,6 +55,8 @@ class FunctionCompiler {
     emit(Op::ReturnUndefined);
     fn_.slotCount = nextSlot_;
     fn_.maxStack = static_cast<std::uint32_t>(maxDepth_) + 4;
+    fn_.frameSize = fn_.slotCount + fn_.maxStack;
+    fn_.codeSize = static_cast<std::uint32_t>(fn_.code.size());
     if (fn_.slotCount >= SLOT_RANGE_LIMIT) {
       failCompile("function '" + fn_.name + "' declares too many variables", line_);
     }
@@ -94,13 +97,32 @@ class FunctionCompiler {
       last = encode(Op::GetLocal2, prevOperand | (operand << 12));
       return true;
     }
-    if (prev == Op::Const && (op == Op::Add || op == Op::Sub || op == Op::Mul)) {
+    if (prev == Op::Const && (op == Op::Add || op == Op::Sub || op == Op::Mul || op == Op::Mod)) {
       last = encode(op == Op::Add   ? Op::AddConst
                     : op == Op::Sub ? Op::SubConst
-                                    : Op::MulConst,
+                    : op == Op::Mul ? Op::MulConst
+                                    : Op::ModConst,
                     prevOperand);
       fn_.lines.back() = line_;
       return true;
+    }
+    // A local compared with a number literal: the read folds into the test and jump. The
+    // fused word keeps the read's line, for the fault of a local used before its declaration.
+    if (prev == Op::GetLocal && prevOperand < SLOT_RANGE_LIMIT && operand < SLOT_RANGE_LIMIT) {
+      static constexpr Op CONSTANT_FORMS[] = {
+          Op::JumpUnlessLtK, Op::JumpUnlessGtK, Op::JumpUnlessLeK, Op::JumpUnlessGeK,
+          Op::JumpUnlessEqK, Op::JumpUnlessNeK, Op::LoopIfLtK,     Op::LoopIfGtK,
+          Op::LoopIfLeK,     Op::LoopIfGeK,     Op::LoopIfEqK,     Op::LoopIfNeK};
+      static constexpr Op LOCAL_FORMS[] = {
+          Op::JumpUnlessLtLocalK, Op::JumpUnlessGtLocalK, Op::JumpUnlessLeLocalK,
+          Op::JumpUnlessGeLocalK, Op::JumpUnlessEqLocalK, Op::JumpUnlessNeLocalK,
+          Op::LoopIfLtLocalK,     Op::LoopIfGtLocalK,     Op::LoopIfLeLocalK,
+          Op::LoopIfGeLocalK,     Op::LoopIfEqLocalK,     Op::LoopIfNeLocalK};
+      for (std::size_t i = 0; i < std::size(CONSTANT_FORMS); ++i) {
+        if (op != CONSTANT_FORMS[i]) continue;
+        last = encode(LOCAL_FORMS[i], operand | (prevOperand << 12));
+        return true;
+      }
     }
     // A store and a read of the same name (`x = f(); if (x > 9)`) is a store that keeps its
     // value: the read cannot find the binding unset, as the store has just checked it.

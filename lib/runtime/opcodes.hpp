@@ -92,6 +92,20 @@ enum class OperandShape : std::uint8_t {
   X(LoopIfGeK, ConstantAndTarget, -1, 0)                                               \
   X(LoopIfEqK, ConstantAndTarget, -1, 0)                                               \
   X(LoopIfNeK, ConstantAndTarget, -1, 0)                                               \
+  /* The same on a local: operand bits 0-11 the constant, 12-23 the slot (the fused    \
+     pair GetLocal, XxxK). */                                                          \
+  X(JumpUnlessLtLocalK, ConstantAndTarget, 0, 0)                                       \
+  X(JumpUnlessGtLocalK, ConstantAndTarget, 0, 0)                                       \
+  X(JumpUnlessLeLocalK, ConstantAndTarget, 0, 0)                                       \
+  X(JumpUnlessGeLocalK, ConstantAndTarget, 0, 0)                                       \
+  X(JumpUnlessEqLocalK, ConstantAndTarget, 0, 0)                                       \
+  X(JumpUnlessNeLocalK, ConstantAndTarget, 0, 0)                                       \
+  X(LoopIfLtLocalK, ConstantAndTarget, 0, 0)                                           \
+  X(LoopIfGtLocalK, ConstantAndTarget, 0, 0)                                           \
+  X(LoopIfLeLocalK, ConstantAndTarget, 0, 0)                                           \
+  X(LoopIfGeLocalK, ConstantAndTarget, 0, 0)                                           \
+  X(LoopIfEqLocalK, ConstantAndTarget, 0, 0)                                           \
+  X(LoopIfNeLocalK, ConstantAndTarget, 0, 0)                                           \
   /* Statements whose value is dropped. */                                             \
   X(StoreLocal, Slot, -1, 0) /* pop into an existing binding */                        \
   X(StoreGlobal, Global, -1, 0)                                                        \
@@ -103,6 +117,7 @@ enum class OperandShape : std::uint8_t {
   X(AddConst, Constant, 0, 0)   /* top + constants[k] */                               \
   X(SubConst, Constant, 0, 0)                                                          \
   X(MulConst, Constant, 0, 0)                                                          \
+  X(ModConst, Constant, 0, 0)                                                          \
   X(DecGlobal, Global, 0, 0)                                                           \
   X(Call, ArgCount, 0, -1)  /* callee, args -> result */                               \
   X(Delay, ArgCount, 1, -1) /* args -> no value; suspends the routine */               \

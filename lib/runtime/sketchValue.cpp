@@ -382,7 +382,7 @@ SketchValue applyBinary(BinaryOp op, const SketchValue& a, const SketchValue& b,
     }
     case BinaryOp::Mod: {
       const double x = toNumber(a, reporter);
-      return SketchValue::number(std::fmod(x, toNumber(b, reporter)));
+      return SketchValue::number(numberRemainder(x, toNumber(b, reporter)));
     }
     case BinaryOp::Shl: {
       const std::int32_t x = toInt32(a, reporter);

@@ -3,6 +3,7 @@
 // cells (not thread-safe: a runtime is used by one thread at a time).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -203,6 +204,21 @@ std::int32_t toInt32(double n);
 double textToNumber(std::string_view text);
 // Shortest round-trip form: 3, 3.5, 0.30000000000000004, 1e+21, 1.5e-7, NaN, -Infinity.
 std::string numberToText(double n);
+// x % y on numbers, exactly as fmod: the remainder with the sign of x (-0 kept). Whole numbers
+// below 2^31 (the common case of a sketch's counters) take a machine integer division.
+inline double numberRemainder(double x, double y) {
+  constexpr double INT32_BOUND = 2147483648.0;
+  if (x > -INT32_BOUND && x < INT32_BOUND && y > -INT32_BOUND && y < INT32_BOUND && y != 0) {
+    const auto xi = static_cast<std::int32_t>(x);
+    const auto yi = static_cast<std::int32_t>(y);
+    if (static_cast<double>(xi) == x && static_cast<double>(yi) == y) {
+      const double r = static_cast<double>(xi % yi);
+      return r == 0 ? std::copysign(0.0, x) : r;
+    }
+  }
+  return std::fmod(x, y);
+}
+
 // Characters (code points) of a UTF-8 text, as `length` and the display cursor count them.
 std::size_t textLength(std::string_view text);
 

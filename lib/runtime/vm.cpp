@@ -174,13 +174,13 @@ void SketchVm::growStack(std::size_t needed) {
 void SketchVm::start(std::uint32_t function) {
   abandon();
   const FunctionCode& fn = sketch_->functions[function];
-  ensureStack(1 + fn.slotCount + fn.maxStack);
+  ensureStack(1 + fn.frameSize);
   stack_[0] = SketchValue();  // stands where a callee would
   for (std::uint32_t i = 0; i < fn.slotCount; ++i) {
     stack_[1 + i] = i < fn.paramCount ? SketchValue() : SketchValue::unset();
   }
   sp_ = 1 + fn.slotCount;
-  frames_[frameCount_++] = {function, 0, 1};
+  frames_[frameCount_++] = {&fn, 0, 1};
 }
 
 std::string SketchVm::slotNameOf(const FunctionCode& fn, std::uint32_t slot) {
@@ -216,8 +216,18 @@ const char* SketchVm::globalStoreProblem(std::uint32_t index) const {
 
 RunOutcome SketchVm::resume() {
   // Work units of this resume: every loop iteration charges its loop's length, every call the
-  // callee's length and every board call a fixed amount, which bounds the instructions run.
+  // callee's length and every board call a fixed amount plus its own work, which bounds the
+  // time a resume takes.
   std::uint64_t work = 0;
+  // Loop iterations are counted in a register and written back however the resume ends.
+  struct StepCount {
+    StepGuard* guard;
+    std::uint64_t steps;
+    ~StepCount() { guard->steps = steps; }
+  } stepCount{guard_, guard_->steps};
+  const std::uint64_t maxSteps = guard_->maxSteps;
+#define VM_GUARD_STEP() \
+  if (++stepCount.steps > maxSteps) return stepLimitAt(sp)
   std::uint64_t textBudget = 0;
   const FunctionCode* functions = sketch_->functions.data();
   const SketchValue* constants = sketch_->constants.data();
@@ -233,12 +243,13 @@ RunOutcome SketchVm::resume() {
   VmHost* host = host_;
 
   Frame* frame = &frames_[frameCount_ - 1];
-  const FunctionCode* fn = &functions[frame->function];
+  const FunctionCode* fn = frame->function;
   const std::uint32_t* code = fn->code.data();
   // The next instruction; its index within the function is VM_IP().
   const std::uint32_t* pc = code + frame->ip;
 #define VM_IP() static_cast<std::uint32_t>(pc - code)
   SketchValue* stackBase = stack_.data();
+  std::size_t stackSize = stack_.size();
   SketchValue* base = stackBase + frame->base;
   SketchValue* sp = stackBase + sp_;
 
@@ -421,8 +432,29 @@ RunOutcome SketchVm::resume() {
         VM_POP();
         VM_NEXT();
       }
-      VM_CASE(Mod)
-          : VM_CASE(Shl) : VM_CASE(Shr) : VM_CASE(BitAnd) : VM_CASE(BitOr) : VM_CASE(BitXor) : {
+      VM_CASE(Mod) : {
+        SketchValue& a = sp[-2];
+        const SketchValue& b = sp[-1];
+        if (a.isNumber() && b.isNumber()) {
+          a.numberRef() = numberRemainder(a.asNumber(), b.asNumber());
+          --sp;
+          VM_NEXT();
+        }
+        a = applyBinary(BinaryOp::Mod, a, b, host);
+        VM_POP();
+        VM_NEXT();
+      }
+      VM_CASE(ModConst) : {
+        SketchValue& a = sp[-1];
+        const SketchValue& c = constants[operand];
+        if (a.isNumber() && c.isNumber()) {
+          a.numberRef() = numberRemainder(a.asNumber(), c.asNumber());
+        } else {
+          a = applyBinary(BinaryOp::Mod, a, c, host);
+        }
+        VM_NEXT();
+      }
+      VM_CASE(Shl) : VM_CASE(Shr) : VM_CASE(BitAnd) : VM_CASE(BitOr) : VM_CASE(BitXor) : {
         SketchValue& a = sp[-2];
         a = applyBinary(binaryOf(opOf(word)), a, sp[-1], host);
         VM_POP();
@@ -474,24 +506,27 @@ RunOutcome SketchVm::resume() {
                            "calls nested deeper than " + std::to_string(MAX_CALL_DEPTH) +
                                " — check for runaway recursion");
           }
-          VM_CHARGE(target.code.size());
+          VM_CHARGE(target.codeSize);
           std::uint32_t argc = operand;
           while (argc > target.paramCount) {
             VM_POP();
             --argc;
           }
           const std::size_t baseIndex = static_cast<std::size_t>(callee + 1 - stackBase);
-          const std::size_t spIndex = static_cast<std::size_t>(sp - stackBase);
-          ensureStack(baseIndex + target.slotCount + target.maxStack);
-          stackBase = stack_.data();
-          sp = stackBase + spIndex;
+          if (baseIndex + target.frameSize > stackSize) {
+            const std::size_t spIndex = static_cast<std::size_t>(sp - stackBase);
+            growStack(baseIndex + target.frameSize);
+            stackBase = stack_.data();
+            stackSize = stack_.size();
+            sp = stackBase + spIndex;
+          }
           for (; argc < target.paramCount; ++argc) (sp++)->overwrite(SketchValue());
           for (std::uint32_t i = target.paramCount; i < target.slotCount; ++i) {
             (sp++)->overwrite(SketchValue::unset());
           }
           frame->ip = VM_IP();
           frame = &frames_[frameCount_++];
-          *frame = {index, 0, static_cast<std::uint32_t>(baseIndex)};
+          *frame = {&target, 0, static_cast<std::uint32_t>(baseIndex)};
           fn = &target;
           code = fn->code.data();
           pc = code;
@@ -552,31 +587,31 @@ RunOutcome SketchVm::resume() {
         --frameCount_;
         sp = calleeSlot + 1;
         frame = &frames_[frameCount_ - 1];
-        fn = &functions[frame->function];
+        fn = frame->function;
         code = fn->code.data();
         pc = code + frame->ip;
         base = stackBase + frame->base;
         VM_NEXT();
       }
-#define VM_COMPARE_JUMP(name, cmp, loop)                                      \
-  VM_CASE(name) : {                                                           \
-    const SketchValue& a = sp[-2];                                            \
-    const SketchValue& b = sp[-1];                                            \
-    bool holds;                                                               \
-    if (a.isNumber() && b.isNumber()) {                                       \
-      holds = a.asNumber() cmp b.asNumber();                                  \
-      sp -= 2;                                                                \
-    } else {                                                                  \
-      holds = compareTop(opOf(word), sp, host);                               \
-      VM_POP();                                                               \
-      VM_POP();                                                               \
-    }                                                                         \
-    if (holds == loop) {                                                      \
-      if (loop && ++guard_->steps > guard_->maxSteps) return stepLimitAt(sp); \
-      if (loop) VM_CHARGE(VM_IP() - operand);                                 \
-      pc = code + operand;                                                    \
-    }                                                                         \
-    VM_NEXT();                                                                \
+#define VM_COMPARE_JUMP(name, cmp, loop)        \
+  VM_CASE(name) : {                             \
+    const SketchValue& a = sp[-2];              \
+    const SketchValue& b = sp[-1];              \
+    bool holds;                                 \
+    if (a.isNumber() && b.isNumber()) {         \
+      holds = a.asNumber() cmp b.asNumber();    \
+      sp -= 2;                                  \
+    } else {                                    \
+      holds = compareTop(opOf(word), sp, host); \
+      VM_POP();                                 \
+      VM_POP();                                 \
+    }                                           \
+    if (holds == loop) {                        \
+      if (loop) VM_GUARD_STEP();                \
+      if (loop) VM_CHARGE(VM_IP() - operand);   \
+      pc = code + operand;                      \
+    }                                           \
+    VM_NEXT();                                  \
   }
       VM_COMPARE_JUMP(JumpUnlessLt, <, false)
       VM_COMPARE_JUMP(JumpUnlessGt, >, false)
@@ -590,26 +625,26 @@ RunOutcome SketchVm::resume() {
       VM_COMPARE_JUMP(LoopIfGe, >=, true)
       VM_COMPARE_JUMP(LoopIfEq, ==, true)
       VM_COMPARE_JUMP(LoopIfNe, !=, true)
-#define VM_COMPARE_CONSTANT_JUMP(name, cmp, loop)                             \
-  VM_CASE(name) : {                                                           \
-    const SketchValue& a = sp[-1];                                            \
-    const SketchValue& b = constants[operand];                                \
-    const std::uint32_t target = *pc++;                                       \
-    bool holds;                                                               \
-    if (a.isNumber()) {                                                       \
-      holds = a.asNumber() cmp b.asNumber();                                  \
-      --sp;                                                                   \
-    } else {                                                                  \
-      SketchValue pair[2] = {a, b};                                           \
-      holds = compareTop(Op::name, pair + 2, host);                           \
-      VM_POP();                                                               \
-    }                                                                         \
-    if (holds == loop) {                                                      \
-      if (loop && ++guard_->steps > guard_->maxSteps) return stepLimitAt(sp); \
-      if (loop) VM_CHARGE(VM_IP() - target);                                  \
-      pc = code + target;                                                     \
-    }                                                                         \
-    VM_NEXT();                                                                \
+#define VM_COMPARE_CONSTANT_JUMP(name, cmp, loop)   \
+  VM_CASE(name) : {                                 \
+    const SketchValue& a = sp[-1];                  \
+    const SketchValue& b = constants[operand];      \
+    const std::uint32_t target = *pc++;             \
+    bool holds;                                     \
+    if (a.isNumber()) {                             \
+      holds = a.asNumber() cmp b.asNumber();        \
+      --sp;                                         \
+    } else {                                        \
+      SketchValue pair[2] = {a, b};                 \
+      holds = compareTop(Op::name, pair + 2, host); \
+      VM_POP();                                     \
+    }                                               \
+    if (holds == loop) {                            \
+      if (loop) VM_GUARD_STEP();                    \
+      if (loop) VM_CHARGE(VM_IP() - target);        \
+      pc = code + target;                           \
+    }                                               \
+    VM_NEXT();                                      \
   }
       VM_COMPARE_CONSTANT_JUMP(JumpUnlessLtK, <, false)
       VM_COMPARE_CONSTANT_JUMP(JumpUnlessGtK, >, false)
@@ -623,19 +658,56 @@ RunOutcome SketchVm::resume() {
       VM_COMPARE_CONSTANT_JUMP(LoopIfGeK, >=, true)
       VM_COMPARE_CONSTANT_JUMP(LoopIfEqK, ==, true)
       VM_COMPARE_CONSTANT_JUMP(LoopIfNeK, !=, true)
+#define VM_COMPARE_LOCAL_CONSTANT_JUMP(name, constantForm, cmp, loop)              \
+  VM_CASE(name) : {                                                                \
+    const std::uint32_t slot = operand >> 12;                                      \
+    const SketchValue& a = base[slot];                                             \
+    const SketchValue& b = constants[operand & (SLOT_RANGE_LIMIT - 1)];            \
+    const std::uint32_t target = *pc++;                                            \
+    bool holds;                                                                    \
+    if (a.isNumber()) {                                                            \
+      holds = a.asNumber() cmp b.asNumber();                                       \
+    } else {                                                                       \
+      if (a.is(ValueKind::Unset)) {                                                \
+        return faultAt(*fn, VM_IP() - 1, sp,                                       \
+                       slotNameOf(*fn, slot) + " is used before its declaration"); \
+      }                                                                            \
+      SketchValue pair[2] = {a, b};                                                \
+      holds = compareTop(Op::constantForm, pair + 2, host);                        \
+    }                                                                              \
+    if (holds == loop) {                                                           \
+      if (loop) VM_GUARD_STEP();                                                   \
+      if (loop) VM_CHARGE(VM_IP() - target);                                       \
+      pc = code + target;                                                          \
+    }                                                                              \
+    VM_NEXT();                                                                     \
+  }
+      VM_COMPARE_LOCAL_CONSTANT_JUMP(JumpUnlessLtLocalK, JumpUnlessLtK, <, false)
+      VM_COMPARE_LOCAL_CONSTANT_JUMP(JumpUnlessGtLocalK, JumpUnlessGtK, >, false)
+      VM_COMPARE_LOCAL_CONSTANT_JUMP(JumpUnlessLeLocalK, JumpUnlessLeK, <=, false)
+      VM_COMPARE_LOCAL_CONSTANT_JUMP(JumpUnlessGeLocalK, JumpUnlessGeK, >=, false)
+      VM_COMPARE_LOCAL_CONSTANT_JUMP(JumpUnlessEqLocalK, JumpUnlessEqK, ==, false)
+      VM_COMPARE_LOCAL_CONSTANT_JUMP(JumpUnlessNeLocalK, JumpUnlessNeK, !=, false)
+      VM_COMPARE_LOCAL_CONSTANT_JUMP(LoopIfLtLocalK, LoopIfLtK, <, true)
+      VM_COMPARE_LOCAL_CONSTANT_JUMP(LoopIfGtLocalK, LoopIfGtK, >, true)
+      VM_COMPARE_LOCAL_CONSTANT_JUMP(LoopIfLeLocalK, LoopIfLeK, <=, true)
+      VM_COMPARE_LOCAL_CONSTANT_JUMP(LoopIfGeLocalK, LoopIfGeK, >=, true)
+      VM_COMPARE_LOCAL_CONSTANT_JUMP(LoopIfEqLocalK, LoopIfEqK, ==, true)
+      VM_COMPARE_LOCAL_CONSTANT_JUMP(LoopIfNeLocalK, LoopIfNeK, !=, true)
+#undef VM_COMPARE_LOCAL_CONSTANT_JUMP
 #undef VM_COMPARE_CONSTANT_JUMP
 #undef VM_COMPARE_JUMP
       VM_CASE(LoopIfTrue) : {
         const bool holds = isTruthy(sp[-1]);
         VM_POP();
         if (holds) {
-          if (++guard_->steps > guard_->maxSteps) return stepLimitAt(sp);
+          VM_GUARD_STEP();
           VM_CHARGE(VM_IP() - operand);
           pc = code + operand;
         }
         VM_NEXT();
       }
-      VM_CASE(LoopAlways) : if (++guard_->steps > guard_->maxSteps) return stepLimitAt(sp);
+      VM_CASE(LoopAlways) : VM_GUARD_STEP();
       VM_CHARGE(VM_IP() - operand);
       pc = code + operand;
       VM_NEXT();

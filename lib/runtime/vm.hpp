@@ -68,7 +68,7 @@ class SketchVm {
 
  private:
   struct Frame {
-    std::uint32_t function;
+    const FunctionCode* function;
     std::uint32_t ip;
     std::uint32_t base;  // first slot; the callee sits just below it
   };

@@ -198,6 +198,42 @@ TEST(RunValues, OperatorsFollowTheirRules) {
   }
 }
 
+// The integer shortcut of % gives the very bits of fmod, sign of zero included.
+TEST(RunValues, RemainderMatchesFmodBitForBit) {
+  const double values[] = {0,
+                           -0.0,
+                           1,
+                           -1,
+                           7,
+                           -7,
+                           2.5,
+                           100000,
+                           -100000,
+                           2147483647,
+                           -2147483647,
+                           2147483648.0,
+                           -2147483648.0,
+                           4294967296.0,
+                           1e300,
+                           -1e-300,
+                           INF,
+                           -INF,
+                           NaN};
+  for (double x : values) {
+    for (double y : values) {
+      SCOPED_TRACE(std::to_string(x) + " % " + std::to_string(y));
+      const double expected = std::fmod(x, y);
+      const double got = numberRemainder(x, y);
+      if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(got));
+      } else {
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(std::signbit(got), std::signbit(expected));
+      }
+    }
+  }
+}
+
 TEST(RunValues, LooseEquality) {
   const SketchValue stub = SketchValue::stub("x");
   struct Case {
