@@ -22,8 +22,8 @@ inline constexpr double LOGIC_HIGH_VOLTS = 3.3;
 inline constexpr double DIGITAL_THRESHOLD_VOLTS = 1.65;
 inline constexpr double ANALOG_READ_MAX = 1023;
 inline constexpr double ANALOG_WRITE_MAX = 255;
-// Work of the board calls in the sketch's step units (about a nanosecond each on a desktop
-// machine, and the same on every machine): text costs a unit per byte printed, drawn or copied,
+// Work of the board calls in the sketch's work units (about a nanosecond of a board call's
+// work each, counted the same on every machine): text costs a unit per byte printed or copied,
 // figures their drawing steps, and a frame shown or cleared its pixels at 8 per unit plus its
 // texts.
 inline constexpr std::uint64_t OLED_FRAME_WORK = OLED_WIDTH * OLED_HEIGHT / 8;

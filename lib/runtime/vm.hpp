@@ -35,10 +35,12 @@ inline constexpr const char* STEP_LIMIT_MESSAGE =
 // Bounds that keep a hostile sketch from exhausting memory or time within one resume.
 inline constexpr std::size_t MAX_CALL_DEPTH = 400;
 inline constexpr std::size_t TEXT_SIZE_LIMIT = 65536;  // characters of one text
-// Work units of one resume: a unit is about a nanosecond of work on a desktop machine, the
-// same count on any machine, so a sketch stops at the same place everywhere.
-inline constexpr std::uint64_t WORK_BUDGET_PER_RESUME = 16000000;   // about instructions run
-inline constexpr std::uint64_t NATIVE_CALL_WORK = 32;               // per board call, plus its work
+// Work units of one resume, counted from what the sketch does, never timed, so a sketch stops
+// at the same place on every machine. A unit is one instruction word of a loop or a called
+// function (a few nanoseconds), or about a nanosecond of a board call's own work; the budget
+// keeps a resume within about 20 ms on a loaded desktop machine.
+inline constexpr std::uint64_t WORK_BUDGET_PER_RESUME = 8000000;    // about instructions run
+inline constexpr std::uint64_t NATIVE_CALL_WORK = 16;               // per board call, plus its work
 inline constexpr std::uint64_t TEXT_BUDGET_PER_RESUME = 64u << 20;  // characters joined
 
 enum class RunStatus { Finished, Suspended, Faulted };
