@@ -208,7 +208,7 @@ std::string numberToText(double n);
 // below 2^31 (the common case of a sketch's counters) take a machine integer division.
 inline double numberRemainder(double x, double y) {
   constexpr double INT32_BOUND = 2147483648.0;
-  if (x > -INT32_BOUND && x < INT32_BOUND && y > -INT32_BOUND && y < INT32_BOUND && y != 0) {
+  if (std::fabs(x) < INT32_BOUND && std::fabs(y) < INT32_BOUND && y != 0) {
     const auto xi = static_cast<std::int32_t>(x);
     const auto yi = static_cast<std::int32_t>(y);
     if (static_cast<double>(xi) == x && static_cast<double>(yi) == y) {

@@ -242,7 +242,11 @@ RunOutcome SketchVm::resume() {
   } while (0)
   VmHost* host = host_;
 
+  // The current frame; the frame count is kept as this pointer while the machine runs and
+  // written back where an invocation suspends.
   Frame* frame = &frames_[frameCount_ - 1];
+  Frame* const firstFrame = frames_.data();
+  Frame* const lastFrame = firstFrame + (MAX_CALL_DEPTH - 1);
   const FunctionCode* fn = frame->function;
   const std::uint32_t* code = fn->code.data();
   // The next instruction; its index within the function is VM_IP().
@@ -501,16 +505,19 @@ RunOutcome SketchVm::resume() {
             *callee = SketchValue::routine(target.name);
             VM_NEXT();
           }
-          if (frameCount_ >= MAX_CALL_DEPTH) {
+          if (frame >= lastFrame) {
             return faultAt(*fn, VM_IP(), sp,
                            "calls nested deeper than " + std::to_string(MAX_CALL_DEPTH) +
                                " — check for runaway recursion");
           }
           VM_CHARGE(target.codeSize);
           std::uint32_t argc = operand;
-          while (argc > target.paramCount) {
-            VM_POP();
-            --argc;
+          if (argc != target.paramCount) {
+            while (argc > target.paramCount) {
+              VM_POP();
+              --argc;
+            }
+            for (; argc < target.paramCount; ++argc) (sp++)->overwrite(SketchValue());
           }
           const std::size_t baseIndex = static_cast<std::size_t>(callee + 1 - stackBase);
           if (baseIndex + target.frameSize > stackSize) {
@@ -520,12 +527,11 @@ RunOutcome SketchVm::resume() {
             stackSize = stack_.size();
             sp = stackBase + spIndex;
           }
-          for (; argc < target.paramCount; ++argc) (sp++)->overwrite(SketchValue());
           for (std::uint32_t i = target.paramCount; i < target.slotCount; ++i) {
             (sp++)->overwrite(SketchValue::unset());
           }
           frame->ip = VM_IP();
-          frame = &frames_[frameCount_++];
+          ++frame;
           *frame = {&target, 0, static_cast<std::uint32_t>(baseIndex)};
           fn = &target;
           code = fn->code.data();
@@ -562,6 +568,7 @@ RunOutcome SketchVm::resume() {
         for (std::uint32_t i = 0; i < operand; ++i) VM_POP();
         (sp++)->overwrite(SketchValue());  // what the call gives once the routine resumes
         frame->ip = VM_IP();
+        frameCount_ = static_cast<std::size_t>(frame - firstFrame) + 1;
         sp_ = static_cast<std::size_t>(sp - stackBase);
         RunOutcome outcome;
         outcome.status = RunStatus::Suspended;
@@ -571,7 +578,7 @@ RunOutcome SketchVm::resume() {
       VM_CASE(Return) : VM_CASE(ReturnUndefined) : {
         // The result replaces the callee below the frame, a function value holding no cell.
         SketchValue* calleeSlot = base - 1;
-        if (frameCount_ == 1) {
+        if (frame == firstFrame) {
           while (sp > base) VM_POP();
           frameCount_ = 0;
           sp_ = 0;
@@ -584,9 +591,8 @@ RunOutcome SketchVm::resume() {
           calleeSlot->overwrite(SketchValue());
         }
         while (sp > base) VM_POP();
-        --frameCount_;
         sp = calleeSlot + 1;
-        frame = &frames_[frameCount_ - 1];
+        --frame;
         fn = frame->function;
         code = fn->code.data();
         pc = code + frame->ip;
