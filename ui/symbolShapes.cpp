@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "lib/circuit/records/catalogue.hpp"
 #include "ui/canvasText.hpp"
 
 namespace sparkbench {
@@ -44,9 +45,9 @@ void strokeArc(const CairoContext& cr, double cx, double cy, double r, double fr
   cr->stroke();
 }
 
-// The `closed` property, with the type's default when a file holds none.
-bool closed(const SymbolContext& s, bool fallback) {
-  return boolProperty(s.component, "closed", fallback);
+// Drawn as the simulation sees it: closed when `closed` is true or absent.
+bool closed(const SymbolContext& s) {
+  return isClosed(s.component);
 }
 
 void battery(const SymbolContext& s) {
@@ -142,7 +143,7 @@ void photodiode(const SymbolContext& s) {
 
 void switchSymbol(const SymbolContext& s) {
   drawContactPair(s.cr);
-  if (closed(s, true))
+  if (closed(s))
     strokeLine(s.cr, -16, 0, 16, 0);
   else
     strokeLine(s.cr, -16, 0, 12, -14);
@@ -152,7 +153,7 @@ void switchSymbol(const SymbolContext& s) {
 // never looks like a plain switch; closed, the lever lies on both contacts.
 void toggle(const SymbolContext& s) {
   drawContactPair(s.cr);
-  const bool on = closed(s, true);
+  const bool on = closed(s);
   const double kx = on ? 16 : 10;
   const double ky = on ? 0 : -16;
   strokeLine(s.cr, -16, 0, kx, ky);
@@ -170,7 +171,7 @@ void toggle(const SymbolContext& s) {
 void rocker(const SymbolContext& s) {
   drawLeads(s.cr, 16);
   strokeRect(s.cr, -16, -10, 32, 20);
-  if (closed(s, true)) {
+  if (closed(s)) {
     strokeLine(s.cr, -16, 0, 16, 0);
     s.cr->save();
     s.cr->set_line_width(4);
@@ -188,7 +189,7 @@ void rocker(const SymbolContext& s) {
 // clear of them.
 void pushbutton(const SymbolContext& s) {
   drawContactPair(s.cr);
-  const double bridge = closed(s, false) ? -3 : -9;
+  const double bridge = closed(s) ? -3 : -9;
   s.cr->begin_new_path();
   s.cr->move_to(-6, -14);
   s.cr->line_to(6, -14);
@@ -201,7 +202,7 @@ void pushbutton(const SymbolContext& s) {
 
 void limitswitch(const SymbolContext& s) {
   drawContactPair(s.cr);
-  const bool on = closed(s, false);
+  const bool on = closed(s);
   const double g = on ? -2 : -14;
   strokeLine(s.cr, -16, g, 16, on ? -2 : 0);
   s.cr->begin_new_path();
@@ -212,7 +213,7 @@ void limitswitch(const SymbolContext& s) {
 void fuse(const SymbolContext& s) {
   drawLeads(s.cr, 16);
   strokeRect(s.cr, -16, -8, 32, 16);
-  if (closed(s, true)) {
+  if (closed(s)) {
     strokeLine(s.cr, -16, 0, 16, 0);
     return;
   }
@@ -223,7 +224,7 @@ void fuse(const SymbolContext& s) {
 void breaker(const SymbolContext& s) {
   drawLeads(s.cr, 16);
   strokeRect(s.cr, -16, -10, 32, 20);
-  if (closed(s, true))
+  if (closed(s))
     strokeLine(s.cr, -16, 0, 16, 0);
   else
     strokeLine(s.cr, -16, 0, 6, -8);
@@ -231,7 +232,7 @@ void breaker(const SymbolContext& s) {
 
 void reedswitch(const SymbolContext& s) {
   drawContactPair(s.cr);
-  const bool on = closed(s, false);
+  const bool on = closed(s);
   if (on)
     strokeLine(s.cr, -16, 0, 16, 0);
   else
@@ -246,7 +247,7 @@ void tiltswitch(const SymbolContext& s) {
   strokeRect(s.cr, -14, -12, 28, 24);
   strokeLine(s.cr, -14, 0, -5, 0);
   strokeLine(s.cr, 5, 0, 14, 0);
-  if (closed(s, false))
+  if (closed(s))
     fillCircle(s.cr, 0, 0, 4);
   else
     fillCircle(s.cr, 8, -7, 4);

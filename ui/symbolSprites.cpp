@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "lib/circuit/records/catalogue.hpp"
 #include "ui/paint.hpp"
 
 namespace sparkbench {
@@ -41,10 +42,7 @@ std::string symbolSpriteKey(const Component& component, const DrawOptions& optio
     key += '\x1f';
     key += options.inks->cacheKey;
   }
-  auto closed = component.properties.find("closed");
-  if (closed != component.properties.end() && closed->is_boolean()) {
-    key += closed->get<bool>() ? 'c' : 'o';
-  }
+  if (SWITCH_LIKE_TYPES.contains(component.type)) key += isClosed(component) ? 'c' : 'o';
   auto colour = component.properties.find("color");
   if (colour != component.properties.end() && colour->is_string()) {
     key += '\x1f';

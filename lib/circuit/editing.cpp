@@ -161,8 +161,8 @@ void CircuitStore::toggleClosed(std::string id) {
   const Component& component = *(*current.components)[*index];
   if (!isClosedBased(component.type)) return;
   Component toggled = component;
-  // A part without a usable closed flag counts as open, so the toggle closes it.
-  toggled.properties["closed"] = !boolProperty(component, "closed", false);
+  // The toggle flips what the simulation sees: a part without the flag conducts, so it opens.
+  toggled.properties["closed"] = !isClosed(component);
   auto replacement = std::make_shared<const Component>(std::move(toggled));
   update([&](CircuitState& state) {
     pushUndo(state);

@@ -42,6 +42,8 @@ struct CircuitStore::SimulationState {
   std::map<std::string, BoardRuntimes> sketchRuntimes;
   // Circuit id to the node voltages its sketches read at the next step.
   std::map<std::string, NodeVoltages> lastNodeVoltages;
+  // Circuit id to what its solves keep while its lists stay the same.
+  std::map<std::string, SolveCache> solveCaches;
 };
 
 std::shared_ptr<CircuitStore::SimulationState> CircuitStore::makeSimulationState() {
@@ -51,6 +53,7 @@ std::shared_ptr<CircuitStore::SimulationState> CircuitStore::makeSimulationState
 void CircuitStore::disposeCircuitSimulation(const std::string& circuitId) {
   simulation_->sketchRuntimes.erase(circuitId);
   simulation_->lastNodeVoltages.erase(circuitId);
+  simulation_->solveCaches.erase(circuitId);
 }
 
 void CircuitStore::tickSimulation(double nowMs) {
@@ -65,8 +68,9 @@ void CircuitStore::tickSimulation(double nowMs) {
   for (const ProjectCircuit& entry : project->circuits) {
     const bool isActive = entry.id == *state->activeCircuitId;
     const Circuit circuit = isActive ? Circuit{state->components, state->wires} : entry.circuit;
-    CircuitStepResult step = stepCircuit(circuit, nowMs, simulation_->sketchRuntimes[entry.id],
-                                         simulation_->lastNodeVoltages[entry.id]);
+    CircuitStepResult step =
+        stepCircuit(circuit, nowMs, simulation_->sketchRuntimes[entry.id],
+                    simulation_->lastNodeVoltages[entry.id], simulation_->solveCaches[entry.id]);
     if (isActive) {
       active = outputsOf(std::move(step), state->esp32Serial);
       continue;

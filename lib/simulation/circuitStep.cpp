@@ -42,17 +42,23 @@ SketchRuntime& runtimeFor(const Component& board, BoardRuntimes& runtimes) {
 
 CircuitStepResult stepCircuit(const Circuit& circuit, double nowMs, BoardRuntimes& runtimes,
                               NodeVoltages& lastNodeVoltages) {
+  SolveCache cache;
+  return stepCircuit(circuit, nowMs, runtimes, lastNodeVoltages, cache);
+}
+
+CircuitStepResult stepCircuit(const Circuit& circuit, double nowMs, BoardRuntimes& runtimes,
+                              NodeVoltages& lastNodeVoltages, SolveCache& cache) {
   forgetRemovedBoards(circuit, runtimes);
   CircuitStepResult result;
 
   if (!hasBoard(circuit)) {
-    result.solveResult = solveCircuit(circuit);
+    result.solveResult = solveCircuit(circuit, {}, cache);
     lastNodeVoltages =
         result.solveResult.converged ? result.solveResult.nodeVoltages : NodeVoltages{};
     return result;
   }
 
-  const Graph graph = buildGraph(circuit);
+  const Graph& graph = cache.graph(circuit);
   std::vector<const Component*> boards;
   std::vector<const Component*> oleds;
   std::vector<const Component*> sensors;
@@ -80,7 +86,7 @@ CircuitStepResult stepCircuit(const Circuit& circuit, double nowMs, BoardRuntime
     }
   }
 
-  result.solveResult = solveCircuit(circuit, drives);
+  result.solveResult = solveCircuit(circuit, drives, cache);
   if (result.solveResult.converged) lastNodeVoltages = result.solveResult.nodeVoltages;
   for (const Component* led : rgbLeds) {
     result.rgbActivity[led->id] = rgbLevelOf(*led, result.solveResult);

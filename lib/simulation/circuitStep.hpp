@@ -14,6 +14,7 @@
 #include "lib/simulation/boardCoupling.hpp"
 #include "lib/simulation/rgbLevel.hpp"
 #include "lib/simulation/serialHistory.hpp"
+#include "lib/simulation/solveCache.hpp"
 #include "lib/simulation/solveResult.hpp"
 
 namespace sparkbench {
@@ -41,7 +42,11 @@ struct CircuitStepResult {
 // Steps `circuit` at `nowMs`. `runtimes` are the circuit's board runtimes: boards that left the
 // circuit lose theirs, new boards get one. `lastNodeVoltages` is what the sketches read and is
 // replaced by this step's voltages when the solve converges (a failed solve keeps the last good
-// ones; without boards a failed solve leaves none). Never throws.
+// ones; without boards a failed solve leaves none). `cache` keeps the circuit's graph and systems
+// from one step to the next. Never throws.
+CircuitStepResult stepCircuit(const Circuit& circuit, double nowMs, BoardRuntimes& runtimes,
+                              NodeVoltages& lastNodeVoltages, SolveCache& cache);
+// A step that keeps nothing for the next one.
 CircuitStepResult stepCircuit(const Circuit& circuit, double nowMs, BoardRuntimes& runtimes,
                               NodeVoltages& lastNodeVoltages);
 

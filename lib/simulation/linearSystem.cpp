@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+
+#include "lib/simulation/sparseLu.hpp"
 
 namespace sparkbench {
 
@@ -19,22 +22,19 @@ void LinearSystem::add(std::size_t row, std::size_t column, double value) {
 std::optional<std::vector<double>> LinearSystem::solve(Storage storage) && {
   switch (storage) {
     case Storage::Automatic:
-      return rhs_.size() <= DENSE_LIMIT ? solveDense() : solveSparse();
+      return rhs_.size() <= DENSE_LIMIT ? solveDense() : solveKlu();
     case Storage::Dense:
       return solveDense();
     case Storage::Sparse:
       return solveSparse();
+    case Storage::Klu:
+      return solveKlu();
   }
   return std::nullopt;
 }
 
-std::optional<std::vector<double>> LinearSystem::solveDense() {
-  const std::size_t n = rhs_.size();
-  std::vector<double> matrix(n * n, 0);
-  for (std::size_t r = 0; r < n; ++r) {
-    for (const Entry& entry : rows_[r]) matrix[r * n + entry.column] += entry.value;
-  }
-  std::vector<double>& rhs = rhs_;
+bool solveDenseInPlace(std::span<double> matrix, std::span<double> rhs, std::span<double> x) {
+  const std::size_t n = rhs.size();
   auto at = [&](std::size_t row, std::size_t column) -> double& {
     return matrix[row * n + column];
   };
@@ -49,7 +49,7 @@ std::optional<std::vector<double>> LinearSystem::solveDense() {
       }
     }
     // Written so that a NaN pivot also counts as singular rather than spreading NaN.
-    if (!(largest >= PIVOT_EPSILON)) return std::nullopt;
+    if (!(largest >= PIVOT_EPSILON)) return false;
     if (pivot != k) {
       std::swap_ranges(matrix.begin() + static_cast<std::ptrdiff_t>(k * n),
                        matrix.begin() + static_cast<std::ptrdiff_t>((k + 1) * n),
@@ -69,13 +69,23 @@ std::optional<std::vector<double>> LinearSystem::solveDense() {
       rhs[i] -= f * rhs[k];
     }
   }
-  std::vector<double> x(n, 0);
   for (std::size_t i = n; i-- > 0;) {
     double sum = rhs[i];
     const double* row = &matrix[i * n];
     for (std::size_t j = i + 1; j < n; ++j) sum -= row[j] * x[j];
     x[i] = sum / row[i];
   }
+  return true;
+}
+
+std::optional<std::vector<double>> LinearSystem::solveDense() {
+  const std::size_t n = rhs_.size();
+  std::vector<double> matrix(n * n, 0);
+  for (std::size_t r = 0; r < n; ++r) {
+    for (const Entry& entry : rows_[r]) matrix[r * n + entry.column] += entry.value;
+  }
+  std::vector<double> x(n, 0);
+  if (!solveDenseInPlace(matrix, rhs_, x)) return std::nullopt;
   return x;
 }
 
@@ -191,6 +201,23 @@ std::optional<std::vector<double>> LinearSystem::solveSparse() {
     x[i] = sum / *valueAt(row, i);
   }
   return x;
+}
+
+std::optional<std::vector<double>> LinearSystem::solveKlu() {
+  const std::size_t n = rhs_.size();
+  std::vector<std::pair<std::size_t, std::size_t>> entries;
+  for (std::size_t r = 0; r < n; ++r) {
+    for (const Entry& entry : rows_[r]) entries.emplace_back(r, entry.column);
+  }
+  std::vector<std::size_t> positions;
+  SparseLu lu(compressPattern(n, entries, positions));
+  std::vector<double> values(lu.entryCount(), 0);
+  std::size_t next = 0;
+  for (std::size_t r = 0; r < n; ++r) {
+    for (const Entry& entry : rows_[r]) values[positions[next++]] += entry.value;
+  }
+  if (!lu.solve(values, rhs_)) return std::nullopt;
+  return std::move(rhs_);
 }
 
 std::optional<std::vector<double>> solveLinearSystem(const std::vector<double>& matrix,

@@ -1,12 +1,14 @@
-// Gaussian elimination with partial pivoting on a square system. Small systems are solved on a
-// dense matrix; large ones keep only the entries that were set, since circuit matrices are mostly
-// zeros and a dense matrix of many thousand nodes would not fit in memory. Both give the same
-// result to the bit: subtracting f * 0 leaves an entry as it was, so skipping the zeros picks the
-// same pivots and computes the same values.
+// Square linear systems. Small ones are solved by Gaussian elimination with partial pivoting on
+// a dense matrix: that elimination is the reference, its results stay the same to the bit. Large
+// ones go to KLU, a sparse LU made for circuit matrices, since a dense matrix of many thousand
+// nodes would neither fit in memory nor finish in time. The same elimination can also run on the
+// set entries only ("sparse"): subtracting f * 0 leaves an entry as it was, so skipping the zeros
+// picks the same pivots and computes the same values as the dense matrix.
 #pragma once
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace sparkbench {
@@ -14,11 +16,13 @@ namespace sparkbench {
 // Below this absolute pivot the system counts as singular.
 inline constexpr double PIVOT_EPSILON = 1e-12;
 
-// How the matrix is held while it is eliminated.
-enum class Storage { Automatic, Dense, Sparse };
+// How the system is solved: the dense elimination, the same elimination on the set entries, or
+// KLU. Automatic is dense up to DENSE_LIMIT unknowns and KLU above.
+enum class Storage { Automatic, Dense, Sparse, Klu };
 
-// Systems up to this size are solved densely (at most 8 MB of matrix).
-inline constexpr std::size_t DENSE_LIMIT = 1024;
+// Up to this size the dense elimination is faster than KLU (measured in bench/solver.cpp on
+// circuit matrices, factoring afresh each time), so it keeps its exact results there.
+inline constexpr std::size_t DENSE_LIMIT = 48;
 
 class LinearSystem {
  public:
@@ -37,6 +41,7 @@ class LinearSystem {
  private:
   std::optional<std::vector<double>> solveDense();
   std::optional<std::vector<double>> solveSparse();
+  std::optional<std::vector<double>> solveKlu();
 
   struct Entry {
     std::size_t column;
@@ -45,6 +50,11 @@ class LinearSystem {
   std::vector<std::vector<Entry>> rows_;
   std::vector<double> rhs_;
 };
+
+// The dense elimination in place: `matrix` is row-major, n * n with n = rhs.size(); both are
+// overwritten and `x` (size n) receives the solution. False when a pivot falls below
+// PIVOT_EPSILON or is NaN.
+bool solveDenseInPlace(std::span<double> matrix, std::span<double> rhs, std::span<double> x);
 
 // The same elimination for a dense row-major matrix of size n * n, n = rhs.size().
 std::optional<std::vector<double>> solveLinearSystem(const std::vector<double>& matrix,

@@ -83,7 +83,10 @@ NodeMap assignNodes(const Circuit& circuit) {
 }
 
 Graph buildGraph(const Circuit& circuit) {
-  const NodeMap map = assignNodes(circuit);
+  return buildGraph(circuit, assignNodes(circuit));
+}
+
+Graph buildGraph(const Circuit& circuit, const NodeMap& map) {
   Graph graph;
   graph.nodeCount = map.nodeCount;
   const auto& components = componentsOf(circuit);

@@ -44,5 +44,7 @@ NodeMap assignNodes(const Circuit& circuit);
 
 // Wires that name a missing terminal are skipped; the input is not changed.
 Graph buildGraph(const Circuit& circuit);
+// The same copies from nodes already assigned to this circuit.
+Graph buildGraph(const Circuit& circuit, const NodeMap& nodes);
 
 }  // namespace sparkbench

@@ -44,10 +44,12 @@ IdSet findLedSeriesResistorIds(const std::vector<ComponentPtr>& components, cons
   IdSet result;
   for (std::size_t c = 0; c < count; ++c) {
     if (!components[c] || components[c]->type != "led") continue;
-    for (const std::size_t node : nodes.terminalNodes(c)) {
+    const auto ledNodes = nodes.terminalNodes(c);
+    for (const std::size_t node : ledNodes) {
       const std::span<const std::size_t> onNode(owners.data() + ownerStart[node],
                                                 ownerStart[node + 1] - ownerStart[node]);
-      const auto own = static_cast<std::size_t>(std::count(onNode.begin(), onNode.end(), c));
+      // Counted on the LED's own terminals: the node may hold thousands (a shared supply rail).
+      const auto own = static_cast<std::size_t>(std::count(ledNodes.begin(), ledNodes.end(), node));
       if (onNode.size() - own != 1) continue;
       for (const std::size_t owner : onNode) {
         if (owner != c && components[owner]->type == "resistor") {

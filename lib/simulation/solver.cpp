@@ -1,14 +1,14 @@
 #include "lib/simulation/solver.hpp"
 
-#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
+#include "lib/simulation/linearSystem.hpp"
+#include "lib/simulation/mnaLayout.hpp"
 #include "lib/simulation/netlist.hpp"
-#include "lib/simulation/partValidity.hpp"
+#include "lib/simulation/solveCache.hpp"
 
 namespace sparkbench {
 
@@ -27,252 +27,130 @@ double diodeSeriesResistance(const Component& component) {
 
 namespace {
 
-constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+// What an off diode carries while its state is decided from a system that off diodes alone make
+// singular (two LEDs in series: the node between them touches nothing else). Far below every
+// resistance the workbench accepts (10 Mohm is 1e-7 S), far above the singularity threshold.
+constexpr double OFF_DIODE_CONDUCTANCE = 1e-9;
 
-enum class Family { Resistance, VoltageSource, Switch, Diode, CurrentSource };
+enum class Outcome { Converged, Singular, NotConverged };
 
-std::optional<Family> familyOf(std::string_view type) {
-  // One hash lookup instead of five ordered-set searches: this runs for every part of every
-  // solve.
-  static const std::unordered_map<std::string_view, Family> FAMILIES = [] {
-    std::unordered_map<std::string_view, Family> families;
-    const std::pair<const TypeSet*, Family> members[] = {
-        {&RESISTANCE_BASED_TYPES, Family::Resistance},
-        {&VOLTAGE_SOURCE_TYPES, Family::VoltageSource},
-        {&SWITCH_LIKE_TYPES, Family::Switch},
-        {&DIODE_FAMILY_TYPES, Family::Diode},
-        {&CURRENT_BASED_TYPES, Family::CurrentSource}};
-    for (const auto& [set, family] : members) {
-      for (const auto& type : *set) families.emplace(type, family);
-    }
-    return families;
-  }();
-  auto it = FAMILIES.find(type);
-  if (it == FAMILIES.end()) return std::nullopt;
-  return it->second;
+double voltageAt(const std::vector<double>& voltages, std::size_t node) {
+  return node == NO_INDEX || std::isnan(voltages[node]) ? 0 : voltages[node];
 }
 
-// One simulated part, read once per call.
-struct Element {
-  const Component* component = nullptr;
-  Family family = Family::Resistance;
-  std::size_t nodeA = NONE;  // node of terminal 0
-  std::size_t nodeB = NONE;  // node of terminal 1
-  bool broken = false;
-  double value = 0;  // ohms, volts of a source, or amps of a current source
-  bool closed = true;
-  std::optional<double> forwardVoltage;
-  double seriesResistance = 1;
-  std::size_t sourceIndex = 0;  // position among the voltage sources
-};
-
-// Everything that stays the same across diode iterations.
-struct Setup {
-  std::vector<Element> elements;
-  std::size_t referenceNode = NONE;
-  std::vector<std::size_t> nodeOrder;
-  std::vector<std::size_t> matrixIndex;  // by node; NONE for the reference and unused nodes
-  std::vector<std::size_t> driveNode;    // by pin drive: node of its terminal, or NONE
-  std::vector<std::size_t> driveGround;  // by pin drive: node of its ground terminal, or NONE
-  std::size_t sourceCount = 0;
-};
-
-std::size_t terminalNode(const NodeMap& nodes, std::size_t component, std::size_t terminal) {
-  const auto list = nodes.terminalNodes(component);
-  return terminal < list.size() ? list[terminal] : NONE;
+// Adds to a matrix entry that exists; a missing one is the reference or outside the system.
+void addAt(std::vector<double>& values, std::size_t slot, double value) {
+  if (slot != NO_INDEX) values[slot] += value;
 }
 
-// The first rule that yields a node: the first ground's terminal 0, the first source's negative
-// side, the ground terminal of the first pin drive, the first simulated part's terminal 0, the
-// first component's terminal 0.
-std::size_t chooseReferenceNode(const std::vector<ComponentPtr>& components, const NodeMap& nodes,
-                                const std::vector<PinDrive>& pinDrives,
-                                const std::unordered_map<std::string_view, std::size_t>& nodeOfId) {
-  auto firstWhere = [&](auto&& matches) {
-    for (std::size_t c = 0; c < components.size(); ++c) {
-      if (components[c] && matches(components[c]->type)) return terminalNode(nodes, c, 0);
-    }
-    return NONE;
-  };
-  if (auto node = firstWhere([](const std::string& t) { return t == "ground"; }); node != NONE) {
-    return node;
-  }
-  if (auto node = firstWhere([](const std::string& t) { return VOLTAGE_SOURCE_TYPES.contains(t); });
-      node != NONE) {
-    return node;
-  }
-  if (!pinDrives.empty()) {
-    auto it = nodeOfId.find(pinDrives.front().groundTerminalId);
-    if (it != nodeOfId.end()) return it->second;
-  }
-  if (auto node = firstWhere([](const std::string& t) { return SOLVED_TYPES.contains(t); });
-      node != NONE) {
-    return node;
-  }
-  for (std::size_t c = 0; c < components.size(); ++c) {
-    if (components[c]) return terminalNode(nodes, c, 0);
-  }
-  return NONE;
+void addRhs(std::vector<double>& rhs, std::size_t row, double value) {
+  if (row != NO_INDEX) rhs[row] += value;
 }
 
-Setup prepare(const std::vector<ComponentPtr>& components, const NodeMap& nodes,
-              const std::unordered_set<std::string_view>& broken,
-              const std::vector<PinDrive>& pinDrives) {
-  Setup setup;
-  // Terminal ids are looked up only for pin drives.
-  std::unordered_map<std::string_view, std::size_t> nodeOfId;
-  for (std::size_t c = 0; c < components.size() && !pinDrives.empty(); ++c) {
-    if (!components[c]) continue;
-    const auto& terminals = components[c]->terminals;
-    for (std::size_t t = 0; t < terminals.size(); ++t) {
-      nodeOfId.try_emplace(terminals[t].id, nodes.terminalNodes(c)[t]);
-    }
-  }
-
-  std::vector<bool> inSystem(nodes.nodeCount, false);
-  for (std::size_t c = 0; c < components.size(); ++c) {
-    if (!components[c]) continue;
-    const Component& component = *components[c];
-    const auto family = familyOf(component.type);
-    if (!family) continue;
-    for (const std::size_t node : nodes.terminalNodes(c)) inSystem[node] = true;
-    Element element;
-    element.component = &component;
-    element.family = *family;
-    element.nodeA = terminalNode(nodes, c, 0);
-    element.nodeB = terminalNode(nodes, c, 1);
-    element.broken = broken.contains(component.id);
-    switch (*family) {
-      case Family::Resistance:
-        element.value = numberProperty(component, "resistance", 0);
-        break;
-      case Family::VoltageSource:
-        element.value = numberProperty(component, "voltage", 0);
-        element.sourceIndex = setup.sourceCount++;
-        break;
-      case Family::Switch:
-        element.closed = boolProperty(component, "closed", true);
-        break;
-      case Family::Diode:
-        element.forwardVoltage = forwardVoltage(component);
-        element.seriesResistance = diodeSeriesResistance(component);
-        break;
-      case Family::CurrentSource:
-        element.value = numberProperty(component, "current", 0);
-        break;
-    }
-    setup.elements.push_back(element);
-  }
-
-  for (const auto& drive : pinDrives) {
-    auto node = nodeOfId.find(drive.terminalId);
-    auto ground = nodeOfId.find(drive.groundTerminalId);
-    setup.driveNode.push_back(node != nodeOfId.end() ? node->second : NONE);
-    setup.driveGround.push_back(ground != nodeOfId.end() ? ground->second : NONE);
-    if (node != nodeOfId.end()) inSystem[node->second] = true;
-    if (ground != nodeOfId.end()) inSystem[ground->second] = true;
-  }
-
-  setup.referenceNode = chooseReferenceNode(components, nodes, pinDrives, nodeOfId);
-  for (std::size_t node = 0; node < nodes.nodeCount; ++node) {
-    if (inSystem[node] && node != setup.referenceNode) setup.nodeOrder.push_back(node);
-  }
-  // Matrix order is by node id as text, so "n10" comes before "n2".
-  std::vector<std::pair<std::string, std::size_t>> keyed;
-  keyed.reserve(setup.nodeOrder.size());
-  for (const std::size_t node : setup.nodeOrder) keyed.emplace_back(std::to_string(node), node);
-  std::sort(keyed.begin(), keyed.end());
-  for (std::size_t i = 0; i < keyed.size(); ++i) setup.nodeOrder[i] = keyed[i].second;
-  setup.matrixIndex.assign(nodes.nodeCount, NONE);
-  for (std::size_t i = 0; i < setup.nodeOrder.size(); ++i)
-    setup.matrixIndex[setup.nodeOrder[i]] = i;
-  return setup;
+void conductance(std::vector<double>& values, const std::array<std::size_t, 4>& slots, double g) {
+  addAt(values, slots[0], g);
+  addAt(values, slots[1], g);
+  addAt(values, slots[2], -g);
+  addAt(values, slots[3], -g);
 }
 
-// The modified nodal system for one set of diode states.
-class MnaSystem {
- public:
-  explicit MnaSystem(std::size_t size) : system_(size) {}
-
-  void add(std::size_t row, std::size_t column, double value) {
-    if (row == NONE || column == NONE) return;
-    system_.add(row, column, value);
-  }
-  void addRhs(std::size_t row, double value) {
-    if (row != NONE) system_.addRhs(row, value);
-  }
-
-  // A conductance between two indices; a missing index is ground or outside the system.
-  void conductance(std::size_t a, std::size_t b, double g) {
-    add(a, a, g);
-    add(b, b, g);
-    add(a, b, -g);
-    add(b, a, -g);
-  }
-
-  // An extra row r forcing V(plus) - V(minus) = volts; its variable is the current through it.
-  void voltageConstraint(std::size_t r, std::size_t minus, std::size_t plus, double volts) {
-    add(plus, r, 1);
-    add(r, plus, 1);
-    add(minus, r, -1);
-    add(r, minus, -1);
-    system_.setRhs(r, volts);
-  }
-
-  std::optional<std::vector<double>> solve() && { return std::move(system_).solve(); }
-
- private:
-  LinearSystem system_;
-};
-
-std::size_t indexOf(const Setup& setup, std::size_t node) {
-  return node == NONE ? NONE : setup.matrixIndex[node];
+// An extra row r forcing V(plus) - V(minus) = volts; its unknown is the current through it.
+void voltageConstraint(Piece& piece, const std::array<std::size_t, 4>& slots, std::size_t r,
+                       double volts) {
+  addAt(piece.values, slots[0], 1);
+  addAt(piece.values, slots[1], 1);
+  addAt(piece.values, slots[2], -1);
+  addAt(piece.values, slots[3], -1);
+  piece.rhs[r] = volts;
 }
 
-MnaSystem buildMnaSystem(const Setup& setup, const std::vector<bool>& diodeOn,
-                         const std::vector<PinDrive>& pinDrives) {
-  const std::size_t p = setup.nodeOrder.size();
-  MnaSystem system(p + setup.sourceCount + pinDrives.size());
-  for (std::size_t e = 0; e < setup.elements.size(); ++e) {
-    const Element& element = setup.elements[e];
+// Stamps and solves one piece for the given diode states; `relaxed` gives off diodes a tiny
+// conductance. The solution lands in piece.solution; false when the system is singular.
+bool solvePieceSystem(const MnaLayout& layout, Piece& piece, const std::vector<char>& diodeOn,
+                      const std::vector<double>& driveVolts, bool relaxed) {
+  piece.values.assign(piece.valueCount, 0);
+  piece.rhs.assign(piece.size, 0);
+  for (const std::size_t e : piece.elements) {
+    const Element& element = layout.elements[e];
     if (element.broken) continue;
-    const std::size_t a = indexOf(setup, element.nodeA);
-    const std::size_t b = indexOf(setup, element.nodeB);
     switch (element.family) {
       case Family::Resistance:
-        // A value of 0 or less (or NaN) is an open circuit.
-        if (element.value > 0) system.conductance(a, b, 1 / element.value);
+        if (element.value > 0) conductance(piece.values, element.slots, 1 / element.value);
         break;
       case Family::Switch:
-        if (element.closed) system.conductance(a, b, 1 / CLOSED_SWITCH_RESISTANCE);
+        if (element.closed) {
+          conductance(piece.values, element.slots, 1 / CLOSED_SWITCH_RESISTANCE);
+        }
         break;
       case Family::VoltageSource:
-        system.voltageConstraint(p + element.sourceIndex, a, b, element.value);
+        voltageConstraint(piece, element.slots, element.sourceRow, element.value);
         break;
       case Family::Diode:
         // Norton form of the forward voltage in series with the series resistance.
         if (diodeOn[e]) {
           const double g = 1 / element.seriesResistance;
-          system.conductance(a, b, g);
-          system.addRhs(a, g * *element.forwardVoltage);
-          system.addRhs(b, -g * *element.forwardVoltage);
+          conductance(piece.values, element.slots, g);
+          addRhs(piece.rhs, element.rowA, g * *element.forwardVoltage);
+          addRhs(piece.rhs, element.rowB, -g * *element.forwardVoltage);
+        } else if (relaxed && element.decides()) {
+          conductance(piece.values, element.slots, OFF_DIODE_CONDUCTANCE);
         }
         break;
       case Family::CurrentSource:
-        system.addRhs(b, element.value);
-        system.addRhs(a, -element.value);
+        addRhs(piece.rhs, element.rowB, element.value);
+        addRhs(piece.rhs, element.rowA, -element.value);
         break;
     }
   }
-  for (std::size_t j = 0; j < pinDrives.size(); ++j) {
-    system.voltageConstraint(p + setup.sourceCount + j, indexOf(setup, setup.driveGround[j]),
-                             indexOf(setup, setup.driveNode[j]), pinDrives[j].volts);
+  for (const std::size_t j : piece.drives) {
+    const DriveSlot& drive = layout.drives[j];
+    voltageConstraint(piece, drive.slots, drive.row, driveVolts[j]);
   }
-  return system;
+  if (piece.dense) {
+    piece.solution.resize(piece.size);
+    return solveDenseInPlace(piece.values, piece.rhs, piece.solution);
+  }
+  if (!piece.lu->solve(piece.values, piece.rhs)) return false;
+  piece.solution.swap(piece.rhs);
+  return true;
 }
 
-double voltageAt(const std::vector<double>& voltages, std::size_t node) {
-  return node == NONE || std::isnan(voltages[node]) ? 0 : voltages[node];
+// The diode iteration of one piece: every diode starts off; after each solve all of them decide
+// from the same voltages and the new states apply together, until none changes. A system made
+// singular by off diodes alone is decided from the relaxed system instead; when that changes no
+// state, or the states it leads to never settle, the singularity is real.
+Outcome solvePiece(const MnaLayout& layout, Piece& piece, const std::vector<double>& driveVolts,
+                   std::vector<double>& voltages, std::vector<char>& diodeOn) {
+  bool hasDiodes = false;
+  for (const std::size_t e : piece.elements) hasDiodes = hasDiodes || layout.elements[e].decides();
+  std::vector<std::size_t> flips;
+  bool everRelaxed = false;
+  for (int iteration = 0; iteration < MAX_DIODE_ITERATIONS; ++iteration) {
+    bool relaxed = false;
+    if (!solvePieceSystem(layout, piece, diodeOn, driveVolts, false)) {
+      if (!hasDiodes || !solvePieceSystem(layout, piece, diodeOn, driveVolts, true)) {
+        return Outcome::Singular;
+      }
+      relaxed = everRelaxed = true;
+    }
+    if (piece.reference != NO_INDEX) voltages[piece.reference] = 0;
+    for (std::size_t i = 0; i < piece.nodeOrder.size(); ++i) {
+      voltages[piece.nodeOrder[i]] = piece.solution[i];
+    }
+
+    flips.clear();
+    for (const std::size_t e : piece.elements) {
+      const Element& element = layout.elements[e];
+      if (!element.decides()) continue;
+      const double vd = voltageAt(voltages, element.nodeA) - voltageAt(voltages, element.nodeB);
+      const double vf = *element.forwardVoltage;
+      const bool on = diodeOn[e] != 0;
+      if ((on && (vd - vf) / element.seriesResistance < 0) || (!on && vd > vf)) flips.push_back(e);
+    }
+    if (flips.empty()) return relaxed ? Outcome::Singular : Outcome::Converged;
+    for (const std::size_t e : flips) diodeOn[e] = !diodeOn[e];
+  }
+  return everRelaxed ? Outcome::Singular : Outcome::NotConverged;
 }
 
 SolveResult failure(std::string_view message, std::vector<std::string> broken) {
@@ -286,80 +164,73 @@ SolveResult failure(std::string_view message, std::vector<std::string> broken) {
 }  // namespace
 
 SolveResult solveCircuit(const Circuit& circuit, const std::vector<PinDrive>& pinDrives) {
-  const auto& components = componentsOf(circuit);
-  if (components.empty()) return EMPTY_SOLVE_RESULT;
+  SolveCache cache;
+  return solveCircuit(circuit, pinDrives, cache);
+}
 
-  const NodeMap nodes = assignNodes(circuit);
-  std::vector<std::string> brokenIds = computeBrokenResistanceIds(components, nodes);
-  const std::unordered_set<std::string_view> broken(brokenIds.begin(), brokenIds.end());
-  const Setup setup = prepare(components, nodes, broken, pinDrives);
-  const std::size_t p = setup.nodeOrder.size();
+SolveResult solveCircuit(const Circuit& circuit, const std::vector<PinDrive>& pinDrives,
+                         SolveCache& cache) {
+  if (componentsOf(circuit).empty()) return EMPTY_SOLVE_RESULT;
+  MnaLayout& layout = cache.layout(circuit, pinDrives);
+  const std::size_t nodeCount = cache.nodes(circuit).nodeCount;
 
-  std::vector<bool> diodeOn(setup.elements.size(), false);
-  // NaN marks a node that has no voltage in the system (read as 0).
-  std::vector<double> voltages(nodes.nodeCount);
-  for (int iteration = 0; iteration < MAX_DIODE_ITERATIONS; ++iteration) {
-    auto solution = buildMnaSystem(setup, diodeOn, pinDrives).solve();
-    if (!solution) return failure(SINGULAR_MATRIX_ERROR, std::move(brokenIds));
-    std::fill(voltages.begin(), voltages.end(), std::numeric_limits<double>::quiet_NaN());
-    if (setup.referenceNode != NONE) voltages[setup.referenceNode] = 0;
-    for (std::size_t i = 0; i < p; ++i) voltages[setup.nodeOrder[i]] = (*solution)[i];
-
-    // All diodes decide from the same voltages; the new states apply together.
-    bool changed = false;
-    std::vector<bool> next = diodeOn;
-    for (std::size_t e = 0; e < setup.elements.size(); ++e) {
-      const Element& element = setup.elements[e];
-      if (element.family != Family::Diode || element.broken || !element.forwardVoltage) continue;
-      const double vd = voltageAt(voltages, element.nodeA) - voltageAt(voltages, element.nodeB);
-      const double vf = *element.forwardVoltage;
-      if (diodeOn[e] && (vd - vf) / element.seriesResistance < 0) next[e] = false;
-      if (!diodeOn[e] && vd > vf) next[e] = true;
-      changed = changed || next[e] != diodeOn[e];
-    }
-    if (changed) {
-      diodeOn = std::move(next);
-      continue;
-    }
-
-    SolveResult result;
-    // nodeOrder is already in the map's order, so each insertion lands at the end.
-    for (std::size_t i = 0; i < p; ++i) {
-      result.nodeVoltages.emplace_hint(result.nodeVoltages.end(), nodeName(setup.nodeOrder[i]),
-                                       (*solution)[i]);
-    }
-    if (setup.referenceNode != NONE) result.nodeVoltages[nodeName(setup.referenceNode)] = 0;
-    for (std::size_t e = 0; e < setup.elements.size(); ++e) {
-      const Element& element = setup.elements[e];
-      const double v0 = voltageAt(voltages, element.nodeA);
-      const double v1 = voltageAt(voltages, element.nodeB);
-      double current = 0;
-      if (!element.broken) {
-        switch (element.family) {
-          case Family::Resistance:
-            current = element.value > 0 ? (v0 - v1) / element.value : 0;
-            break;
-          case Family::VoltageSource:
-            current = -(*solution)[p + element.sourceIndex];
-            break;
-          case Family::Switch:
-            current = element.closed ? (v0 - v1) / CLOSED_SWITCH_RESISTANCE : 0;
-            break;
-          case Family::Diode:
-            current =
-                diodeOn[e] ? (v0 - v1 - *element.forwardVoltage) / element.seriesResistance : 0;
-            break;
-          case Family::CurrentSource:
-            current = element.value;
-            break;
-        }
-      }
-      result.branchCurrents[element.component->id] = current;
-    }
-    result.brokenComponentIds = std::move(brokenIds);
-    return result;
+  // A level that is not a finite number (a sketch that wrote text) drives 0 V.
+  std::vector<double> driveVolts(pinDrives.size());
+  for (std::size_t j = 0; j < pinDrives.size(); ++j) {
+    driveVolts[j] = std::isfinite(pinDrives[j].volts) ? pinDrives[j].volts : 0;
   }
-  return failure(DIODE_NOT_CONVERGED_ERROR, std::move(brokenIds));
+
+  // Each piece is solved on its own; the circuit converges when all of them do. A singular piece
+  // makes the whole result the singular failure, as a singular iteration of one system would.
+  std::vector<double> voltages(nodeCount, std::numeric_limits<double>::quiet_NaN());
+  std::vector<char> diodeOn(layout.elements.size(), 0);
+  bool allConverged = true;
+  for (Piece& piece : layout.pieces) {
+    const Outcome outcome = solvePiece(layout, piece, driveVolts, voltages, diodeOn);
+    if (outcome == Outcome::Singular) {
+      return failure(SINGULAR_MATRIX_ERROR, cache.brokenIds(circuit));
+    }
+    allConverged = allConverged && outcome == Outcome::Converged;
+  }
+  if (!allConverged) return failure(DIODE_NOT_CONVERGED_ERROR, cache.brokenIds(circuit));
+
+  SolveResult result;
+  // resultNodes is in the map's order, so each insertion lands at the end.
+  for (const std::size_t node : layout.resultNodes) {
+    result.nodeVoltages.emplace_hint(result.nodeVoltages.end(), cache.nodeName(node),
+                                     voltages[node]);
+  }
+  if (!layout.hasNodes && layout.fallbackReference != NO_INDEX) {
+    result.nodeVoltages[cache.nodeName(layout.fallbackReference)] = 0;
+  }
+  for (const std::size_t e : layout.currentOrder) {
+    const Element& element = layout.elements[e];
+    const double v0 = voltageAt(voltages, element.nodeA);
+    const double v1 = voltageAt(voltages, element.nodeB);
+    double current = 0;
+    if (!element.broken) {
+      switch (element.family) {
+        case Family::Resistance:
+          current = element.value > 0 ? (v0 - v1) / element.value : 0;
+          break;
+        case Family::VoltageSource:
+          current = -layout.pieces[element.piece].solution[element.sourceRow];
+          break;
+        case Family::Switch:
+          current = element.closed ? (v0 - v1) / CLOSED_SWITCH_RESISTANCE : 0;
+          break;
+        case Family::Diode:
+          current = diodeOn[e] ? (v0 - v1 - *element.forwardVoltage) / element.seriesResistance : 0;
+          break;
+        case Family::CurrentSource:
+          current = element.value;
+          break;
+      }
+    }
+    result.branchCurrents.emplace_hint(result.branchCurrents.end(), element.component->id, current);
+  }
+  result.brokenComponentIds = cache.brokenIds(circuit);
+  return result;
 }
 
 }  // namespace sparkbench

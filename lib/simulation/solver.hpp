@@ -1,5 +1,7 @@
-// The DC operating point of a circuit: modified nodal analysis over a dense matrix, with diodes
-// and LEDs as piecewise-linear elements whose on/off states are found by solving repeatedly.
+// The DC operating point of a circuit: modified nodal analysis, with diodes and LEDs as
+// piecewise-linear elements whose on/off states are found by solving repeatedly. Each connected
+// piece of the circuit is solved on its own with its own reference node; small systems by the
+// dense elimination, large ones by KLU (see linearSystem.hpp).
 #pragma once
 
 #include <map>
@@ -10,7 +12,6 @@
 
 #include "lib/circuit/records/catalogue.hpp"
 #include "lib/circuit/records/records.hpp"
-#include "lib/simulation/linearSystem.hpp"
 #include "lib/simulation/solveResult.hpp"
 
 namespace sparkbench {
@@ -47,8 +48,14 @@ inline const std::map<std::string, double, std::less<>> LED_FORWARD_VOLTAGES = {
 std::optional<double> forwardVoltage(const Component& component);
 double diodeSeriesResistance(const Component& component);
 
+class SolveCache;
+
 // Node voltages, branch currents (positive from terminal 0 to terminal 1) and broken parts.
-// Never throws; failure comes back in the result with one of the two messages above.
+// Never throws; failure comes back in the result with one of the two messages above. A pin drive
+// whose level is not a finite number drives 0 V.
 SolveResult solveCircuit(const Circuit& circuit, const std::vector<PinDrive>& pinDrives = {});
+// The same, keeping the circuit's graph and systems in `cache` for the next call.
+SolveResult solveCircuit(const Circuit& circuit, const std::vector<PinDrive>& pinDrives,
+                         SolveCache& cache);
 
 }  // namespace sparkbench

@@ -27,6 +27,11 @@ bool isCurrentBased(std::string_view type) {
   return CURRENT_BASED_TYPES.contains(type);
 }
 
+bool isClosed(const Component& component) {
+  auto it = component.properties.find("closed");
+  return it == component.properties.end() || (it->is_boolean() && it->get<bool>());
+}
+
 std::string componentLabel(std::string_view type) {
   auto it = COMPONENT_LABELS.find(type);
   return it != COMPONENT_LABELS.end() ? it->second : std::string(type);

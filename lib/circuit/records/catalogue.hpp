@@ -115,6 +115,11 @@ bool isVoltageBased(std::string_view type);
 bool isClosedBased(std::string_view type);
 bool isCurrentBased(std::string_view type);
 
+// Whether a switch-like part conducts: its `closed` property is true or absent. Any other value
+// (false, or a file holding "false" or 0) is open; the simulation, the labels and the drawings
+// all read it here.
+bool isClosed(const Component& component);
+
 // Display label of a type key; the key itself for a type outside the catalogue.
 std::string componentLabel(std::string_view type);
 

@@ -115,7 +115,7 @@ std::string getValueLabel(const Component& component) {
   if (isVoltageBased(type)) return formatVolts(numberProperty(component, "voltage", 0));
   if (isCurrentBased(type)) return formatAmps(numberProperty(component, "current", 0));
   if (type == "led") return stringProperty(component, "color", "red");
-  const bool closed = boolProperty(component, "closed", false);
+  const bool closed = isClosed(component);
   if (type == "fuse") return closed ? "intact" : "blown";
   if (type == "breaker") return closed ? "closed" : "tripped";
   if (isClosedBased(type)) return closed ? "closed" : "open";
