@@ -369,9 +369,7 @@ MnaLayout buildMnaLayout(const std::vector<ComponentPtr>& components, const Node
   // Branch currents go into their map in id order.
   layout.currentOrder.resize(layout.elements.size());
   for (std::size_t e = 0; e < layout.elements.size(); ++e) layout.currentOrder[e] = e;
-  auto idOf = [&](std::size_t e) -> const std::string& {
-    return layout.elements[e].component->id;
-  };
+  auto idOf = [&](std::size_t e) -> const std::string& { return layout.elements[e].component->id; };
   std::stable_sort(layout.currentOrder.begin(), layout.currentOrder.end(),
                    [&](std::size_t x, std::size_t y) { return idOf(x) < idOf(y); });
   std::vector<std::size_t> lastOfEach;

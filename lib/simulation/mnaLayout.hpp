@@ -50,9 +50,7 @@ struct Element {
   std::array<std::size_t, 4> slots{NO_INDEX, NO_INDEX, NO_INDEX, NO_INDEX};
 
   // A diode that takes part in the on/off iteration.
-  bool decides() const {
-    return family == Family::Diode && !broken && forwardVoltage.has_value();
-  }
+  bool decides() const { return family == Family::Diode && !broken && forwardVoltage.has_value(); }
 };
 
 // One pin drive: a voltage source from its ground terminal's node (g) to its pin's node (d).
@@ -63,7 +61,8 @@ struct DriveSlot {
   std::size_t row = NO_INDEX;  // its current unknown
   std::size_t rowD = NO_INDEX;
   std::size_t rowG = NO_INDEX;
-  std::array<std::size_t, 4> slots{NO_INDEX, NO_INDEX, NO_INDEX, NO_INDEX};  // [d][r] [r][d] [g][r] [r][g]
+  std::array<std::size_t, 4> slots{NO_INDEX, NO_INDEX, NO_INDEX,
+                                   NO_INDEX};  // [d][r] [r][d] [g][r] [r][g]
 };
 
 // A connected piece: nodes joined through simulated parts and pin drives. Parts and drives with

@@ -39,9 +39,8 @@ SparsePattern compressPattern(std::size_t size,
     const auto [row, column] = entries[i];
     const auto begin = pattern.rowIndex.begin() + pattern.columnStart[column];
     const auto end = pattern.rowIndex.begin() + pattern.columnStart[column + 1];
-    positions[i] =
-        static_cast<std::size_t>(std::lower_bound(begin, end, static_cast<int>(row)) -
-                                 pattern.rowIndex.begin());
+    positions[i] = static_cast<std::size_t>(std::lower_bound(begin, end, static_cast<int>(row)) -
+                                            pattern.rowIndex.begin());
   }
   return pattern;
 }
@@ -117,9 +116,8 @@ SparseLu::SparseLu(SparsePattern pattern, std::size_t keptFactorizations)
   impl_->symbolic = klu_analyze(impl_->n(), impl_->pattern.columnStart.data(),
                                 impl_->pattern.rowIndex.data(), &impl_->common);
   // A rank of -1 means it was not computed.
-  impl_->structurallySingular =
-      !impl_->symbolic ||
-      (impl_->symbolic->structural_rank >= 0 && impl_->symbolic->structural_rank < impl_->n());
+  impl_->structurallySingular = !impl_->symbolic || (impl_->symbolic->structural_rank >= 0 &&
+                                                     impl_->symbolic->structural_rank < impl_->n());
 }
 
 SparseLu::~SparseLu() = default;

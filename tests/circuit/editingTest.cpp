@@ -235,6 +235,11 @@ TEST_F(Editing, ToggleClosedOnlyOnSwitchTypes) {
   store.toggleClosed(component(2).id);
   EXPECT_EQ(component(2).properties["closed"], false);
   EXPECT_EQ(state().past->size(), steps + 2);
+
+  // A flag that is not a boolean is open, so the toggle closes it.
+  store.setProperty(component(2).id, "closed", "false");
+  store.toggleClosed(component(2).id);
+  EXPECT_EQ(component(2).properties["closed"], true);
 }
 
 TEST_F(Editing, SelectionIsNotAnUndoStepAndNeedNotExist) {

@@ -65,6 +65,13 @@ TEST(ValueLabels, LabelsOfNewAndEditedParts) {
       {"fuse", nullptr, "intact"},
       {"fuse", {{"closed", false}}, "blown"},
       {"breaker", {{"closed", false}}, "tripped"},
+      // Without `closed` a part conducts, and says so; anything but true is open.
+      {"pushbutton", Json::object(), "closed"},
+      {"fuse", Json::object(), "intact"},
+      {"breaker", Json::object(), "closed"},
+      {"switch", {{"closed", "false"}}, "open"},
+      {"fuse", {{"closed", 0}}, "blown"},
+      {"breaker", {{"closed", "true"}}, "tripped"},
       {"voltmeter", nullptr, "1 MΩ"},
       {"resistor", nullptr, "220 Ω"},
       {"resistor", Json::object(), "0 Ω"},

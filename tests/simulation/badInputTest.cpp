@@ -45,7 +45,7 @@ TEST(BadInput, OddPropertyValuesGiveAResult) {
 }
 
 TEST(BadInput, NonNumericValuesTakeTheDocumentedDefault) {
-  // A battery whose voltage is text counts as 0 V; a switch whose `closed` is text is closed.
+  // A battery whose voltage is text counts as 0 V; a switch whose `closed` is text is open.
   PartsBuilder b;
   const auto battery = b.add("battery", {{"voltage", "5"}});
   const auto sw = b.add("switch", {{"closed", "no"}});
