@@ -9,6 +9,9 @@
 // With --diagnose the report adds "findings": the diagnostics list of the active circuit, on
 // its last solve, as the window's "Diagnostics" dialog shows it.
 //
+// With --repeat N the active circuit is solved N more times after the first, keeping its graph
+// and systems as the tick does, and the report adds how long one solve took (median and minimum).
+//
 // With --sketch FILE it runs that sketch on a lone board instead (no circuit file): N ticks
 // (default 1) with every pin input absent, printing the board's serial lines, error and drives.
 //
@@ -93,6 +96,14 @@ const CommandOption OPTIONS[] = {
        }
        return std::nullopt;
      }},
+    {"repeat", '\0', "N", "after one solve, solve N more times as the tick does and report their time",
+     [](SimOptions& options, const char* value) -> OptionError {
+       options.repeat = parseCount(value, 1, MAX_TICKS);
+       if (!options.repeat) {
+         return "--repeat: expected a whole number from 1 to " + std::to_string(MAX_TICKS);
+       }
+       return std::nullopt;
+     }},
     {"period", '\0', "MS", "milliseconds between two ticks (default 100)",
      [](SimOptions& options, const char* value) -> OptionError {
        options.periodMs = parsePeriod(value);
@@ -113,9 +124,11 @@ OptionError checkCombination(SimOptions& options, const std::vector<std::string>
   if (options.sketch) {
     if (!files.empty()) return "a circuit FILE cannot be given with --sketch";
     if (options.diagnose) return "--diagnose needs a circuit FILE, not --sketch";
+    if (options.repeat) return "--repeat cannot be given with --sketch";
     return std::nullopt;
   }
   if (options.periodMs && !options.ticks) return "--period needs --ticks";
+  if (options.repeat && options.ticks) return "--repeat cannot be given with --ticks";
   if (files.size() != 1) return files.empty() ? "no file given" : "more than one file given";
   options.file = files.front();
   return std::nullopt;
@@ -123,8 +136,8 @@ OptionError checkCombination(SimOptions& options, const std::vector<std::string>
 
 std::string usageLine() {
   return "usage: " + std::string(PROGRAM) +
-         " [--help] [--diagnose] [--ticks N [--period MS]] FILE\n       " + std::string(PROGRAM) +
-         " --sketch FILE [--ticks N] [--period MS]";
+         " [--help] [--diagnose] [--ticks N [--period MS] | --repeat N] FILE\n       " +
+         std::string(PROGRAM) + " --sketch FILE [--ticks N] [--period MS]";
 }
 
 void printHelp() {
@@ -136,6 +149,9 @@ void printHelp() {
             << "the report adds the active circuit's boards, RGB LED levels and OLED pictures.\n"
             << "With --diagnose, the report adds the active circuit's diagnostics findings,\n"
             << "judged on its last solve (after the ticks when given), as the window lists them.\n"
+            << "With --repeat N, the one solve is followed by N more that keep the circuit's\n"
+            << "graph and systems, as the window's tick does, and the report adds \"timing\":\n"
+            << "their count and the median and fastest time of one solve in microseconds.\n"
             << "With --sketch, runs the sketch on a lone board at virtual times 0, P, 2P, ...\n"
             << "with no pin inputs and prints its serial lines (the last 200), its error and\n"
             << "the voltages it drives.\n\n";

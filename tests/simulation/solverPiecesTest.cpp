@@ -196,8 +196,9 @@ TEST(SolverPieces, NonNumericPinLevelsDriveZeroVolts) {
   // A sketch that writes text to a pin: the level is not a number.
   CircuitBuilder builder;
   ComponentPtr board = builder.add(
-      "esp32", {{"code", "void setup() {\n  pinMode(D5, OUTPUT);\n  analogWrite(D5, \"abc\");\n}\n"
-                         "void loop() {\n}\n"}});
+      "esp32", {{"code",
+                 "void setup() {\n  pinMode(D5, OUTPUT);\n  analogWrite(D5, \"abc\");\n}\n"
+                 "void loop() {\n}\n"}});
   ComponentPtr resistor = builder.add("resistor");
   builder.wire(CircuitBuilder::pin(board, "D5"), CircuitBuilder::end(resistor, 0));
   builder.wire(CircuitBuilder::end(resistor, 1), CircuitBuilder::pin(board, "GND"));
@@ -210,8 +211,8 @@ TEST(SolverPieces, NonNumericPinLevelsDriveZeroVolts) {
   for (const auto& [node, volts] : step.solveResult.nodeVoltages) EXPECT_EQ(volts, 0) << node;
   EXPECT_EQ(step.solveResult.branchCurrents.at(resistor->id), 0);
 
-  for (const double level : {std::numeric_limits<double>::infinity(),
-                             -std::numeric_limits<double>::infinity()}) {
+  for (const double level :
+       {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
     const std::vector<PinDrive> drives = {
         {CircuitBuilder::pin(board, "D5"), CircuitBuilder::pin(board, "GND"), level}};
     const SolveResult result = solveCircuit(builder.circuit(), drives);
@@ -225,9 +226,8 @@ TEST(SolverPieces, OnlyTrueOrAbsentClosedConducts) {
     Json closed;  // null: no property at all
     bool conducts;
   };
-  const Case cases[] = {{nullptr, true}, {true, true},     {false, false},
-                        {"true", false}, {"false", false}, {0, false},
-                        {1, false}};
+  const Case cases[] = {{nullptr, true},  {true, true}, {false, false}, {"true", false},
+                        {"false", false}, {0, false},   {1, false}};
   for (const char* type : {"switch", "pushbutton", "fuse"}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(type) + " " + c.closed.dump());

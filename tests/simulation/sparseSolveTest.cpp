@@ -142,12 +142,13 @@ TEST(SparseSolve, SingularLargeSystemsAreTheSingularFailure) {
   const Case cases[] = {{{1, 1, 1, 1}, false}, {{1, 1, 1, 1 + 1e-13}, false}, {{2, 1, 1, 4}, true}};
   for (const Case& c : cases) {
     std::vector<double> values(4);
-    for (std::size_t i = 0; i < 4; ++i) values[positions[i]] = c.matrix[entries[i].first * 2 + entries[i].second];
+    for (std::size_t i = 0; i < 4; ++i)
+      values[positions[i]] = c.matrix[entries[i].first * 2 + entries[i].second];
     rhs = {1, 2};
     EXPECT_EQ(lu.solve(values, rhs), c.solvable) << c.matrix[3];
   }
-  SparseLu empty(compressPattern(2, std::vector<std::pair<std::size_t, std::size_t>>{{0, 0}},
-                                 positions));
+  SparseLu empty(
+      compressPattern(2, std::vector<std::pair<std::size_t, std::size_t>>{{0, 0}}, positions));
   rhs = {1, 1};
   EXPECT_FALSE(empty.solve(std::vector<double>{1.0}, rhs));
   EXPECT_FALSE(solveLinearSystem({1, 2, 2, 4}, {1, 2}, Storage::Klu));
@@ -188,10 +189,11 @@ TEST(SparseSolve, KeptCacheGivesTheFreshResult) {
     const SolveResult fresh = solveCircuit(circuit, drives);
     EXPECT_EQ(solveCircuit(circuit, drives, cache), fresh);
   }
-  EXPECT_NEAR(solveCircuit(circuit, {{boards.pin(board, "D2"), gnd, 2}, {boards.pin(board, "D3"), gnd, 1}},
-                           cache)
-                  .branchCurrents.at(load),
-              1.0 / 220, 1e-12);
+  EXPECT_NEAR(
+      solveCircuit(circuit, {{boards.pin(board, "D2"), gnd, 2}, {boards.pin(board, "D3"), gnd, 1}},
+                   cache)
+          .branchCurrents.at(load),
+      1.0 / 220, 1e-12);
 }
 
 // A battery and 10,000 branches from its plus to its minus side.

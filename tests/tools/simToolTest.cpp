@@ -52,6 +52,25 @@ TEST_F(SimTool, SolvesTheLedLoopExample) {
   }
 }
 
+TEST_F(SimTool, RepeatTimesTheSolveAndReportsTheSameResult) {
+  const ToolRun plain = run({EXAMPLE});
+  const ToolRun repeated = run({"--repeat", "25", EXAMPLE});
+  ASSERT_EQ(repeated.status, 0) << repeated.err;
+  const Json output = Json::parse(repeated.out);
+  EXPECT_EQ(output.at("solve"), Json::parse(plain.out).at("solve"));
+  const Json& timing = output.at("timing");
+  EXPECT_EQ(timing.at("solves"), 25);
+  EXPECT_GT(timing.at("minMicroseconds").get<double>(), 0);
+  EXPECT_GE(timing.at("medianMicroseconds").get<double>(),
+            timing.at("minMicroseconds").get<double>());
+  EXPECT_FALSE(Json::parse(plain.out).contains("timing"));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--repeat", "0", EXAMPLE},
+                                               {"--repeat", "x", EXAMPLE},
+                                               {"--repeat", "3", "--ticks", "2", EXAMPLE}}) {
+    EXPECT_EQ(run(args).status, 2) << args[1];
+  }
+}
+
 TEST_F(SimTool, BareCircuitAndActiveCircuitChoice) {
   const std::string led = R"({"id": "led-1", "type": "led", "x": 0, "y": 0, "rotation": 0,
       "terminals": [{"id": "ta", "componentId": "led-1", "x": -40, "y": 0, "nodeId": null},

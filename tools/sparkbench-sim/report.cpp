@@ -79,6 +79,9 @@ bool always(const SimRun&) {
 bool ticked(const SimRun& run) {
   return run.ticks.has_value();
 }
+bool timed(const SimRun& run) {
+  return run.timing.has_value();
+}
 
 Json writeCircuitId(const SimRun& run) {
   return run.input.activeCircuit().circuitId;
@@ -113,6 +116,12 @@ Json writeRgbActivity(const SimRun& run) {
     rgb[id] = {{"r", level.r}, {"g", level.g}, {"b", level.b}};
   }
   return rgb;
+}
+
+Json writeTiming(const SimRun& run) {
+  return {{"solves", run.timing->solves},
+          {"medianMicroseconds", run.timing->medianMicroseconds},
+          {"minMicroseconds", run.timing->minMicroseconds}};
 }
 
 Json writeOledFramebuffers(const SimRun& run) {
@@ -153,6 +162,7 @@ const std::vector<ReportSection>& reportSections() {
       {"rgbActivity",      ticked, writeRgbActivity},
       {"oledFramebuffers", ticked, writeOledFramebuffers},
       {"findings",         diagnosed, writeFindings},
+      {"timing",           timed,  writeTiming},
   };
   // clang-format on
   return SECTIONS;

@@ -1,11 +1,14 @@
 #include "tools/sparkbench-sim/simRun.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "lib/circuit/persistence.hpp"
+#include "lib/simulation/solveCache.hpp"
 #include "lib/simulation/solver.hpp"
 
 namespace sparkbench::sim {
@@ -59,12 +62,13 @@ namespace {
 TickOutcome runTicks(const SimInput& input, long ticks, double periodMs) {
   std::vector<BoardRuntimes> runtimes(input.circuits.size());
   std::vector<NodeVoltages> voltages(input.circuits.size());
+  std::vector<SolveCache> caches(input.circuits.size());
   TickOutcome outcome;
   for (long k = 0; k < ticks; ++k) {
     const double nowMs = static_cast<double>(k) * periodMs;
     for (std::size_t c = 0; c < input.circuits.size(); ++c) {
       CircuitStepResult step =
-          stepCircuit(input.circuits[c].circuit, nowMs, runtimes[c], voltages[c]);
+          stepCircuit(input.circuits[c].circuit, nowMs, runtimes[c], voltages[c], caches[c]);
       if (c != input.active) continue;
       outcome.serial = appendSerialLines(outcome.serial, step.newSerialLines);
       outcome.lastStep = std::move(step);
@@ -73,13 +77,37 @@ TickOutcome runTicks(const SimInput& input, long ticks, double periodMs) {
   return outcome;
 }
 
+// The warm-up solve, then `repeat` more with the same cache, each timed on its own.
+SolveResult timedSolves(const Circuit& circuit, long repeat, SolveTiming& timing) {
+  SolveCache cache;
+  SolveResult result = solveCircuit(circuit, {}, cache);
+  std::vector<double> micros;
+  micros.reserve(static_cast<std::size_t>(repeat));
+  for (long k = 0; k < repeat; ++k) {
+    const auto start = std::chrono::steady_clock::now();
+    const SolveResult again = solveCircuit(circuit, {}, cache);
+    const auto stop = std::chrono::steady_clock::now();
+    micros.push_back(std::chrono::duration<double, std::micro>(stop - start).count());
+  }
+  std::sort(micros.begin(), micros.end());
+  const std::size_t middle = micros.size() / 2;
+  timing.solves = repeat;
+  timing.minMicroseconds = micros.front();
+  timing.medianMicroseconds =
+      micros.size() % 2 ? micros[middle] : (micros[middle - 1] + micros[middle]) / 2;
+  return result;
+}
+
 }  // namespace
 
 SimRun simulate(const SimOptions& options, const SimInput& input) {
-  SimRun run{options, input, {}, std::nullopt};
+  SimRun run{options, input, {}, std::nullopt, std::nullopt};
   if (options.ticks) {
     run.ticks = runTicks(input, *options.ticks, options.period());
     run.solve = run.ticks->lastStep.solveResult;
+  } else if (options.repeat) {
+    run.timing.emplace();
+    run.solve = timedSolves(input.activeCircuit().circuit, *options.repeat, *run.timing);
   } else {
     run.solve = solveCircuit(input.activeCircuit().circuit);
   }

@@ -28,6 +28,7 @@ struct SimOptions {
   std::optional<long> ticks;          // --ticks N
   std::optional<double> periodMs;     // --period MS
   bool diagnose = false;              // --diagnose: add the active circuit's findings
+  std::optional<long> repeat;         // --repeat N
 
   double period() const { return periodMs.value_or(DEFAULT_PERIOD_MS); }
 };
@@ -51,11 +52,19 @@ struct TickOutcome {
   SerialHistory serial;
 };
 
+// How long the repeated solves of --repeat took, each one alone.
+struct SolveTiming {
+  long solves = 0;
+  double medianMicroseconds = 0;
+  double minMicroseconds = 0;
+};
+
 struct SimRun {
   const SimOptions& options;
   const SimInput& input;
-  SolveResult solve;                 // the active circuit's: its one solve, or the last tick's
-  std::optional<TickOutcome> ticks;  // with --ticks
+  SolveResult solve;                  // the active circuit's: its one solve, or the last tick's
+  std::optional<TickOutcome> ticks;   // with --ticks
+  std::optional<SolveTiming> timing;  // with --repeat
 };
 
 // A lone board running a sketch (--sketch).
@@ -73,7 +82,9 @@ ReadResult<std::string> readTextFile(const std::string& path);
 ReadResult<SimInput> readSimInput(const Json& document);
 
 // Solves the active circuit once, or with --ticks steps every circuit of the file at virtual
-// times 0, P, 2P, ... (nothing waits), as the window's simulation timer does.
+// times 0, P, 2P, ... (nothing waits), as the window's simulation timer does. With --repeat N the
+// one solve is the warm-up for N more, timed one by one, that keep the circuit's graph and
+// systems as the tick does.
 SimRun simulate(const SimOptions& options, const SimInput& input);
 
 // Runs a sketch on a lone board with every pin input absent.
