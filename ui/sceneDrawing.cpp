@@ -1,6 +1,9 @@
 #include "ui/sceneDrawing.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "lib/circuit/records/catalogue.hpp"
 #include "lib/circuit/records/valueLabels.hpp"
@@ -35,16 +38,51 @@ void drawGrid(const Cairo::RefPtr<Cairo::Context>& cr, const Rgba& colour) {
   cr->stroke();
 }
 
+// The owner of every terminal id (the first, as findTerminalOwner finds it), kept for the list it
+// was made from: every frame looks up both ends of every wire, and a scan of the parts per end
+// froze the window on a circuit of twenty thousand parts.
+class TerminalIndex {
+ public:
+  const TerminalOwner* find(std::string_view id) const {
+    auto it = owners_.find(id);
+    return it == owners_.end() ? nullptr : &it->second;
+  }
+
+  static const TerminalIndex& of(const ComponentList& components) {
+    static TerminalIndex index;
+    if (index.components_ != components) {
+      index.owners_.clear();
+      index.components_ = components;
+      for (const ComponentPtr& component : *components) {
+        if (!component) continue;
+        for (std::size_t i = 0; i < component->terminals.size(); ++i) {
+          index.owners_.try_emplace(component->terminals[i].id, TerminalOwner{component, i});
+        }
+      }
+    }
+    return index;
+  }
+
+ private:
+  ComponentList components_;  // held, so the ids viewed stay alive
+  std::unordered_map<std::string_view, TerminalOwner> owners_;
+};
+
+double currentBetween(const TerminalOwner* from, const TerminalOwner* to,
+                      const SolveResult& result) {
+  if (!from || !to) return 0;
+  if (auto current = terminalCurrent(*from, result)) return *current;
+  if (auto current = terminalCurrent(*to, result)) return -*current;
+  return 0;
+}
+
 }  // namespace
 
 double wireCurrent(const Wire& wire, const std::vector<ComponentPtr>& components,
                    const SolveResult& result) {
   auto from = findTerminalOwner(components, wire.fromTerminal);
   auto to = findTerminalOwner(components, wire.toTerminal);
-  if (!from || !to) return 0;
-  if (auto current = terminalCurrent(*from, result)) return *current;
-  if (auto current = terminalCurrent(*to, result)) return -*current;
-  return 0;
+  return currentBetween(from ? &*from : nullptr, to ? &*to : nullptr, result);
 }
 
 void drawScene(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene) {
@@ -55,14 +93,17 @@ void drawScene(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene)
 
   const std::vector<ComponentPtr>& components = *scene.components;
   const SolveResult& result = *scene.solveResult;
+  const TerminalIndex& terminals = TerminalIndex::of(scene.components);
   for (const WirePtr& wire : *scene.wires) {
-    auto from = findTerminalById(components, wire->fromTerminal);
-    auto to = findTerminalById(components, wire->toTerminal);
+    const TerminalOwner* from = terminals.find(wire->fromTerminal);
+    const TerminalOwner* to = terminals.find(wire->toTerminal);
     if (!from || !to) continue;
-    const CanvasPoint a{from->x, from->y};
-    const CanvasPoint b{to->x, to->y};
+    const Terminal& start = from->component->terminals[from->index];
+    const Terminal& end = to->component->terminals[to->index];
+    const CanvasPoint a{start.x, start.y};
+    const CanvasPoint b{end.x, end.y};
     drawWire(cr, a, b, WireStyle::Solid, scene.inks.wire);
-    drawCurrentFlow(cr, a, b, wireCurrent(*wire, components, result), scene.time);
+    drawCurrentFlow(cr, a, b, currentBetween(from, to, result), scene.time);
   }
 
   if (scene.pendingWire) {
@@ -70,11 +111,12 @@ void drawScene(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene)
              {scene.pendingWire->toX, scene.pendingWire->toY}, WireStyle::Dashed, scene.inks.wire);
   }
 
-  const auto& broken = result.brokenComponentIds;
+  const std::unordered_set<std::string_view> broken(result.brokenComponentIds.begin(),
+                                                    result.brokenComponentIds.end());
   for (const ComponentPtr& component : components) {
     DrawOptions options;
     options.selected = scene.selectedId && *scene.selectedId == component->id;
-    options.broken = std::find(broken.begin(), broken.end(), component->id) != broken.end();
+    options.broken = broken.contains(component->id);
     auto current = result.branchCurrents.find(component->id);
     options.activity = computeActivity(
         component->type, current == result.branchCurrents.end() ? 0 : current->second);

@@ -1,5 +1,8 @@
 #include "tools/sparkbench-sim/report.hpp"
 
+#include <string_view>
+#include <unordered_set>
+
 #include "lib/simulation/findings.hpp"
 #include "lib/simulation/netlist.hpp"
 
@@ -23,9 +26,16 @@ Json solveToJson(const SolveResult& result) {
 // Each terminal's node, from the same graph build the solver uses.
 Json terminalNodesToJson(const Circuit& circuit) {
   Json nodes = Json::object();
-  for (const auto& component : buildGraph(circuit).components) {
+  // Appended in terminal order; looking a key up in the ordered object would take a pass over
+  // all of it per terminal, minutes for a file of twenty thousand parts.
+  auto& entries = nodes.get_ref<Json::object_t&>();
+  std::unordered_set<std::string_view> seen;
+  const Graph graph = buildGraph(circuit);
+  for (const auto& component : graph.components) {
     for (const auto& terminal : component->terminals) {
-      if (!nodes.contains(terminal.id)) nodes[terminal.id] = terminal.nodeId.value_or("");
+      if (seen.insert(terminal.id).second) {
+        entries.emplace_back(terminal.id, terminal.nodeId.value_or(""));
+      }
     }
   }
   return nodes;
