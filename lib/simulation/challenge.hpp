@@ -1,0 +1,82 @@
+// Practice challenges: a goal in words with conditions a circuit must meet, and the verdict on a
+// circuit. The assistant service may write a challenge, but only the program's own solver judges
+// it: verification asks nobody and never changes the circuit it is given.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/circuit/records/records.hpp"
+
+namespace sparkbench {
+
+// The metric of an expectation that measures a part's branch current; every other metric
+// measures the voltage across the part's first two terminals.
+inline constexpr std::string_view CURRENT_METRIC = "current";
+
+// The occurrence-th component of a type in circuit order, counted from 1.
+struct ComponentRef {
+  std::string type;
+  double occurrence = 1;  // a number as written; only whole numbers from 1 up resolve
+};
+
+// A switch position applied to a working copy of the circuit for one check.
+struct SwitchSetting {
+  ComponentRef ref;
+  bool closed = false;
+};
+
+// A measured magnitude compared with a bound: ">", "<", ">=" or "<=" (any other comparator never
+// holds). The bound is in amperes for a current and in volts for a voltage.
+struct Expectation {
+  ComponentRef ref;
+  std::string metric;
+  std::string comparator;
+  double thresholdAbs = 0;
+  std::string description;
+};
+
+struct ChallengeCheck {
+  std::string description;
+  std::vector<SwitchSetting> switchSettings;
+  std::vector<Expectation> expectations;
+};
+
+struct Challenge {
+  std::string title;
+  std::string goal;
+  std::vector<ChallengeCheck> checks;  // all must hold
+};
+
+struct ExpectationResult {
+  Expectation expectation;
+  std::optional<double> actual;  // the measured magnitude; none when the part was not found
+  bool passed = false;
+};
+
+struct CheckResult {
+  ChallengeCheck check;
+  bool resolvedAllRefs = true;  // every switch setting and expectation found its part
+  std::vector<ExpectationResult> expectationResults;
+  bool passed = false;
+};
+
+struct ChallengeResult {
+  std::vector<CheckResult> checkResults;  // one per check, in order
+  bool passed = true;                     // every check passed; true without checks
+};
+
+// The component the reference names, or null: occurrence 0, beyond the count of that type, or not
+// a whole number.
+ComponentPtr resolveRef(const std::vector<ComponentPtr>& components, const ComponentRef& ref);
+
+// Applies the check's switch settings to a copy of the circuit, solves the copy without pin
+// drives (sketches have no say) and measures each expectation in it.
+CheckResult evaluateCheck(const ChallengeCheck& check, const Circuit& circuit);
+
+// Every check of the challenge against the circuit, in order.
+ChallengeResult verifyChallenge(const Circuit& circuit, const Challenge& challenge);
+
+}  // namespace sparkbench

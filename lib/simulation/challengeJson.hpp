@@ -1,0 +1,41 @@
+// Challenges and their verdicts as JSON. A challenge comes from the assistant service or from a
+// file a teacher wrote, so the reader trusts nothing: every field must be there with its kind,
+// lists are bounded and bounds must be finite numbers. The first problem is reported with the
+// path of the value, for example "challenge.checks[1].expectations[0].thresholdAbs: expected a
+// finite number, found a string".
+//
+// Form: a challenge is {"title", "goal", "checks"}; a check {"description", "switchSettings",
+// "expectations"}; a switch setting {"ref", "closed"}; an expectation {"ref", "metric",
+// "comparator", "thresholdAbs", "description"}; a reference {"type", "occurrence"}. Fields
+// beyond these are ignored.
+//
+// A verdict is {"checkResults": [{"check", "resolvedAllRefs", "expectationResults": [{
+// "expectation", "actual", "passed"}], "passed"}], "passed"}, with "actual" null for a part that
+// was not found.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "lib/circuit/records/circuitJson.hpp"
+#include "lib/simulation/challenge.hpp"
+
+namespace sparkbench {
+
+inline constexpr std::size_t MAX_CHALLENGE_CHECKS = 50;
+inline constexpr std::size_t MAX_CHECK_SWITCH_SETTINGS = 100;
+inline constexpr std::size_t MAX_CHECK_EXPECTATIONS = 100;
+
+ReadResult<Challenge> challengeFromJson(const Json& value, const std::string& path = "challenge");
+
+// A challenge file: the challenge object itself, or a saved answer of the service that holds it
+// under "challenge".
+ReadResult<Challenge> challengeFromDocument(const Json& document);
+
+Json componentRefToJson(const ComponentRef& ref);
+Json expectationToJson(const Expectation& expectation);
+Json challengeCheckToJson(const ChallengeCheck& check);
+Json challengeToJson(const Challenge& challenge);
+Json challengeResultToJson(const ChallengeResult& result);
+
+}  // namespace sparkbench
