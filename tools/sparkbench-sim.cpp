@@ -15,6 +15,9 @@
 // With --sketch FILE it runs that sketch on a lone board instead (no circuit file): N ticks
 // (default 1) with every pin input absent, printing the board's serial lines, error and drives.
 //
+// With --verify CHALLENGE.json the report adds the verdict of that challenge on the active circuit,
+// judged by the solver exactly as the window's "Verify my circuit" does.
+//
 // Exit status: 0 when a result was printed (solved or not), 2 for wrong arguments, 3 for a file
 // that cannot be read as a circuit.
 //
@@ -115,6 +118,12 @@ const CommandOption OPTIONS[] = {
        options.diagnose = true;
        return std::nullopt;
      }},
+    {"verify", '\0', "CHALLENGE.json", "add the verdict of this challenge on the active circuit",
+     [](SimOptions& options, const char* value) -> OptionError {
+       if (*value == '\0') return "option --verify needs a file name";
+       options.verify = value;
+       return std::nullopt;
+     }},
 };
 // clang-format on
 
@@ -125,6 +134,7 @@ OptionError checkCombination(SimOptions& options, const std::vector<std::string>
     if (!files.empty()) return "a circuit FILE cannot be given with --sketch";
     if (options.diagnose) return "--diagnose needs a circuit FILE, not --sketch";
     if (options.repeat) return "--repeat cannot be given with --sketch";
+    if (options.verify) return "--verify cannot be given with --sketch";
     return std::nullopt;
   }
   if (options.periodMs && !options.ticks) return "--period needs --ticks";
@@ -136,7 +146,8 @@ OptionError checkCombination(SimOptions& options, const std::vector<std::string>
 
 std::string usageLine() {
   return "usage: " + std::string(PROGRAM) +
-         " [--help] [--diagnose] [--ticks N [--period MS] | --repeat N] FILE\n       " +
+         " [--help] [--diagnose] [--ticks N [--period MS] | --repeat N]\n"
+         "                      [--verify CHALLENGE.json] FILE\n       " +
          std::string(PROGRAM) + " --sketch FILE [--ticks N] [--period MS]";
 }
 
@@ -154,7 +165,9 @@ void printHelp() {
             << "their count and the median and fastest time of one solve in microseconds.\n"
             << "With --sketch, runs the sketch on a lone board at virtual times 0, P, 2P, ...\n"
             << "with no pin inputs and prints its serial lines (the last 200), its error and\n"
-            << "the voltages it drives.\n\n";
+            << "the voltages it drives.\n"
+            << "With --verify, the report adds \"challengeResult\": every check of the challenge\n"
+            << "with its expectations, measured values and verdicts on the active circuit.\n\n";
   for (const CommandOption& row : OPTIONS) {
     std::string form = std::string("--") + row.name;
     if (row.valueName) form += std::string(" ") + row.valueName;
@@ -258,8 +271,16 @@ int run(int argc, char** argv) {
   }
   const ReadResult<Json> document = parseJson(*text.value);
   if (!document) return fail(document.error);
-  const ReadResult<SimInput> input = readSimInput(*document.value);
+  ReadResult<SimInput> input = readSimInput(*document.value);
   if (!input) return fail(input.error);
+  if (options.verify) {
+    ReadResult<Challenge> challenge = readChallengeFile(*options.verify);
+    if (!challenge) {
+      std::cerr << PROGRAM << ": " << *options.verify << ": " << challenge.error << "\n";
+      return EXIT_BAD_INPUT;
+    }
+    input.value->challenge = std::move(challenge.value);
+  }
   printReport(buildReport(simulate(options, *input.value)));
   return 0;
 }

@@ -34,7 +34,8 @@ class FieldReader {
   }
 
   void text(const char* key, std::string& out) {
-    if (const Json* value = find(key, &Json::is_string, "a string")) out = value->get<std::string>();
+    if (const Json* value = find(key, &Json::is_string, "a string"))
+      out = value->get<std::string>();
   }
 
   void flag(const char* key, bool& out) {
@@ -182,7 +183,8 @@ Json challengeCheckToJson(const ChallengeCheck& check) {
 
 Json challengeToJson(const Challenge& challenge) {
   Json checks = Json::array();
-  for (const ChallengeCheck& check : challenge.checks) checks.push_back(challengeCheckToJson(check));
+  for (const ChallengeCheck& check : challenge.checks)
+    checks.push_back(challengeCheckToJson(check));
   Json json = Json::object();
   json["title"] = challenge.title;
   json["goal"] = challenge.goal;

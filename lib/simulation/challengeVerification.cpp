@@ -83,10 +83,9 @@ ComponentPtr resolveRef(const std::vector<ComponentPtr>& components, const Compo
 CheckResult evaluateCheck(const ChallengeCheck& check, const Circuit& circuit) {
   CheckResult result;
   result.check = check;
-  const Circuit working{
-      makeComponentList(
-          applySwitchSettings(componentsOf(circuit), check.switchSettings, result.resolvedAllRefs)),
-      circuit.wires ? circuit.wires : makeWireList({})};
+  const Circuit working{makeComponentList(applySwitchSettings(
+                            componentsOf(circuit), check.switchSettings, result.resolvedAllRefs)),
+                        circuit.wires ? circuit.wires : makeWireList({})};
   const SolveResult solve = solveCircuit(working);
   // The node of every terminal, as buildGraph would give it, without copying the parts.
   const NodeMap nodes = assignNodes(working);

@@ -53,10 +53,10 @@ TEST(ChallengeJson, ToleratesWhatVerificationJudgesAndIgnoresExtraFields) {
   Json json = sampleChallenge();
   json["difficulty"] = "easy";
   Json& expectation = json["checks"][0]["expectations"][0];
-  expectation["comparator"] = "==";         // never holds, but is a challenge's own business
-  expectation["metric"] = "brightness";     // any other metric is a voltage
-  expectation["ref"]["occurrence"] = 1.5;   // names no part
-  expectation["thresholdAbs"] = -1;         // every magnitude is above it
+  expectation["comparator"] = "==";        // never holds, but is a challenge's own business
+  expectation["metric"] = "brightness";    // any other metric is a voltage
+  expectation["ref"]["occurrence"] = 1.5;  // names no part
+  expectation["thresholdAbs"] = -1;        // every magnitude is above it
   json["checks"][1]["switchSettings"] = Json::array();
   json["checks"][1]["expectations"] = Json::array();
   const ReadResult<Challenge> read = challengeFromJson(json);
@@ -78,7 +78,8 @@ TEST(ChallengeJson, RefusesMalformedChallengesWithThePathOfTheFault) {
   const Case cases[] = {
       {"not an object", [](Json& j) { j = Json::array(); },
        "challenge: expected an object, found an array"},
-      {"missing title", [](Json& j) { j.erase("title"); }, "challenge.title: expected a string, missing"},
+      {"missing title", [](Json& j) { j.erase("title"); },
+       "challenge.title: expected a string, missing"},
       {"goal a number", [](Json& j) { j["goal"] = 3; },
        "challenge.goal: expected a string, found a number"},
       {"checks an object", [](Json& j) { j["checks"] = Json::object(); },
@@ -97,7 +98,8 @@ TEST(ChallengeJson, RefusesMalformedChallengesWithThePathOfTheFault) {
        "string"},
       {"type missing", [](Json& j) { j["checks"][1]["expectations"][0]["ref"].erase("type"); },
        "challenge.checks[1].expectations[0].ref.type: expected a string, missing"},
-      {"threshold as text", [](Json& j) { j["checks"][0]["expectations"][0]["thresholdAbs"] = "NaN"; },
+      {"threshold as text",
+       [](Json& j) { j["checks"][0]["expectations"][0]["thresholdAbs"] = "NaN"; },
        "challenge.checks[0].expectations[0].thresholdAbs: expected a finite number, found a "
        "string"},
       {"threshold NaN",
@@ -108,10 +110,12 @@ TEST(ChallengeJson, RefusesMalformedChallengesWithThePathOfTheFault) {
        "challenge.checks[0].expectations[0].thresholdAbs: expected a finite number"},
       {"threshold infinite",
        [](Json& j) {
-         j["checks"][0]["expectations"][0]["thresholdAbs"] = std::numeric_limits<double>::infinity();
+         j["checks"][0]["expectations"][0]["thresholdAbs"] =
+             std::numeric_limits<double>::infinity();
        },
        "challenge.checks[0].expectations[0].thresholdAbs: expected a finite number"},
-      {"threshold null", [](Json& j) { j["checks"][0]["expectations"][0]["thresholdAbs"] = nullptr; },
+      {"threshold null",
+       [](Json& j) { j["checks"][0]["expectations"][0]["thresholdAbs"] = nullptr; },
        "challenge.checks[0].expectations[0].thresholdAbs: expected a finite number, found null"},
       {"comparator missing", [](Json& j) { j["checks"][0]["expectations"][0].erase("comparator"); },
        "challenge.checks[0].expectations[0].comparator: expected a string, missing"},
@@ -177,9 +181,10 @@ TEST(ChallengeJson, VerdictListsEveryCheckExpectationActualValueAndPass) {
   result.passed = false;
   result.checkResults.push_back(
       {challenge.checks[0], true, {{challenge.checks[0].expectations[0], 0.0139, true}}, true});
-  result.checkResults.push_back(
-      {challenge.checks[1], false, {{challenge.checks[1].expectations[0], std::nullopt, false}},
-       false});
+  result.checkResults.push_back({challenge.checks[1],
+                                 false,
+                                 {{challenge.checks[1].expectations[0], std::nullopt, false}},
+                                 false});
   const Json json = challengeResultToJson(result);
   EXPECT_EQ(json.at("passed"), false);
   ASSERT_EQ(json.at("checkResults").size(), 2u);

@@ -82,7 +82,8 @@ TEST(Challenge, SwitchSettingsApplyToAWorkingCopyOnly) {
   const ComponentList before = circuit.components;
   const Json buttonProperties = loop.b.component(loop.button).properties;
 
-  ChallengeCheck held{"held", {setSwitch("pushbutton", true)}, {expect("led", "current", ">", 0.005)}};
+  ChallengeCheck held{
+      "held", {setSwitch("pushbutton", true)}, {expect("led", "current", ">", 0.005)}};
   const CheckResult result = evaluateCheck(held, circuit);
   EXPECT_TRUE(result.resolvedAllRefs);
   EXPECT_TRUE(result.passed);
@@ -110,13 +111,19 @@ TEST(Challenge, FirstSettingForAPartWinsAndNonSwitchSettingsAreIgnored) {
     bool resolved;
   };
   const Case cases[] = {
-      {"closed, then opened", {setSwitch("pushbutton", true), setSwitch("pushbutton", false)}, true,
+      {"closed, then opened",
+       {setSwitch("pushbutton", true), setSwitch("pushbutton", false)},
+       true,
        true},
-      {"opened, then closed", {setSwitch("pushbutton", false), setSwitch("pushbutton", true)},
-       false, true},
+      {"opened, then closed",
+       {setSwitch("pushbutton", false), setSwitch("pushbutton", true)},
+       false,
+       true},
       {"a setting on an LED changes nothing", {setSwitch("led", true)}, false, true},
-      {"a missing second button", {setSwitch("pushbutton", true), setSwitch("pushbutton", true, 2)},
-       true, false},
+      {"a missing second button",
+       {setSwitch("pushbutton", true), setSwitch("pushbutton", true, 2)},
+       true,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,9 +137,10 @@ TEST(Challenge, FirstSettingForAPartWinsAndNonSwitchSettingsAreIgnored) {
 
 TEST(Challenge, MissingSwitchFailsTheCheckButItsExpectationsAreStillMeasured) {
   ButtonLoop loop;
-  const CheckResult result = evaluateCheck(
-      {"second button", {setSwitch("pushbutton", true, 2)}, {expect("resistor", "current", "<", 1)}},
-      loop.b.circuit());
+  const CheckResult result = evaluateCheck({"second button",
+                                            {setSwitch("pushbutton", true, 2)},
+                                            {expect("resistor", "current", "<", 1)}},
+                                           loop.b.circuit());
   EXPECT_FALSE(result.resolvedAllRefs);
   EXPECT_FALSE(result.passed);
   ASSERT_EQ(result.expectationResults.size(), 1u);
@@ -192,14 +200,14 @@ TEST(Challenge, ComparatorsAtTheirBoundsAndUnknownOnesNeverHold) {
     bool passed;
   };
   const Case cases[] = {
-      {">", 5, false}, {">=", 5, true}, {"<", 5, false}, {"<=", 5, true},   {">", 4.9, true},
-      {"<", 5.1, true}, {"==", 5, false}, {"=", 5, false}, {"", 5, false}, {" >", 4, false},
-      {"!=", 4, false}, {"gt", 4, false},
+      {">", 5, false},  {">=", 5, true},  {"<", 5, false},  {"<=", 5, true},
+      {">", 4.9, true}, {"<", 5.1, true}, {"==", 5, false}, {"=", 5, false},
+      {"", 5, false},   {" >", 4, false}, {"!=", 4, false}, {"gt", 4, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("'") + c.comparator + "' " + std::to_string(c.threshold));
-    const CheckResult result =
-        evaluateCheck({"c", {}, {expect("battery", "voltage", c.comparator, c.threshold)}}, circuit);
+    const CheckResult result = evaluateCheck(
+        {"c", {}, {expect("battery", "voltage", c.comparator, c.threshold)}}, circuit);
     EXPECT_EQ(*result.expectationResults.at(0).actual, 5);
     EXPECT_EQ(result.passed, c.passed);
   }
@@ -213,12 +221,12 @@ TEST(Challenge, PartsThatAreMissingOrHaveTooFewTerminals) {
   lone->terminals.resize(1);
   b.addComponent(lone);
   b.wire(battery, 1, "odd", 0);
-  const CheckResult result = evaluateCheck({"odd",
-                                            {},
-                                            {expect("voltmeter", "voltage", ">=", 5),
-                                             expect("motor", "current", "<", 1),
-                                             expect("voltmeter", "voltage", ">", 0, 2)}},
-                                           b.circuit());
+  const CheckResult result =
+      evaluateCheck({"odd",
+                     {},
+                     {expect("voltmeter", "voltage", ">=", 5), expect("motor", "current", "<", 1),
+                      expect("voltmeter", "voltage", ">", 0, 2)}},
+                    b.circuit());
   ASSERT_EQ(result.expectationResults.size(), 3u);
   EXPECT_EQ(result.expectationResults[0].actual, 5.0);
   EXPECT_TRUE(result.expectationResults[0].passed);

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "lib/simulation/challengeJson.hpp"
 #include "lib/simulation/findings.hpp"
 #include "lib/simulation/netlist.hpp"
 
@@ -92,6 +93,9 @@ bool ticked(const SimRun& run) {
 bool timed(const SimRun& run) {
   return run.timing.has_value();
 }
+bool verifying(const SimRun& run) {
+  return run.input.challenge.has_value();
+}
 
 Json writeCircuitId(const SimRun& run) {
   return run.input.activeCircuit().circuitId;
@@ -160,6 +164,12 @@ Json writeFindings(const SimRun& run) {
   return findings;
 }
 
+// The stored circuit is judged, as "Verify my circuit" judges the live one: boards do not drive.
+Json writeChallengeResult(const SimRun& run) {
+  return challengeResultToJson(
+      verifyChallenge(run.input.activeCircuit().circuit, *run.input.challenge));
+}
+
 }  // namespace
 
 const std::vector<ReportSection>& reportSections() {
@@ -173,6 +183,7 @@ const std::vector<ReportSection>& reportSections() {
       {"oledFramebuffers", ticked, writeOledFramebuffers},
       {"findings",         diagnosed, writeFindings},
       {"timing",           timed,  writeTiming},
+      {"challengeResult",  verifying, writeChallengeResult},
   };
   // clang-format on
   return SECTIONS;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "lib/circuit/persistence.hpp"
+#include "lib/simulation/challengeJson.hpp"
 #include "lib/simulation/solveCache.hpp"
 #include "lib/simulation/solver.hpp"
 
@@ -26,6 +27,15 @@ ReadResult<std::string> readTextFile(const std::string& path) {
   }
   if (in.bad()) return Result::failure("cannot read");
   return Result::success(std::move(text));
+}
+
+ReadResult<Challenge> readChallengeFile(const std::string& path) {
+  using Result = ReadResult<Challenge>;
+  const ReadResult<std::string> text = readTextFile(path);
+  if (!text) return Result::failure(text.error);
+  const ReadResult<Json> document = parseJson(*text.value);
+  if (!document) return Result::failure(document.error);
+  return challengeFromDocument(*document.value);
 }
 
 ReadResult<SimInput> readSimInput(const Json& document) {

@@ -11,6 +11,7 @@
 
 #include "lib/circuit/records/circuitJson.hpp"
 #include "lib/runtime/sketchRuntime.hpp"
+#include "lib/simulation/challenge.hpp"
 #include "lib/simulation/circuitStep.hpp"
 #include "lib/simulation/serialHistory.hpp"
 #include "lib/simulation/solveResult.hpp"
@@ -29,6 +30,7 @@ struct SimOptions {
   std::optional<double> periodMs;     // --period MS
   bool diagnose = false;              // --diagnose: add the active circuit's findings
   std::optional<long> repeat;         // --repeat N
+  std::optional<std::string> verify;  // --verify CHALLENGE.json
 
   double period() const { return periodMs.value_or(DEFAULT_PERIOD_MS); }
 };
@@ -42,6 +44,7 @@ struct SimCircuit {
 struct SimInput {
   std::vector<SimCircuit> circuits;
   std::size_t active = 0;
+  std::optional<Challenge> challenge;  // the challenge of --verify
 
   const SimCircuit& activeCircuit() const { return circuits[active]; }
 };
@@ -75,6 +78,9 @@ struct SketchRun {
 
 // The whole file as bytes; the error says why it cannot be read.
 ReadResult<std::string> readTextFile(const std::string& path);
+
+// A challenge file: a challenge object, or a saved answer of the service that holds one.
+ReadResult<Challenge> readChallengeFile(const std::string& path);
 
 // A project export, read exactly as the window's import reads it (its active circuit is
 // reported, the first when the active id matches none), or a bare circuit object
