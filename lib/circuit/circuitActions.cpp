@@ -23,12 +23,6 @@ const ProjectCircuit* circuitIn(const Project& project, const std::string& id) {
   return nullptr;
 }
 
-CircuitRuntime runtimeOf(const CircuitState& state) {
-  return CircuitRuntime{
-      state.selectedId,       state.past,        state.future,      state.solveResult,
-      state.oledFramebuffers, state.esp32Errors, state.esp32Serial, state.rgbActivity};
-}
-
 }  // namespace
 
 std::string CircuitStore::addCircuit(std::string name) {
@@ -68,16 +62,13 @@ void CircuitStore::switchCircuit(std::string id) {
   ProjectList list = makeProjectList(std::move(projects));
   saveProjects(list);
   std::map<std::string, CircuitRuntime> runtimes = *current.circuitRuntimes;
-  if (current.activeCircuitId) runtimes[*current.activeCircuitId] = runtimeOf(current);
+  if (current.activeCircuitId) runtimes[*current.activeCircuitId] = current.activeRuntime();
+  CircuitRuntime remembered = takeRuntime(runtimes, id);
   updateLoading([&](CircuitState& state) {
-    takeRuntime(state, id, runtimes);
-    loadedComponents_ = circuit.components;
-    loadedWires_ = circuit.wires;
     state.projects = list;
     state.activeCircuitId = id;
     state.circuitRuntimes = makeIdMap(std::move(runtimes));
-    state.components = circuit.components;
-    state.wires = circuit.wires;
+    showCircuit(state, circuit, std::move(remembered));
   });
 }
 
@@ -116,15 +107,12 @@ void CircuitStore::deleteCircuit(std::string id) {
   project->activeCircuitId = next.id;
   ProjectList list = makeProjectList(std::move(projects));
   saveProjects(list);
+  CircuitRuntime remembered = takeRuntime(runtimes, next.id);
   updateLoading([&](CircuitState& state) {
-    takeRuntime(state, next.id, runtimes);
-    loadedComponents_ = next.circuit.components;
-    loadedWires_ = next.circuit.wires;
     state.projects = list;
     state.activeCircuitId = next.id;
     state.circuitRuntimes = makeIdMap(std::move(runtimes));
-    state.components = next.circuit.components;
-    state.wires = next.circuit.wires;
+    showCircuit(state, next.circuit, std::move(remembered));
   });
 }
 

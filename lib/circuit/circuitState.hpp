@@ -1,6 +1,7 @@
-// The whole state of the circuit store: the active circuit, selection, undo and redo stacks,
-// projects, settings and the latest simulation outputs. Every list and map is an immutable value
-// behind a pointer, so a state copy is cheap and "unchanged" means "the same pointer".
+// The whole state of the circuit store: the active circuit with its selection, undo and redo
+// stacks and latest simulation outputs, the projects and the settings. Every list and map is an
+// immutable value behind a pointer, so a state copy is cheap and "unchanged" means "the same
+// pointer".
 #pragma once
 
 #include <map>
@@ -14,6 +15,7 @@
 #include "lib/circuit/settings.hpp"
 #include "lib/runtime/oledFramebuffer.hpp"
 #include "lib/simulation/rgbLevel.hpp"
+#include "lib/simulation/serialHistory.hpp"
 #include "lib/simulation/solveResult.hpp"
 
 namespace sparkbench {
@@ -41,8 +43,6 @@ using SolveResultPtr = std::shared_ptr<const SolveResult>;
 // The one shared empty result; a circuit shows it before its first solve.
 SolveResultPtr emptySolveResult();
 
-using SerialLines = std::shared_ptr<const std::vector<std::string>>;
-
 using OledFramebufferMap = IdMap<OledFramebufferPtr>;
 using Esp32ErrorMap = IdMap<std::optional<std::string>>;  // null: the board runs without error
 using Esp32SerialMap = IdMap<SerialLines>;
@@ -52,27 +52,37 @@ inline UndoStack makeUndoStack(std::vector<UndoEntry> entries = {}) {
   return std::make_shared<const std::vector<UndoEntry>>(std::move(entries));
 }
 
-// What the store remembers of a circuit of the active project while another one is active.
-struct CircuitRuntime {
-  std::optional<std::string> selectedId;
-  UndoStack past = makeUndoStack();
-  UndoStack future = makeUndoStack();
+// The per-circuit state of the store. The active circuit's values are the store's own fields
+// (CircuitState derives from CircuitRuntime); every other circuit of the active project keeps
+// its values in `circuitRuntimes`. Saving the active circuit's values, restoring another's and
+// resetting them on a load are each one assignment of the whole record, so a new per-circuit
+// field is declared here and nowhere else: in SimulationOutputs when the simulation tick writes
+// it for every circuit, in CircuitRuntime otherwise.
+
+// What the simulation tick writes for each circuit of the active project.
+struct SimulationOutputs {
   SolveResultPtr solveResult = emptySolveResult();
   OledFramebufferMap oledFramebuffers = makeIdMap<OledFramebufferPtr>();
   Esp32ErrorMap esp32Errors = makeIdMap<std::optional<std::string>>();
-  Esp32SerialMap esp32Serial = makeIdMap<SerialLines>();
+  Esp32SerialMap esp32Serial = makeIdMap<SerialLines>();  // at most SERIAL_HISTORY_LIMIT a board
   RgbActivityMap rgbActivity = makeIdMap<RgbLevel>();
+};
+
+// What the store remembers of a circuit of the active project while another one is active:
+// its selection, its undo and redo stacks and its latest simulation outputs.
+struct CircuitRuntime : SimulationOutputs {
+  std::optional<std::string> selectedId;
+  UndoStack past = makeUndoStack();    // oldest first
+  UndoStack future = makeUndoStack();  // the next entry to redo first
 };
 
 using CircuitRuntimeMap = IdMap<CircuitRuntime>;
 
-struct CircuitState {
+// The per-circuit fields belong to the active circuit; the others to the whole store.
+struct CircuitState : CircuitRuntime {
   // The active circuit.
   ComponentList components = makeComponentList({});
   WireList wires = makeWireList({});
-  std::optional<std::string> selectedId;
-  UndoStack past = makeUndoStack();    // oldest first
-  UndoStack future = makeUndoStack();  // the next entry to redo first
 
   // Projects and settings.
   ProjectList projects = makeProjectList({});
@@ -81,12 +91,8 @@ struct CircuitState {
   CircuitRuntimeMap circuitRuntimes = makeIdMap<CircuitRuntime>();  // never the active circuit
   Settings settings = DEFAULT_SETTINGS;
 
-  // Simulation outputs of the active circuit, written by the simulation tick.
-  SolveResultPtr solveResult = emptySolveResult();
-  OledFramebufferMap oledFramebuffers = makeIdMap<OledFramebufferPtr>();
-  Esp32ErrorMap esp32Errors = makeIdMap<std::optional<std::string>>();
-  Esp32SerialMap esp32Serial = makeIdMap<SerialLines>();
-  RgbActivityMap rgbActivity = makeIdMap<RgbLevel>();
+  CircuitRuntime& activeRuntime() { return *this; }
+  const CircuitRuntime& activeRuntime() const { return *this; }
 };
 
 }  // namespace sparkbench

@@ -111,9 +111,17 @@ class CircuitStore {
   void pushUndo(CircuitState& state) const;
   void restoreEntry(CircuitState& state, const UndoEntry& entry) const;
 
+  // Makes `circuit` the active one with the given per-circuit state; its lists become the load
+  // markers.
+  void showCircuit(CircuitState& state, const Circuit& circuit, CircuitRuntime runtime);
+  // showCircuit with a fresh per-circuit state: no selection, no undo, no simulation outputs.
   void loadCircuit(CircuitState& state, const Circuit& circuit);
-  void takeRuntime(CircuitState& state, const std::string& circuitId,
-                   std::map<std::string, CircuitRuntime>& runtimes);
+  // The remembered state of a circuit, taken out of `runtimes`, or a fresh one.
+  static CircuitRuntime takeRuntime(std::map<std::string, CircuitRuntime>& runtimes,
+                                    const std::string& circuitId);
+  // Makes the project of `projects` active with its active circuit loaded afresh and no
+  // remembered circuits, stores its id, and installs `projects` as the list.
+  void openProject(ProjectList projects, const std::string& projectId);
   bool saveProjects(const ProjectList& projects);
   void saveActiveProjectId(const std::string& id);
   bool keepUnreadableProjects();

@@ -28,38 +28,41 @@ void storeCircuit(Project& project, const std::string& circuitId, const CircuitS
 
 }  // namespace
 
-void CircuitStore::loadCircuit(CircuitState& state, const Circuit& circuit) {
+void CircuitStore::showCircuit(CircuitState& state, const Circuit& circuit,
+                               CircuitRuntime runtime) {
   loadedComponents_ = circuit.components;
   loadedWires_ = circuit.wires;
   state.components = circuit.components;
   state.wires = circuit.wires;
-  CircuitRuntime fresh;
-  state.selectedId.reset();
-  state.past = fresh.past;
-  state.future = fresh.future;
-  state.solveResult = fresh.solveResult;
-  state.oledFramebuffers = fresh.oledFramebuffers;
-  state.esp32Errors = fresh.esp32Errors;
-  state.esp32Serial = fresh.esp32Serial;
-  state.rgbActivity = fresh.rgbActivity;
+  state.activeRuntime() = std::move(runtime);
 }
 
-// Installs the remembered runtime of a circuit (taking it out of the map), or a fresh one.
-void CircuitStore::takeRuntime(CircuitState& state, const std::string& circuitId,
-                               std::map<std::string, CircuitRuntime>& runtimes) {
-  CircuitRuntime runtime;
-  if (auto it = runtimes.find(circuitId); it != runtimes.end()) {
-    runtime = std::move(it->second);
-    runtimes.erase(it);
-  }
-  state.selectedId = std::move(runtime.selectedId);
-  state.past = std::move(runtime.past);
-  state.future = std::move(runtime.future);
-  state.solveResult = std::move(runtime.solveResult);
-  state.oledFramebuffers = std::move(runtime.oledFramebuffers);
-  state.esp32Errors = std::move(runtime.esp32Errors);
-  state.esp32Serial = std::move(runtime.esp32Serial);
-  state.rgbActivity = std::move(runtime.rgbActivity);
+void CircuitStore::loadCircuit(CircuitState& state, const Circuit& circuit) {
+  showCircuit(state, circuit, CircuitRuntime{});
+}
+
+CircuitRuntime CircuitStore::takeRuntime(std::map<std::string, CircuitRuntime>& runtimes,
+                                         const std::string& circuitId) {
+  auto it = runtimes.find(circuitId);
+  if (it == runtimes.end()) return CircuitRuntime{};
+  CircuitRuntime runtime = std::move(it->second);
+  runtimes.erase(it);
+  return runtime;
+}
+
+void CircuitStore::openProject(ProjectList projects, const std::string& projectId) {
+  const Project* project = findProject(projects, projectId);
+  if (!project) return;
+  const ProjectCircuit* circuit = activeCircuitOf(*project);
+  if (!circuit) return;
+  saveActiveProjectId(projectId);
+  updateLoading([&](CircuitState& state) {
+    state.projects = projects;
+    state.activeProjectId = projectId;
+    state.activeCircuitId = circuit->id;
+    state.circuitRuntimes = makeIdMap<CircuitRuntime>();
+    loadCircuit(state, circuit->circuit);
+  });
 }
 
 bool CircuitStore::saveProjects(const ProjectList& projects) {
@@ -125,15 +128,7 @@ void CircuitStore::initProjects() {
     active = findProject(list, *storedId);
   }
   if (!active) active = &list->front();
-  saveActiveProjectId(active->id);
-  const ProjectCircuit* circuit = activeCircuitOf(*active);
-  updateLoading([&](CircuitState& state) {
-    state.projects = list;
-    state.activeProjectId = active->id;
-    state.activeCircuitId = circuit->id;
-    state.circuitRuntimes = makeIdMap<CircuitRuntime>();
-    loadCircuit(state, circuit->circuit);
-  });
+  openProject(list, active->id);
 }
 
 bool CircuitStore::saveActiveCircuit() {
@@ -153,14 +148,7 @@ std::string CircuitStore::createProject(std::string name) {
   projects.push_back(project);
   ProjectList list = makeProjectList(std::move(projects));
   saveProjects(list);
-  saveActiveProjectId(project.id);
-  updateLoading([&](CircuitState& state) {
-    state.projects = list;
-    state.activeProjectId = project.id;
-    state.activeCircuitId = circuit.id;
-    state.circuitRuntimes = makeIdMap<CircuitRuntime>();
-    loadCircuit(state, circuit.circuit);
-  });
+  openProject(list, project.id);
   return project.id;
 }
 
@@ -175,14 +163,7 @@ void CircuitStore::switchProject(std::string id) {
       for (const ProjectCircuit& circuit : left->circuits) disposeCircuitSimulation(circuit.id);
     }
   }
-  saveActiveProjectId(id);
-  ProjectCircuit circuit = *activeCircuitOf(*target);
-  updateLoading([&](CircuitState& state) {
-    state.activeProjectId = id;
-    state.activeCircuitId = circuit.id;
-    state.circuitRuntimes = makeIdMap<CircuitRuntime>();
-    loadCircuit(state, circuit.circuit);
-  });
+  openProject(current.projects, id);
 }
 
 void CircuitStore::renameProject(std::string id, std::string name) {
@@ -215,16 +196,7 @@ void CircuitStore::deleteProject(std::string id) {
   }
   ProjectList list = makeProjectList(std::move(remaining));
   saveProjects(list);
-  const Project& next = list->front();
-  saveActiveProjectId(next.id);
-  const ProjectCircuit* circuit = activeCircuitOf(next);
-  updateLoading([&](CircuitState& state) {
-    state.projects = list;
-    state.activeProjectId = next.id;
-    state.activeCircuitId = circuit->id;
-    state.circuitRuntimes = makeIdMap<CircuitRuntime>();
-    loadCircuit(state, circuit->circuit);
-  });
+  openProject(list, list->front().id);
 }
 
 std::string CircuitStore::duplicateProject(std::string id) {
@@ -247,15 +219,7 @@ std::string CircuitStore::duplicateProject(std::string id) {
   projects.push_back(copy);
   ProjectList list = makeProjectList(std::move(projects));
   saveProjects(list);
-  saveActiveProjectId(copy.id);
-  const ProjectCircuit& circuit = copy.circuits[activeIndex.value_or(0)];
-  updateLoading([&](CircuitState& state) {
-    state.projects = list;
-    state.activeProjectId = copy.id;
-    state.activeCircuitId = circuit.id;
-    state.circuitRuntimes = makeIdMap<CircuitRuntime>();
-    loadCircuit(state, circuit.circuit);
-  });
+  openProject(list, copy.id);
   return copy.id;
 }
 

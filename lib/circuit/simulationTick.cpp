@@ -17,22 +17,14 @@ std::map<std::string, Value> entriesOf(const IdMap<Value>& map) {
 }
 
 // The step's outputs in the store's immutable form, serial lines merged onto `serialBefore`.
-struct StepOutputs {
-  SolveResultPtr solveResult;
-  OledFramebufferMap oledFramebuffers;
-  Esp32ErrorMap esp32Errors;
-  Esp32SerialMap esp32Serial;
-  RgbActivityMap rgbActivity;
-};
-
-StepOutputs outputsOf(CircuitStepResult&& step, const Esp32SerialMap& serialBefore) {
-  return StepOutputs{
-      std::make_shared<const SolveResult>(std::move(step.solveResult)),
-      makeIdMap(std::move(step.oledFramebuffers)),
-      makeIdMap(std::move(step.esp32Errors)),
-      makeIdMap(appendSerialLines(entriesOf(serialBefore), step.newSerialLines)),
-      makeIdMap(std::move(step.rgbActivity)),
-  };
+SimulationOutputs outputsOf(CircuitStepResult&& step, const Esp32SerialMap& serialBefore) {
+  SimulationOutputs outputs;
+  outputs.solveResult = std::make_shared<const SolveResult>(std::move(step.solveResult));
+  outputs.oledFramebuffers = makeIdMap(std::move(step.oledFramebuffers));
+  outputs.esp32Errors = makeIdMap(std::move(step.esp32Errors));
+  outputs.esp32Serial = makeIdMap(appendSerialLines(entriesOf(serialBefore), step.newSerialLines));
+  outputs.rgbActivity = makeIdMap(std::move(step.rgbActivity));
+  return outputs;
 }
 
 }  // namespace
@@ -64,7 +56,7 @@ void CircuitStore::tickSimulation(double nowMs) {
   if (!project) return;
 
   std::map<std::string, CircuitRuntime> runtimes = entriesOf(state->circuitRuntimes);
-  std::optional<StepOutputs> active;
+  std::optional<SimulationOutputs> active;
   for (const ProjectCircuit& entry : project->circuits) {
     const bool isActive = entry.id == *state->activeCircuitId;
     const Circuit circuit = isActive ? Circuit{state->components, state->wires} : entry.circuit;
@@ -75,30 +67,14 @@ void CircuitStore::tickSimulation(double nowMs) {
       active = outputsOf(std::move(step), state->esp32Serial);
       continue;
     }
-    CircuitRuntime runtime;
-    if (auto old = runtimes.find(entry.id); old != runtimes.end()) {
-      runtime.selectedId = old->second.selectedId;
-      runtime.past = old->second.past;
-      runtime.future = old->second.future;
-      runtime.esp32Serial = old->second.esp32Serial;
-    }
-    StepOutputs outputs = outputsOf(std::move(step), runtime.esp32Serial);
-    runtime.solveResult = std::move(outputs.solveResult);
-    runtime.oledFramebuffers = std::move(outputs.oledFramebuffers);
-    runtime.esp32Errors = std::move(outputs.esp32Errors);
-    runtime.esp32Serial = std::move(outputs.esp32Serial);
-    runtime.rgbActivity = std::move(outputs.rgbActivity);
-    runtimes[entry.id] = std::move(runtime);
+    // An inactive circuit keeps its selection and stacks; its outputs are this step's.
+    CircuitRuntime& runtime = runtimes[entry.id];
+    static_cast<SimulationOutputs&>(runtime) = outputsOf(std::move(step), runtime.esp32Serial);
   }
 
   update([&](CircuitState& next) {
     next.circuitRuntimes = makeIdMap(std::move(runtimes));
-    if (!active) return;
-    next.solveResult = std::move(active->solveResult);
-    next.oledFramebuffers = std::move(active->oledFramebuffers);
-    next.esp32Errors = std::move(active->esp32Errors);
-    next.esp32Serial = std::move(active->esp32Serial);
-    next.rgbActivity = std::move(active->rgbActivity);
+    if (active) static_cast<SimulationOutputs&>(next) = std::move(*active);
   });
 }
 
