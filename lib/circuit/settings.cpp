@@ -1,5 +1,7 @@
 #include "lib/circuit/settings.hpp"
 
+#include "lib/circuit/records/circuitJson.hpp"
+
 namespace sparkbench {
 namespace {
 
@@ -30,8 +32,11 @@ Settings applySettingsChange(Settings settings, const SettingsChange& change) {
 }
 
 Settings parseSettings(const std::string& text) {
-  Json stored = Json::parse(text, nullptr, false);
-  if (stored.is_discarded() || !stored.is_object()) return DEFAULT_SETTINGS;
+  // Through the gateway: its depth limit keeps a hostile stored value from exhausting the stack
+  // here or when the carried fields are copied and written back.
+  ReadResult<Json> parsed = parseJson(text);
+  if (!parsed || !parsed.value->is_object()) return DEFAULT_SETTINGS;
+  const Json& stored = *parsed.value;
   Settings settings = DEFAULT_SETTINGS;
   readString(stored, "theme", settings.theme);
   readBool(stored, "gridVisible", settings.gridVisible);
@@ -54,7 +59,7 @@ std::string serializeSettings(const Settings& settings) {
   for (auto it = settings.otherFields.begin(); it != settings.otherFields.end(); ++it) {
     json[it.key()] = it.value();
   }
-  return json.dump();
+  return writeJson(json);
 }
 
 }  // namespace sparkbench

@@ -35,7 +35,8 @@ struct SettingsChange {
 Settings applySettingsChange(Settings settings, const SettingsChange& change);
 
 // DEFAULT_SETTINGS with the stored fields written over them. Text that is not a JSON object
-// gives the defaults. A known field holding a value of the wrong kind keeps its default.
+// (or is nested too deeply to read) gives the defaults. A known field holding a value of the
+// wrong kind keeps its default.
 Settings parseSettings(const std::string& text);
 
 // The compact JSON of the whole record: the known fields, then the carried ones.

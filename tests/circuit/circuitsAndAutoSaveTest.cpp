@@ -217,6 +217,16 @@ TEST(Settings, InitMergesStoredFieldsOverTheDefaults) {
       {"grid only", R"({"gridVisible":false})", gridHidden},
       {"unknown kept, wrong kind ignored",
        R"({"theme":"purple","simSpeed":"fast","autoSaveEnabled":"yes","future":[1,2]})", carried},
+      {"every field of the wrong kind",
+       R"({"theme":1,"gridVisible":"no","simSpeed":null,"confirmBeforeDelete":[],)"
+       R"("autoSaveEnabled":{}})",
+       DEFAULT_SETTINGS},
+      {"not UTF-8", "{\"theme\":\"dark\xff\"}", DEFAULT_SETTINGS},
+      // Unreadable rather than a crash at every start.
+      {"unknown field nested 200000 deep",
+       R"({"gridVisible":false,"future":)" + std::string(200000, '[') + std::string(200000, ']') +
+           "}",
+       DEFAULT_SETTINGS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,13 +242,13 @@ TEST(Settings, InitMergesStoredFieldsOverTheDefaults) {
 
 TEST(Settings, UpdateWritesTheWholeRecordAndTheTheme) {
   testing::FakePlatform fake;
-  fake.storage.values[SETTINGS_KEY] = R"({"gridVisible":false,"extra":true})";
+  fake.storage.values[SETTINGS_KEY] = R"({"gridVisible":false,"extra":true,"level":2.0})";
   CircuitStore store(fake.platform());
   store.initSettings();
   store.updateSettings({.simSpeed = "slow"});
   EXPECT_EQ(fake.storage.values.at(SETTINGS_KEY),
             R"({"theme":"light","gridVisible":false,"simSpeed":"slow",)"
-            R"("confirmBeforeDelete":false,"autoSaveEnabled":true,"extra":true})");
+            R"("confirmBeforeDelete":false,"autoSaveEnabled":true,"extra":true,"level":2})");
   EXPECT_FALSE(fake.storage.values.contains(THEME_KEY));
   EXPECT_EQ(fake.themes.applied.size(), 1u);
 

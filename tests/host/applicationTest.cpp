@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "host/sqliteKeyValueStore.hpp"
@@ -246,6 +247,63 @@ TEST(Application, TheStoredSettingsThemeColoursTheWindow) {
   auto storage = SqliteKeyValueStore::open(storagePath(dataHome), error);
   ASSERT_TRUE(storage) << error;
   EXPECT_EQ(storage->get(sparkbench::THEME_KEY).value_or(""), "midnight");
+}
+
+// Whatever is stored, the program starts: an unreadable value gives the defaults (here the
+// light theme rather than the midnight one the value asks for) and stays where it was.
+TEST(Application, StartsWithTheDefaultsWhateverIsStored) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> stored;
+  };
+  const Case cases[] = {
+      {"settings nested 200000 deep",
+       {{sparkbench::SETTINGS_KEY, R"({"theme":"midnight","future":)" + deep + "}"}}},
+      {"settings not JSON", {{sparkbench::SETTINGS_KEY, R"({"theme":"midnight")"}}},
+      {"every settings field of the wrong kind",
+       {{sparkbench::SETTINGS_KEY, R"({"theme":5,"gridVisible":"no","simSpeed":[],)"
+                                   R"("confirmBeforeDelete":{},"autoSaveEnabled":null})"}}},
+      {"every key unreadable",
+       {{sparkbench::SETTINGS_KEY, deep},
+        {sparkbench::PROJECTS_KEY, deep},
+        {sparkbench::ACTIVE_PROJECT_ID_KEY, "\xff\xfe"},
+        {sparkbench::LEGACY_CIRCUIT_KEY, deep},
+        {sparkbench::THEME_KEY, deep}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    const std::string dataHome = home.path + "/data";
+    {
+      std::string error;
+      auto storage = SqliteKeyValueStore::open(storagePath(dataHome), error);
+      ASSERT_TRUE(storage) << error;
+      for (const auto& [key, value] : c.stored) storage->set(key, value);
+    }
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    Started app = start(home.path, dataHome);
+    const Window window = waitForWindow(display);
+    EXPECT_NE(window, 0u) << "no window titled Sparkbench appeared";
+    if (window != 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      EXPECT_EQ(pixel(display, window, 640, 10), "#f9fafb");  // the toolbar's light panel colour
+      requestClose(display, window);
+    }
+    EXPECT_EQ(waitForExit(app.pid, window != 0 ? 30 : 0), 0);
+    close(app.stderrFd);
+    g_spawn_close_pid(app.pid);
+    XCloseDisplay(display);
+
+    std::string error;
+    auto storage = SqliteKeyValueStore::open(storagePath(dataHome), error);
+    ASSERT_TRUE(storage) << error;
+    EXPECT_EQ(storage->get(sparkbench::SETTINGS_KEY), c.stored.at(sparkbench::SETTINGS_KEY));
+    if (auto projects = c.stored.find(sparkbench::PROJECTS_KEY); projects != c.stored.end()) {
+      EXPECT_EQ(storage->get(sparkbench::UNREADABLE_PROJECTS_KEY), projects->second);
+    }
+  }
 }
 
 TEST(Application, ExitsWithStatus101WhenItCannotStart) {
