@@ -2,9 +2,11 @@
 # Fails when a tracked C++ file differs from the repository's .clang-format; `make format` mends it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bad=$(git ls-files '*.cpp' '*.hpp' | xargs -r clang-format --dry-run 2>&1 | grep -o '^[^:]*:' | sort -u || true)
+# Only the "FILE:LINE:COLUMN: warning" lines name files; the excerpts under them do not.
+bad=$(git ls-files '*.cpp' '*.hpp' | xargs -r clang-format --dry-run 2>&1 |
+  grep -oE '^[^:]+:[0-9]+:[0-9]+: (warning|error)' | cut -d: -f1 | sort -u || true)
 if [ -n "$bad" ]; then
   echo "These files are not formatted (run make format):"
-  echo "$bad" | tr -d ':'
+  echo "$bad"
   exit 1
 fi
