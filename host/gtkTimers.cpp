@@ -40,8 +40,15 @@ double SystemClock::nowMs() {
   return static_cast<double>(g_get_real_time()) / 1000.0;
 }
 
+namespace {
+
+// Taken when the program's static objects are made, before any window exists.
+const gint64 PROGRAM_START_US = g_get_monotonic_time();
+
+}  // namespace
+
 double GtkMonotonicClock::monotonicMs() {
-  return static_cast<double>(g_get_monotonic_time()) / 1000.0;
+  return static_cast<double>(g_get_monotonic_time() - PROGRAM_START_US) / 1000.0;
 }
 
 }  // namespace sparkbench

@@ -33,7 +33,7 @@ class SystemClock : public Clock {
   double nowMs() override;
 };
 
-// Milliseconds on the system's monotonic clock.
+// Milliseconds on the system's monotonic clock since the program started, with a fraction.
 class GtkMonotonicClock : public MonotonicClock {
  public:
   double monotonicMs() override;

@@ -11,7 +11,8 @@
 
 namespace sparkbench {
 
-CircuitCanvas::CircuitCanvas(CircuitStore& store) : store_(store), simulationTimer_(store) {
+CircuitCanvas::CircuitCanvas(CircuitStore& store, MonotonicClock& clock)
+    : store_(store), dragTransaction_(store), simulationTimer_(store, clock) {
   set_size_request(CANVAS_WIDTH, CANVAS_HEIGHT);
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
@@ -249,13 +250,13 @@ void CircuitCanvas::move(double x, double y) {
   if (!draggedId_) return;
   // The first move of a drag opens the transaction, so the whole drag is one undo step and a
   // click without a move records none.
-  store_.beginTransaction();
+  dragTransaction_.begin();
   store_.moveComponent(*draggedId_, onCanvas(x - grabOffsetX_, CANVAS_WIDTH),
                        onCanvas(y - grabOffsetY_, CANVAS_HEIGHT));
 }
 
 void CircuitCanvas::release() {
-  store_.endTransaction();
+  dragTransaction_.end();
   draggedId_.reset();
 }
 

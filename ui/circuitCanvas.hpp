@@ -14,6 +14,7 @@
 
 #include "lib/circuit/circuitStore.hpp"
 #include "ui/canvasBanners.hpp"
+#include "ui/editTransaction.hpp"
 #include "ui/paint.hpp"
 #include "ui/sceneDrawing.hpp"
 #include "ui/simulationTimer.hpp"
@@ -25,7 +26,8 @@ inline constexpr const char* COMPONENT_DRAG_TYPE = "application/x-component-type
 
 class CircuitCanvas : public Gtk::DrawingArea {
  public:
-  explicit CircuitCanvas(CircuitStore& store);
+  // `clock` is the window's monotonic clock, which the simulation timer reads.
+  CircuitCanvas(CircuitStore& store, MonotonicClock& clock);
   ~CircuitCanvas() override;
   CircuitCanvas(const CircuitCanvas&) = delete;
   CircuitCanvas& operator=(const CircuitCanvas&) = delete;
@@ -87,6 +89,7 @@ class CircuitCanvas : public Gtk::DrawingArea {
   std::optional<std::string> draggedId_;
   double grabOffsetX_ = 0;
   double grabOffsetY_ = 0;
+  EditTransaction dragTransaction_;
 
   guint tickId_ = 0;
   gint64 firstFrameUs_ = -1;

@@ -18,17 +18,6 @@ std::optional<double> storedNumber(const Component& component, const std::string
 
 }  // namespace
 
-void EditTransaction::begin() {
-  store_.beginTransaction();
-  open_ = true;
-}
-
-void EditTransaction::end() {
-  if (!open_) return;
-  open_ = false;
-  store_.endTransaction();
-}
-
 PropertyNumberField::PropertyNumberField(CircuitStore& store, std::string componentId,
                                          std::string key, double step)
     : store_(store),

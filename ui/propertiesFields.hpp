@@ -12,26 +12,10 @@
 #include <string_view>
 
 #include "lib/circuit/circuitStore.hpp"
+#include "ui/editTransaction.hpp"
 #include "ui/numberText.hpp"
 
 namespace sparkbench {
-
-// Holds the transaction of one editor: begun at its first change, ended when the editor loses
-// the focus or goes away.
-class EditTransaction {
- public:
-  explicit EditTransaction(CircuitStore& store) : store_(store) {}
-  ~EditTransaction() { end(); }
-  EditTransaction(const EditTransaction&) = delete;
-  EditTransaction& operator=(const EditTransaction&) = delete;
-
-  void begin();
-  void end();
-
- private:
-  CircuitStore& store_;
-  bool open_ = false;
-};
 
 // The tooltip of a number field whose text stands for no number.
 inline constexpr const char* NOT_A_NUMBER_TEXT =

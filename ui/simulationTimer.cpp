@@ -7,23 +7,14 @@
 #include "lib/simulation/circuitStep.hpp"
 
 namespace sparkbench {
-namespace {
-
-// Taken when the program's static objects are made, before any window exists.
-const gint64 PROGRAM_START_US = g_get_monotonic_time();
-
-}  // namespace
-
-double monotonicMs() {
-  return static_cast<double>(g_get_monotonic_time() - PROGRAM_START_US) / 1000.0;
-}
 
 double simulationPeriodMs(const std::string& simSpeed) {
   auto it = SIM_SPEED_INTERVALS.find(simSpeed);
   return it != SIM_SPEED_INTERVALS.end() ? it->second : SIM_SPEED_INTERVALS.at("normal");
 }
 
-SimulationTimer::SimulationTimer(CircuitStore& store) : store_(store) {}
+SimulationTimer::SimulationTimer(CircuitStore& store, MonotonicClock& clock)
+    : store_(store), clock_(clock) {}
 
 SimulationTimer::~SimulationTimer() {
   stop();
@@ -53,7 +44,7 @@ void SimulationTimer::schedule(double periodMs) {
 }
 
 bool SimulationTimer::fire() {
-  const double nowMs = monotonicMs();
+  const double nowMs = clock_.monotonicMs();
   store_.tickSimulation(nowMs);
   ticked_.emit(nowMs);
   return true;

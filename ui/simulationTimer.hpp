@@ -7,11 +7,9 @@
 #include <sigc++/signal.h>
 
 #include "lib/circuit/circuitStore.hpp"
+#include "lib/circuit/workbenchServices.hpp"
 
 namespace sparkbench {
-
-// Milliseconds of the window's monotonic clock since the program started, with a fraction.
-double monotonicMs();
 
 // The timer period of a simSpeed value; a value the settings dialog never writes (a hand-edited
 // settings record) runs at the "normal" period.
@@ -19,7 +17,8 @@ double simulationPeriodMs(const std::string& simSpeed);
 
 class SimulationTimer {
  public:
-  explicit SimulationTimer(CircuitStore& store);
+  // Each tick reads the time from `clock`, the window's monotonic clock.
+  SimulationTimer(CircuitStore& store, MonotonicClock& clock);
   ~SimulationTimer();
   SimulationTimer(const SimulationTimer&) = delete;
   SimulationTimer& operator=(const SimulationTimer&) = delete;
@@ -38,6 +37,7 @@ class SimulationTimer {
   bool fire();
 
   CircuitStore& store_;
+  MonotonicClock& clock_;
   sigc::connection timeout_;
   Subscription settingsWatch_;
   double periodMs_ = 0;

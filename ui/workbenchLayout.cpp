@@ -8,7 +8,7 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
                                  Glib::RefPtr<Gdk::Pixbuf> brandMark)
     : toolbar_(ToolbarServices{store, services.confirmation, services.timers, *this},
                std::move(brandMark)),
-      canvas_(store),
+      canvas_(store, services.monotonicClock),
       inspector_(store) {
   root_.get_style_context()->add_class("workbench");
 

@@ -1,6 +1,10 @@
 // The one place where the workbench keeps its document state. Views read the state (and
 // subscribe to changes) and change it only through the actions below, which run synchronously
 // on the user-interface thread; listeners run inside the action.
+//
+// Where the actions live: editing and undo in editing.cpp; projects, saving and the export file
+// in projectActions.cpp; the circuit tabs in circuitActions.cpp; settings and auto-save in
+// circuitStore.cpp; the simulation tick in simulationTick.cpp.
 #pragma once
 
 #include <memory>
@@ -52,7 +56,7 @@ class CircuitStore {
   // Ids and names are taken by value, so a caller may pass a field of the current state,
   // which the action itself replaces.
 
-  // Editing the active circuit, with undo.
+  // Editing the active circuit, with undo (editing.cpp).
   std::string addComponent(std::string type, double x, double y);
   void importCircuit(std::vector<ComponentPtr> components, std::vector<WirePtr> wires);
   void moveComponent(std::string id, double x, double y);
@@ -69,7 +73,7 @@ class CircuitStore {
   void undo();
   void redo();
 
-  // Projects and their circuits.
+  // Projects (projectActions.cpp) and their circuits (circuitActions.cpp).
   void initProjects();
   std::string createProject(std::string name);
   void switchProject(std::string id);
@@ -90,7 +94,7 @@ class CircuitStore {
   // active circuit or the storage refused the write.
   bool saveActiveCircuit();
 
-  // Settings.
+  // Settings (circuitStore.cpp).
   void initSettings();
   void updateSettings(const SettingsChange& change);
 
@@ -98,7 +102,8 @@ class CircuitStore {
   void flushPendingSave();
   bool hasPendingSave() const { return autoSaveTimer_ != 0; }
 
-  // One simulation step of every circuit of the active project; nowMs is the tick's time.
+  // One simulation step of every circuit of the active project; nowMs is the tick's time
+  // (simulationTick.cpp).
   void tickSimulation(double nowMs);
 
  private:

@@ -1,29 +1,9 @@
 #include "lib/circuit/circuitText.hpp"
 
-#include <array>
-#include <charconv>
-#include <cmath>
-
 #include "lib/circuit/records/circuitJson.hpp"
 
 namespace sparkbench {
 namespace {
-
-void appendNumber(double number, std::string& out) {
-  if (!std::isfinite(number)) {
-    out += "null";
-    return;
-  }
-  std::array<char, 64> buffer{};
-  std::to_chars_result result{};
-  if (number == std::trunc(number) && std::fabs(number) < 1e21) {
-    result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number + 0.0,
-                           std::chars_format::fixed);
-  } else {
-    result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number);
-  }
-  out.append(buffer.data(), result.ptr);
-}
 
 void appendString(const std::string& text, std::string& out) {
   std::size_t start = out.size();
@@ -89,7 +69,7 @@ void appendProperties(const Json& properties, std::string& out) {
     out += ':';
     const Json& value = it.value();
     if (value.is_number_float()) {
-      appendNumber(value.get<double>(), out);
+      appendJsonNumber(value.get<double>(), out);
     } else if (value.is_string()) {
       appendString(value.get_ref<const std::string&>(), out);
     } else if (value.is_boolean()) {
@@ -117,10 +97,10 @@ void appendTerminal(const Terminal& terminal, std::string& out) {
   appendString(terminal.componentId, out);
   out += ',';
   appendKey("x", out);
-  appendNumber(terminal.x, out);
+  appendJsonNumber(terminal.x, out);
   out += ',';
   appendKey("y", out);
-  appendNumber(terminal.y, out);
+  appendJsonNumber(terminal.y, out);
   out += ',';
   appendKey("nodeId", out);
   if (terminal.nodeId) {
@@ -145,13 +125,13 @@ void appendComponent(const Component& component, std::string& out) {
   appendString(component.type, out);
   out += ',';
   appendKey("x", out);
-  appendNumber(component.x, out);
+  appendJsonNumber(component.x, out);
   out += ',';
   appendKey("y", out);
-  appendNumber(component.y, out);
+  appendJsonNumber(component.y, out);
   out += ',';
   appendKey("rotation", out);
-  appendNumber(component.rotation, out);
+  appendJsonNumber(component.rotation, out);
   out += ',';
   appendKey("terminals", out);
   out += '[';
@@ -272,7 +252,7 @@ std::string ProjectListWriter::write(const std::vector<Project>& projects) {
     appendString(project.activeCircuitId, out);
     out += ',';
     appendKey("updatedAt", out);
-    appendNumber(project.updatedAt, out);
+    appendJsonNumber(project.updatedAt, out);
     out += '}';
   }
   out += ']';

@@ -33,10 +33,6 @@ bool containsComponent(const ComponentList& components, const std::optional<std:
 
 }  // namespace
 
-double snapToGrid(double value) {
-  return std::floor(value / GRID_SIZE + 0.5) * GRID_SIZE;
-}
-
 void CircuitStore::pushUndo(CircuitState& state) const {
   const std::vector<UndoEntry>& past = *state.past;
   std::size_t keep = std::min(past.size(), UNDO_LIMIT);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "lib/base/rounding.hpp"
 #include "lib/runtime/vm.hpp"
 
 namespace sparkbench {
@@ -54,11 +55,6 @@ double inputOf(const PinValueMap& map, const std::string& pin) {
 // Drawing colour: dark only for the number 0.
 bool litColour(const SketchValue& c) {
   return !(c.isNumber() && c.asNumber() == 0);
-}
-
-double roundHalfUp(double v) {
-  const double f = std::floor(v);
-  return v - f >= 0.5 ? f + 1 : f;
 }
 
 // Keeps at most `limit` bytes of the buffer's end, cut at a character boundary.

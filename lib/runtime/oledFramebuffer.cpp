@@ -7,18 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "lib/base/rounding.hpp"
+
 namespace sparkbench {
 
 namespace {
 
 __extension__ typedef __int128 Wide;
-
-// Nearest integer, halves towards positive infinity (2.5 -> 3, -0.5 -> 0, -2.5 -> -2).
-// Written with floor and a comparison because floor(x + 0.5) rounds 0.49999999999999994 up.
-double roundHalfUp(double v) {
-  const double f = std::floor(v);
-  return v - f >= 0.5 ? f + 1 : f;
-}
 
 void putPixel(OledFramebuffer& fb, std::int64_t x, std::int64_t y, bool on) {
   if (x < 0 || x >= OLED_WIDTH || y < 0 || y >= OLED_HEIGHT) return;

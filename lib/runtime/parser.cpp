@@ -442,33 +442,6 @@ const Expr* SketchParser::parseBinary(int level) {
 const Expr* SketchParser::parseLogicalOr() {
   return parseBinary(3);
 }
-const Expr* SketchParser::parseLogicalAnd() {
-  return parseBinary(4);
-}
-const Expr* SketchParser::parseBitOr() {
-  return parseBinary(5);
-}
-const Expr* SketchParser::parseBitXor() {
-  return parseBinary(6);
-}
-const Expr* SketchParser::parseBitAnd() {
-  return parseBinary(7);
-}
-const Expr* SketchParser::parseEquality() {
-  return parseBinary(8);
-}
-const Expr* SketchParser::parseRelational() {
-  return parseBinary(9);
-}
-const Expr* SketchParser::parseShift() {
-  return parseBinary(10);
-}
-const Expr* SketchParser::parseAdditive() {
-  return parseBinary(11);
-}
-const Expr* SketchParser::parseMultiplicative() {
-  return parseBinary(12);
-}
 
 // unary := prefixOp unary | postfix
 const Expr* SketchParser::parseUnary() {

@@ -69,15 +69,6 @@ class SketchParser {
   const Expr* parseConditional();
   const Expr* parseBinary(int level);
   const Expr* parseLogicalOr();
-  const Expr* parseLogicalAnd();
-  const Expr* parseBitOr();
-  const Expr* parseBitXor();
-  const Expr* parseBitAnd();
-  const Expr* parseEquality();
-  const Expr* parseRelational();
-  const Expr* parseShift();
-  const Expr* parseAdditive();
-  const Expr* parseMultiplicative();
   const Expr* parseUnary();
   const Expr* parsePostfix();
   const Expr* parsePrimary();

@@ -51,10 +51,6 @@ enum class NodeKind : std::uint8_t {
 // The kind's name as the tree printer writes it: "block", "exprStmt", "varDecl", ... "conditional".
 const char* nodeKindName(NodeKind kind);
 
-inline bool isStatementKind(NodeKind kind) {
-  return kind <= NodeKind::Return;
-}
-
 // Position of a node (line and column from 1): for statements, their first token (the keyword,
 // the "{", the first token of a declaration or of an expression statement); for operator nodes,
 // the operator token (for "member" the ".", for "call" the "("); for literals and names, the token.

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "lib/runtime/sketchRuntime.hpp"
+
 namespace sparkbench {
 
-inline constexpr std::size_t SERIAL_HISTORY_LIMIT = 200;
+// As many lines as a sketch can hand over in one tick: one limit for both.
+inline constexpr std::size_t SERIAL_HISTORY_LIMIT = SERIAL_LOG_LIMIT;
 
 using SerialLines = std::shared_ptr<const std::vector<std::string>>;
 // Board id to its kept lines.

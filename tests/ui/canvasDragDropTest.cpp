@@ -38,7 +38,8 @@ TEST(CanvasDragAndDrop, ATileDraggedOntoTheCanvasCreatesThePart) {
   Gtk::Box row{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::EventBox tile;
   Gtk::Label tileLabel{"Battery"};
-  CircuitCanvas canvas{store};
+  GtkMonotonicClock monotonicClock;
+  CircuitCanvas canvas{store, monotonicClock};
   tile.add(tileLabel);
   tile.set_size_request(120, 60);
   tile.set_valign(Gtk::ALIGN_START);

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "host/gtkTimers.hpp"
 #include "lib/circuit/circuitStore.hpp"
 #include "tests/support/fakePlatform.hpp"
 #include "tests/support/guiPump.hpp"
@@ -22,10 +23,11 @@ using guitest::pumpUntil;
 struct CanvasHarness {
   FakePlatform platform;
   CircuitStore store{platform.platform()};
+  GtkMonotonicClock monotonicClock;
   Gtk::Window window;
   Gtk::Box column{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Entry field;
-  CircuitCanvas canvas{store};
+  CircuitCanvas canvas{store, monotonicClock};
 
   CanvasHarness();
 

@@ -2,6 +2,7 @@
 #include <gtkmm/main.h>
 
 #include "tests/ui/canvasHarness.hpp"
+#include "ui/editTransaction.hpp"
 #include "ui/theme.hpp"
 
 namespace sparkbench {
@@ -127,6 +128,32 @@ TEST(CircuitCanvas, APartDraggedOrDroppedPastAnEdgeKeepsItsCentreOnTheCanvas) {
   h.canvas.dropComponent("led", 2000, -50);
   EXPECT_EQ(h.state().components->back()->x, CANVAS_WIDTH);
   EXPECT_EQ(h.state().components->back()->y, 0);
+}
+
+// An inspector field keeps the focus while the user works on the canvas; the canvas's clicks
+// and drags must not close the field's transaction, only the one of a drag of its own.
+TEST(CircuitCanvas, ReleasesEndOnlyTheTransactionOfTheCanvasOwnDrag) {
+  CanvasHarness h;
+  const std::string id = h.store.addComponent("resistor", 200, 200);
+  {
+    EditTransaction typing(h.store);
+    typing.begin();
+    h.click(205, 195);
+    h.click(600, 500);
+    h.press(205, 195);
+    h.moveTo(325, 195);
+    h.release(325, 195);
+    EXPECT_TRUE(h.store.inTransaction());
+    EXPECT_EQ(h.component(id)->x, 320);
+  }
+  EXPECT_FALSE(h.store.inTransaction());
+  const std::size_t before = h.undoSteps();
+  h.press(325, 195);
+  h.moveTo(405, 195);
+  EXPECT_TRUE(h.store.inTransaction());
+  h.release(405, 195);
+  EXPECT_FALSE(h.store.inTransaction());
+  EXPECT_EQ(h.undoSteps(), before + 1);
 }
 
 TEST(CircuitCanvas, DrawingAWireSnapsToOtherTerminalsAndEndsWithTheNextPress) {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include "lib/circuit/circuitStore.hpp"
 #include "lib/circuit/records/catalogue.hpp"
@@ -15,6 +16,13 @@ namespace {
 
 using guitest::pumpFor;
 using guitest::pumpUntil;
+
+// A clock that moves 25 ms on every reading, so each tick's time shows which reading it used.
+class SteppingClock : public MonotonicClock {
+ public:
+  double monotonicMs() override { return readings.emplace_back(1000 + 25.0 * readings.size()); }
+  std::vector<double> readings;
+};
 
 class TickTimer : public ::testing::Test {
  protected:
@@ -30,16 +38,19 @@ class TickTimer : public ::testing::Test {
 
   testing::FakePlatform fake;
   CircuitStore store{fake.platform()};
-  SimulationTimer timer{store};
+  SteppingClock clock;
+  SimulationTimer timer{store, clock};
   std::vector<double> times;
 };
 
-TEST_F(TickTimer, FiringsTickTheStoreWithTheWindowsClockUntilStopped) {
+TEST_F(TickTimer, FiringsTickTheStoreWithTheGivenClockUntilStopped) {
   timer.start();
   EXPECT_EQ(timer.periodMs(), 100);
   ASSERT_TRUE(pumpUntil([&] { return times.size() >= 2; }));
-  EXPECT_LT(times[0], times[1]);
-  EXPECT_LE(times[1], monotonicMs());
+  // Each tick takes its time from the clock it was given, read once per firing.
+  EXPECT_EQ(times, std::vector<double>(clock.readings.begin(),
+                                       clock.readings.begin() + static_cast<long>(times.size())));
+  EXPECT_EQ(times[0], 1000);
   const auto& serial = *store.getState().esp32Serial;
   ASSERT_TRUE(serial.contains("board-1"));
   EXPECT_EQ(*serial.at("board-1"), std::vector<std::string>{"hello from the board"});

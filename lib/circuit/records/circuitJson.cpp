@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "lib/base/utf8.hpp"
 #include "lib/circuit/records/valueLabels.hpp"
 
 namespace sparkbench {
@@ -242,25 +243,25 @@ ReadResult<Circuit> circuitFromJson(const Json& value, const std::string& path) 
       Circuit{makeComponentList(std::move(componentList)), makeWireList(std::move(wireList))});
 }
 
-namespace {
-
-void writeNumber(double number, std::string& out) {
+void appendJsonNumber(double number, std::string& out) {
   if (!std::isfinite(number)) {
     out += "null";
     return;
   }
+  std::array<char, 64> buffer{};
+  std::to_chars_result result{};
   if (number == std::trunc(number) && std::fabs(number) < 1e21) {
     // Whole numbers as plain digits; shortest fixed notation of a whole double has no point.
-    std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number + 0.0,
-                                      std::chars_format::fixed);
-    out.append(buffer.data(), result.ptr);
-    return;
+    // Adding 0.0 turns -0 into 0.
+    result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number + 0.0,
+                           std::chars_format::fixed);
+  } else {
+    result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number);
   }
-  std::array<char, 64> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number);
   out.append(buffer.data(), result.ptr);
 }
+
+namespace {
 
 void writeString(const std::string& text, std::string& out) {
   out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -301,7 +302,7 @@ void writeValue(const Json& root, int indent, std::string& out) {
           out += std::to_string(value.get<std::uint64_t>());
           break;
         case Json::value_t::number_float:
-          writeNumber(value.get<double>(), out);
+          appendJsonNumber(value.get<double>(), out);
           break;
         case Json::value_t::string:
           writeString(value.get_ref<const std::string&>(), out);
@@ -337,45 +338,6 @@ void writeValue(const Json& root, int indent, std::string& out) {
     current = &*frame.next;
     ++frame.next;
   }
-}
-
-bool isValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    std::uint32_t codePoint = 0;
-    if (byte < 0x80) {
-      ++i;
-      continue;
-    }
-    if ((byte & 0xE0) == 0xC0) {
-      length = 2;
-      codePoint = byte & 0x1F;
-    } else if ((byte & 0xF0) == 0xE0) {
-      length = 3;
-      codePoint = byte & 0x0F;
-    } else if ((byte & 0xF8) == 0xF0) {
-      length = 4;
-      codePoint = byte & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-    static constexpr std::uint32_t MINIMUM[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (codePoint < MINIMUM[length] || codePoint > 0x10FFFF ||
-        (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-      return false;
-    }
-    i += length;
-  }
-  return true;
 }
 
 }  // namespace

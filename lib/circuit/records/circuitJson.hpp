@@ -61,6 +61,8 @@ bool isCircuitData(const Json& value);
 // reads back as the same double; NaN and infinities, which JSON cannot hold, are written as null.
 // Strings that are not valid UTF-8 get U+FFFD for the bad bytes instead of failing.
 std::string writeJson(const Json& value, int indent = -1);
+// One number as writeJson writes it, appended to `out`.
+void appendJsonNumber(double number, std::string& out);
 
 // Parses JSON text without throwing. Text that is not valid UTF-8 or not JSON is an error.
 ReadResult<Json> parseJson(std::string_view text);
