@@ -3,10 +3,14 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+RELEASE_BUILD ?= build-release
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+# Warnings are errors in every build made here (a plain cmake configure leaves them warnings).
+WERROR     := -DSPARKBENCH_WERROR=ON
 
-.PHONY: all setup configure build run test sanitize-test fuzz fuzz-smoke bench format check-format deb deb-test assistant-dev clean
+.PHONY: all setup configure build run test sanitize-test fuzz fuzz-smoke release-build bench format \
+  check-format deb deb-test assistant-dev clean
 
 all: build
 
@@ -14,7 +18,7 @@ setup:
 	@bash scripts/setup.sh
 
 configure: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) $(CMAKE_ARGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -27,17 +31,22 @@ test: build
 
 sanitize-test: setup
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPARKBENCH_SANITIZE=ON \
-	  -DSPARKBENCH_BENCH=OFF $(CMAKE_ARGS) >/dev/null
+	  -DSPARKBENCH_BENCH=OFF $(WERROR) $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 fuzz: setup
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DSPARKBENCH_FUZZ=ON >/dev/null
+	  -DSPARKBENCH_FUZZ=ON $(WERROR) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 fuzz-smoke: fuzz
 	@bash scripts/fuzz-smoke.sh $(FUZZ_BUILD)
+
+# The build a packager makes: a plain Release configure, warnings left as warnings.
+release-build: setup
+	@cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
@@ -58,4 +67,4 @@ check-format:
 	@bash scripts/check-format.sh
 
 clean:
-	@rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	@rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD)

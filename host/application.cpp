@@ -85,7 +85,8 @@ class Host {
   }
 
   CurlRequestBridge bridge_;
-  bool (*opener_)(const std::string&);
+  // Registered for the workbench, which does not use it yet.
+  [[maybe_unused]] bool (*opener_)(const std::string&);
   std::unique_ptr<SqliteKeyValueStore> storage_;
   GtkTimerScheduler timers_;
   SystemClock clock_;

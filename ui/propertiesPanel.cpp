@@ -275,22 +275,22 @@ class ComponentEditor : public Gtk::Box {
     Gtk::Label& title = addLabel(*this, componentLabel(component.type), "inspector-title");
     title.set_name("component-title");
     const std::string& type = component.type;
-    if (isResistanceBased(type)) add(std::make_unique<ResistanceGroup>(store, component));
+    if (isResistanceBased(type)) addGroup(std::make_unique<ResistanceGroup>(store, component));
     if (isVoltageBased(type)) {
-      add(std::make_unique<NumberGroup>(store, component, "voltage", "Voltage \u2014 ",
-                                        &formatVolts, 0.1));
+      addGroup(std::make_unique<NumberGroup>(store, component, "voltage", "Voltage \u2014 ",
+                                             &formatVolts, 0.1));
     }
     if (isCurrentBased(type)) {
-      add(std::make_unique<NumberGroup>(store, component, "current", "Current \u2014 ", &formatAmps,
-                                        0.001));
+      addGroup(std::make_unique<NumberGroup>(store, component, "current", "Current \u2014 ",
+                                             &formatAmps, 0.001));
     }
     if (type == "ultrasonic") {
-      add(std::make_unique<NumberGroup>(store, component, "distance", "Simulated Distance (cm)",
-                                        nullptr, 1));
+      addGroup(std::make_unique<NumberGroup>(store, component, "distance",
+                                             "Simulated Distance (cm)", nullptr, 1));
     }
-    if (type == "led") add(std::make_unique<LedColorGroup>(store, component));
-    if (type == "esp32") add(std::make_unique<SketchGroup>(store, component));
-    if (isClosedBased(type)) add(std::make_unique<ClosedStateGroup>(store, component));
+    if (type == "led") addGroup(std::make_unique<LedColorGroup>(store, component));
+    if (type == "esp32") addGroup(std::make_unique<SketchGroup>(store, component));
+    if (isClosedBased(type)) addGroup(std::make_unique<ClosedStateGroup>(store, component));
     show_all_children();
   }
 
@@ -301,7 +301,7 @@ class ComponentEditor : public Gtk::Box {
   }
 
  private:
-  void add(std::unique_ptr<EditorGroup> group) {
+  void addGroup(std::unique_ptr<EditorGroup> group) {
     pack_start(*group, Gtk::PACK_SHRINK);
     groups_.push_back(std::move(group));
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "lib/base/prefixed.hpp"
 #include "lib/base/rounding.hpp"
 #include "lib/runtime/vm.hpp"
 
@@ -85,11 +86,11 @@ void BoardState::notice(const std::string& line) {
 BoardNames buildApiObject() {
   BoardNames names;
   for (int i = 0; i <= 13; ++i) {
-    const std::string pin = "D" + std::to_string(i);
+    const std::string pin = prefixed("D", std::to_string(i));
     names.emplace_back(pin, SketchValue::text(pin));
   }
   for (int i = 0; i <= 7; ++i) {
-    const std::string pin = "A" + std::to_string(i);
+    const std::string pin = prefixed("A", std::to_string(i));
     names.emplace_back(pin, SketchValue::text(pin));
   }
   for (const char* pin : {"VIN", "GND", "RST", "AREF"})
@@ -121,7 +122,7 @@ BoardNames buildApiObject() {
 }
 
 std::string toPinName(const SketchValue& v, StubReporter* reporter) {
-  if (v.isNumber()) return "D" + numberToText(v.asNumber());
+  if (v.isNumber()) return prefixed("D", numberToText(v.asNumber()));
   return toText(v, reporter);
 }
 

@@ -8,6 +8,8 @@
 #include <limits>
 #include <system_error>
 
+#include "lib/base/prefixed.hpp"
+
 namespace sparkbench {
 
 namespace {
@@ -285,7 +287,7 @@ std::string numberToText(double n) {
   if (std::isnan(n)) return "NaN";
   if (n == 0) return "0";
   if (std::isinf(n)) return n > 0 ? "Infinity" : "-Infinity";
-  if (n < 0) return "-" + numberToText(-n);
+  if (n < 0) return prefixed("-", numberToText(-n));
   // Shortest round-trip digits in scientific form, "d.ddde[+-]x", then laid out by magnitude.
   char buf[64];
   const auto res = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::scientific);
@@ -308,7 +310,7 @@ std::string numberToText(double n) {
   if (-6 < point && point <= 0)
     return "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
   std::string out(1, digits[0]);
-  if (k > 1) out += "." + digits.substr(1);
+  if (k > 1) out += prefixed(".", std::string_view(digits).substr(1));
   out += point - 1 >= 0 ? "e+" : "e-";
   out += std::to_string(std::abs(point - 1));
   return out;

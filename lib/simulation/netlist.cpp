@@ -4,6 +4,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "lib/base/prefixed.hpp"
+
 namespace sparkbench {
 
 namespace {
@@ -26,7 +28,7 @@ std::size_t findRoot(std::vector<std::size_t>& parent, std::size_t item) {
 }  // namespace
 
 std::string nodeName(std::size_t index) {
-  return "n" + std::to_string(index);
+  return prefixed("n", std::to_string(index));
 }
 
 const std::vector<ComponentPtr>& componentsOf(const Circuit& circuit) {

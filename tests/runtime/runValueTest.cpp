@@ -289,7 +289,8 @@ TEST(RunValues, CopiesShareTextCells) {
   EXPECT_NE(a.uniqueText(), nullptr);
   SketchValue moved = std::move(a);
   EXPECT_EQ(moved.asText(), "abc");
-  moved = moved;  // self-assignment keeps the text alive
+  SketchValue& same = moved;
+  moved = same;  // self-assignment keeps the text alive
   EXPECT_EQ(moved.asText(), "abc");
   EXPECT_EQ(textLength("h\xC3\xA9llo"), 5u);
 }
