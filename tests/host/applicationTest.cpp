@@ -15,6 +15,7 @@
 
 #include "host/sqliteKeyValueStore.hpp"
 #include "host/storageRecovery.hpp"
+#include "learn/course/courseProgress.hpp"
 #include "lib/circuit/circuitStore.hpp"
 
 // Xlib's macros (None, Status, ...) clash with the test framework: include it last.
@@ -269,7 +270,8 @@ TEST(Application, StartsWithTheDefaultsWhateverIsStored) {
         {sparkbench::PROJECTS_KEY, deep},
         {sparkbench::ACTIVE_PROJECT_ID_KEY, "\xff\xfe"},
         {sparkbench::LEGACY_CIRCUIT_KEY, deep},
-        {sparkbench::THEME_KEY, deep}}},
+        {sparkbench::THEME_KEY, deep},
+        {sparkbench::COURSE_PROGRESS_KEY, deep}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -288,7 +290,8 @@ TEST(Application, StartsWithTheDefaultsWhateverIsStored) {
     EXPECT_NE(window, 0u) << "no window titled Sparkbench appeared";
     if (window != 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      EXPECT_EQ(pixel(display, window, 640, 10), "#f9fafb");  // the toolbar's light panel colour
+      // The toolbar's light panel colour, in its top padding above the row of buttons.
+      EXPECT_EQ(pixel(display, window, 640, 2), "#f9fafb");
       requestClose(display, window);
     }
     EXPECT_EQ(waitForExit(app.pid, window != 0 ? 30 : 0), 0);
