@@ -1,11 +1,13 @@
 // Hostile text through the two readers of project data: the import of an export file and the
 // loading of the stored project list at start-up. The first byte picks the reader.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "lib/circuit/circuitStore.hpp"
+#include "lib/circuit/records/circuitJson.hpp"
 #include "tests/support/fakePlatform.hpp"
 
 using namespace sparkbench;
@@ -32,9 +34,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   store.initProjects();
   const CircuitState& state = store.getState();
   if (state.projects->empty() || !state.activeProjectId || !state.activeCircuitId) std::abort();
-  // The text the program could not read is never lost.
-  bool kept = fake.storage.values[PROJECTS_KEY] == text ||
-              fake.storage.values[UNREADABLE_PROJECTS_KEY] == text;
-  if (!text.empty() && !kept) std::abort();
+  // The text the program could not read is never lost: the list stays, or the whole text is
+  // kept aside, or (for an array) the elements that could not be read are, each as stored.
+  const std::string& stored = fake.storage.values[PROJECTS_KEY];
+  const std::string& aside = fake.storage.values[UNREADABLE_PROJECTS_KEY];
+  if (text.empty() || stored == text || aside == text) return 0;
+  ReadResult<Json> whole = parseJson(text);
+  ReadResult<Json> kept = parseJson(aside);
+  if (!whole || !whole.value->is_array() || !kept || !kept.value->is_array()) std::abort();
+  if (kept.value->empty()) std::abort();
+  for (const Json& element : *kept.value) {
+    if (std::find(whole.value->begin(), whole.value->end(), element) == whole.value->end()) {
+      std::abort();
+    }
+  }
   return 0;
 }
