@@ -7,7 +7,8 @@
 // printed and drive, its RGB LED levels and its OLED pictures.
 //
 // With --diagnose the report adds "findings": the diagnostics list of the active circuit, on
-// its last solve, as the window's "Diagnostics" dialog shows it.
+// its last solve, as the window's "Diagnostics" dialog shows it. With --summary it adds
+// "circuitSummary": the active circuit in the words the window sends to the assistant service.
 //
 // With --repeat N the active circuit is solved N more times after the first, keeping its graph
 // and systems as the tick does, and the report adds how long one solve took (median and minimum).
@@ -107,6 +108,11 @@ const CommandOption OPTIONS[] = {
        }
        return std::nullopt;
      }},
+    {"summary", '\0', nullptr, "add the active circuit's summary as sent to the assistant",
+     [](SimOptions& options, const char*) -> OptionError {
+       options.summary = true;
+       return std::nullopt;
+     }},
     {"period", '\0', "MS", "milliseconds between two ticks (default 100)",
      [](SimOptions& options, const char* value) -> OptionError {
        options.periodMs = parsePeriod(value);
@@ -135,6 +141,7 @@ OptionError checkCombination(SimOptions& options, const std::vector<std::string>
     if (options.diagnose) return "--diagnose needs a circuit FILE, not --sketch";
     if (options.repeat) return "--repeat cannot be given with --sketch";
     if (options.verify) return "--verify cannot be given with --sketch";
+    if (options.summary) return "--summary needs a circuit FILE, not --sketch";
     return std::nullopt;
   }
   if (options.periodMs && !options.ticks) return "--period needs --ticks";
@@ -146,7 +153,7 @@ OptionError checkCombination(SimOptions& options, const std::vector<std::string>
 
 std::string usageLine() {
   return "usage: " + std::string(PROGRAM) +
-         " [--help] [--diagnose] [--ticks N [--period MS] | --repeat N]\n"
+         " [--help] [--diagnose] [--summary] [--ticks N [--period MS] | --repeat N]\n"
          "                      [--verify CHALLENGE.json] FILE\n       " +
          std::string(PROGRAM) + " --sketch FILE [--ticks N] [--period MS]";
 }
@@ -163,6 +170,8 @@ void printHelp() {
             << "With --repeat N, the one solve is followed by N more that keep the circuit's\n"
             << "graph and systems, as the window's tick does, and the report adds \"timing\":\n"
             << "their count and the median and fastest time of one solve in microseconds.\n"
+            << "With --summary, the report adds \"circuitSummary\": the active circuit described\n"
+            << "in the words sent to the assistant service.\n"
             << "With --sketch, runs the sketch on a lone board at virtual times 0, P, 2P, ...\n"
             << "with no pin inputs and prints its serial lines (the last 200), its error and\n"
             << "the voltages it drives.\n"

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace sparkbench::test {
 
@@ -63,6 +64,16 @@ TestHttpServer::~TestHttpServer() {
   if (listener_ >= 0) ::close(listener_);
 }
 
+void TestHttpServer::script(const std::string& path, Answer answer) {
+  std::lock_guard lock(mutex_);
+  scripted_[path] = std::move(answer);
+}
+
+std::vector<TestHttpServer::Received> TestHttpServer::received() const {
+  std::lock_guard lock(mutex_);
+  return received_;
+}
+
 void TestHttpServer::serve() {
   while (!stop_) {
     pollfd p{listener_, POLLIN, 0};
@@ -113,7 +124,16 @@ void TestHttpServer::answer(int client) {
   }
   const std::string body = data.substr(headerEnd + 4, contentLength);
 
-  if (path == "/hello") {
+  std::optional<Answer> scripted;
+  {
+    std::lock_guard lock(mutex_);
+    received_.push_back({method, path, headers, body});
+    if (auto it = scripted_.find(path); it != scripted_.end()) scripted = it->second;
+  }
+  if (scripted) {
+    sendAll(client, reply(scripted->status, "Scripted",
+                          "Content-Type: " + scripted->contentType + "\r\n", scripted->body));
+  } else if (path == "/hello") {
     sendAll(client, reply(200, "OK", "X-Sparkbench-Test: yes\r\nContent-Type: text/plain\r\n",
                           "hello from the test server"));
   } else if (path == "/echo") {

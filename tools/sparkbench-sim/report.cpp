@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "lib/simulation/challengeJson.hpp"
+#include "lib/simulation/circuitSummary.hpp"
 #include "lib/simulation/findings.hpp"
 #include "lib/simulation/netlist.hpp"
 
@@ -96,6 +97,9 @@ bool timed(const SimRun& run) {
 bool verifying(const SimRun& run) {
   return run.input.challenge.has_value();
 }
+bool summarised(const SimRun& run) {
+  return run.options.summary;
+}
 
 Json writeCircuitId(const SimRun& run) {
   return run.input.activeCircuit().circuitId;
@@ -122,6 +126,11 @@ Json writeBoards(const SimRun& run) {
         drives != step.pinDriveVolts.end() ? pinVoltsToJson(drives->second) : Json::object());
   }
   return boards;
+}
+
+// The text the window sends with its assistant requests for this circuit.
+Json writeCircuitSummary(const SimRun& run) {
+  return buildCircuitSummary(run.input.activeCircuit().circuit);
 }
 
 Json writeRgbActivity(const SimRun& run) {
@@ -184,6 +193,7 @@ const std::vector<ReportSection>& reportSections() {
       {"findings",         diagnosed, writeFindings},
       {"timing",           timed,  writeTiming},
       {"challengeResult",  verifying, writeChallengeResult},
+      {"circuitSummary",   summarised, writeCircuitSummary},
   };
   // clang-format on
   return SECTIONS;

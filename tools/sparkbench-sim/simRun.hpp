@@ -31,6 +31,7 @@ struct SimOptions {
   bool diagnose = false;              // --diagnose: add the active circuit's findings
   std::optional<long> repeat;         // --repeat N
   std::optional<std::string> verify;  // --verify CHALLENGE.json
+  bool summary = false;               // --summary
 
   double period() const { return periodMs.value_or(DEFAULT_PERIOD_MS); }
 };
