@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "assistant/assistantChatDialog.hpp"
+#include "assistant/codeReviewSection.hpp"
 #include "learn/learnDialog.hpp"
 #include "ui/diagnosticsDialog.hpp"
 #include "ui/settingsDialog.hpp"
@@ -37,8 +39,11 @@ WindowSize initialWindowSize(WindowSize layout, std::optional<WindowSize> workAr
 }
 
 MainWindow::MainWindow(CircuitStore& store, WorkbenchServices& services,
-                       Glib::RefPtr<Gdk::Pixbuf> icon, Glib::RefPtr<Gdk::Pixbuf> brandMark)
+                       Glib::RefPtr<Gdk::Pixbuf> icon, Glib::RefPtr<Gdk::Pixbuf> brandMark,
+                       std::string apiBaseUrl)
     : services_(services),
+      assistantApi_(services.requests, std::move(apiBaseUrl)),
+      assistant_(assistantApi_),
       themeInit_(services.storage),
       workbench_(store, services, std::move(brandMark)) {
   set_title(WINDOW_TITLE);
@@ -54,6 +59,14 @@ MainWindow::MainWindow(CircuitStore& store, WorkbenchServices& services,
                           [&store](std::function<void()> close) {
                             return std::make_unique<DiagnosticsDialog>(store, std::move(close));
                           });
+  toolbar.addDialogButton(
+      ToolbarDialog::Assistant, "AI Assistant", [this, &store](std::function<void()> close) {
+        return std::make_unique<AssistantChatDialog>(assistant_, store, std::move(close));
+      });
+  workbench_.inspector().setBoardSectionFactory(
+      [this, &store](const std::string& boardId) -> std::unique_ptr<Gtk::Widget> {
+        return std::make_unique<CodeReviewSection>(assistant_, store, boardId);
+      });
   toolbar.addDialogButton(ToolbarDialog::Learn, "Learn",
                           [&storage = services.storage](std::function<void()> close) {
                             return std::make_unique<LearnDialog>(storage, std::move(close));

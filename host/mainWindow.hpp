@@ -10,6 +10,7 @@
 
 #include <optional>
 
+#include "assistant/client/assistantStore.hpp"
 #include "lib/circuit/workbenchServices.hpp"
 #include "ui/theme.hpp"
 #include "ui/workbenchLayout.hpp"
@@ -33,14 +34,20 @@ WindowSize initialWindowSize(WindowSize layout, std::optional<WindowSize> workAr
 
 class MainWindow : public Gtk::ApplicationWindow {
  public:
+  // The assistant service is reached at `apiBaseUrl` (the build's API_BASE_URL unless a test
+  // points it elsewhere).
   MainWindow(CircuitStore& store, WorkbenchServices& services, Glib::RefPtr<Gdk::Pixbuf> icon,
-             Glib::RefPtr<Gdk::Pixbuf> brandMark);
+             Glib::RefPtr<Gdk::Pixbuf> brandMark, std::string apiBaseUrl = defaultApiBaseUrl());
 
   WorkbenchLayout& workbench() { return workbench_; }
   WorkbenchServices& services() { return services_; }
+  AssistantStore& assistant() { return assistant_; }
 
  private:
   WorkbenchServices& services_;
+  // Before the workbench: its dialogs and panels use the assistant store to the end.
+  AssistantApi assistantApi_;
+  AssistantStore assistant_;
   Gtk::Overlay root_;
   ThemeInit themeInit_;
   WorkbenchLayout workbench_;  // its dialogs are layers over the whole of it

@@ -203,7 +203,8 @@ class ClosedStateGroup : public EditorGroup {
 
 class SketchGroup : public EditorGroup {
  public:
-  SketchGroup(CircuitStore& store, const Component& component)
+  SketchGroup(CircuitStore& store, const Component& component,
+              const BoardSectionFactory& boardSection)
       : id_(component.id), editor_(store, component.id) {
     addLabel(*this, "Sketch (C++)", "field-label");
     pack_start(editor_, Gtk::PACK_SHRINK);
@@ -216,6 +217,8 @@ class SketchGroup : public EditorGroup {
     error_.set_max_width_chars(1);
     error_.set_no_show_all(true);
     pack_start(error_, Gtk::PACK_SHRINK);
+    if (boardSection) extra_ = boardSection(id_);
+    if (extra_) pack_start(*extra_, Gtk::PACK_SHRINK);
     addLabel(*this, "Serial Monitor", "field-label");
 
     pack_start(serial_, Gtk::PACK_SHRINK);
@@ -253,6 +256,7 @@ class SketchGroup : public EditorGroup {
   std::string id_;
   SketchEditor editor_;
   Gtk::Label error_;
+  std::unique_ptr<Gtk::Widget> extra_;
   SerialMonitor serial_;
   ComponentPtr shown_;
   Esp32ErrorMap errors_;
@@ -270,7 +274,8 @@ std::string rangeWarningText(const ResistanceRange& range) {
 // The label of the selected part and its editor groups, in the inspector's order.
 class ComponentEditor : public Gtk::Box {
  public:
-  ComponentEditor(CircuitStore& store, const Component& component)
+  ComponentEditor(CircuitStore& store, const Component& component,
+                  const BoardSectionFactory& boardSection)
       : Gtk::Box(Gtk::ORIENTATION_VERTICAL, PANEL_GAP), id_(component.id) {
     Gtk::Label& title = addLabel(*this, componentLabel(component.type), "inspector-title");
     title.set_name("component-title");
@@ -289,7 +294,7 @@ class ComponentEditor : public Gtk::Box {
                                              "Simulated Distance (cm)", nullptr, 1));
     }
     if (type == "led") addGroup(std::make_unique<LedColorGroup>(store, component));
-    if (type == "esp32") addGroup(std::make_unique<SketchGroup>(store, component));
+    if (type == "esp32") addGroup(std::make_unique<SketchGroup>(store, component, boardSection));
     if (isClosedBased(type)) addGroup(std::make_unique<ClosedStateGroup>(store, component));
     show_all_children();
   }
@@ -344,6 +349,12 @@ std::optional<std::string> PropertiesPanel::editedComponentId() const {
   return editor_->componentId();
 }
 
+void PropertiesPanel::setBoardSectionFactory(BoardSectionFactory factory) {
+  boardSection_ = std::move(factory);
+  editor_.reset();
+  refresh(store_.getState());
+}
+
 void PropertiesPanel::refresh(const CircuitState& state) {
   ComponentPtr selected = state.selectedId ? findComponent(state, *state.selectedId) : nullptr;
   if (!selected) {
@@ -354,7 +365,7 @@ void PropertiesPanel::refresh(const CircuitState& state) {
   noSelection_.hide();
   if (!editor_ || editor_->componentId() != selected->id) {
     editor_.reset();
-    editor_ = std::make_unique<ComponentEditor>(store_, *selected);
+    editor_ = std::make_unique<ComponentEditor>(store_, *selected, boardSection_);
     column_.pack_start(*editor_, Gtk::PACK_SHRINK);
     editor_->show();
   }

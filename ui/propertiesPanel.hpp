@@ -8,6 +8,7 @@
 #include <gtkmm/scrolledwindow.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,10 @@ std::string rangeWarningText(const ResistanceRange& range);
 
 class ComponentEditor;
 
+// Builds what an ESP32 board's section shows under its sketch error line, for the board with
+// this id; the window fills it with the assistant's code review.
+using BoardSectionFactory = std::function<std::unique_ptr<Gtk::Widget>(const std::string& boardId)>;
+
 class PropertiesPanel : public Gtk::ScrolledWindow {
  public:
   explicit PropertiesPanel(CircuitStore& store);
@@ -37,6 +42,9 @@ class PropertiesPanel : public Gtk::ScrolledWindow {
 
   // The part being edited, if any.
   std::optional<std::string> editedComponentId() const;
+
+  // Every board section from now on gets the factory's widget; the shown editor is rebuilt.
+  void setBoardSectionFactory(BoardSectionFactory factory);
 
  private:
   void refresh(const CircuitState& state);
@@ -46,6 +54,7 @@ class PropertiesPanel : public Gtk::ScrolledWindow {
   Gtk::Label heading_{"Properties"};
   Gtk::Label noSelection_{NO_SELECTION_TEXT};
   std::unique_ptr<ComponentEditor> editor_;
+  BoardSectionFactory boardSection_;
   Subscription subscription_;
 };
 

@@ -1,5 +1,7 @@
 #include "assistant/client/assistantEndpoints.hpp"
 
+#include "assistant/client/trimText.hpp"
+
 namespace sparkbench {
 
 void apiAiChat(AssistantApi& api, const std::vector<ChatMessage>& messages,
@@ -35,18 +37,12 @@ void apiAiNarrate(AssistantApi& api, const std::vector<std::string>& events,
 void apiGenerateChallenge(AssistantApi& api, const std::string& goal,
                           const std::string& circuitSummary, ApiCallback done) {
   api.postJson(GENERATE_CHALLENGE_PATH,
-               {{"goal", trimGoal(goal)}, {"circuitSummary", circuitSummary}}, std::move(done));
+               {{"goal", trimWhiteSpace(goal)}, {"circuitSummary", circuitSummary}},
+               std::move(done));
 }
 
 void apiReconstructCircuit(AssistantApi& api, const std::string& imageDataUrl, ApiCallback done) {
   api.postJson(RECONSTRUCT_CIRCUIT_PATH, {{"imageDataUrl", imageDataUrl}}, std::move(done));
-}
-
-std::string trimGoal(const std::string& goal) {
-  constexpr const char* SPACE = " \t\n\r\f\v";
-  const std::size_t first = goal.find_first_not_of(SPACE);
-  if (first == std::string::npos) return {};
-  return goal.substr(first, goal.find_last_not_of(SPACE) - first + 1);
 }
 
 }  // namespace sparkbench

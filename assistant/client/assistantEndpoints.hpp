@@ -42,7 +42,4 @@ void apiGenerateChallenge(AssistantApi& api, const std::string& goal,
 // {imageDataUrl}; the whole answer is the reconstructed circuit.
 void apiReconstructCircuit(AssistantApi& api, const std::string& imageDataUrl, ApiCallback done);
 
-// The goal as sent: without leading and trailing white space.
-std::string trimGoal(const std::string& goal);
-
 }  // namespace sparkbench

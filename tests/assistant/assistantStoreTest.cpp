@@ -1,0 +1,114 @@
+// The assistant store's actions against a real HTTP server on 127.0.0.1:3000: what each request
+// carries and how the waiting, answer and error fields move.
+#include <gtest/gtest.h>
+
+#include "assistant/client/assistantStore.hpp"
+#include "host/curlRequestBridge.hpp"
+#include "host/testHttpServer.hpp"
+#include "lib/circuit/records/circuitJson.hpp"
+#include "tests/support/guiPump.hpp"
+
+namespace sparkbench {
+namespace {
+
+using test::TestHttpServer;
+
+class AssistantStoreTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server = new TestHttpServer(3000); }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(server->listening()) << "port 3000 stayed busy"; }
+
+  void answer(const char* path, int status, const std::string& body) {
+    server->script(path, {status, "application/json", body});
+  }
+  Json lastBody() { return Json::parse(server->received().back().body); }
+  bool settle(const std::function<bool(const AssistantState&)>& done) {
+    return guitest::pumpUntil([&] { return done(store.getState()); });
+  }
+
+  static TestHttpServer* server;
+  CurlRequestBridge bridge{UrlAllowList("https://assistant.sparkbench.app")};
+  AssistantApi api{bridge, "http://127.0.0.1:3000"};
+  AssistantStore store{api};
+};
+
+TestHttpServer* AssistantStoreTest::server = nullptr;
+
+TEST_F(AssistantStoreTest, ChatKeepsAFailedQuestionAndSendsItAsHistory) {
+  answer("/api/ai/chat", 429, R"({"error":"rate_limited"})");
+  store.sendChatMessage("Why is the LED dark?", "S1");
+  // At once: the question is shown and the request waits.
+  EXPECT_TRUE(store.getState().chatSending);
+  EXPECT_EQ(*store.getState().chatMessages,
+            (std::vector<ChatMessage>{{"user", "Why is the LED dark?"}}));
+  ASSERT_TRUE(settle([](const AssistantState& s) { return !s.chatSending; }));
+  EXPECT_EQ(store.getState().chatError,
+            "You've sent a lot of requests -- wait a moment and try again.");
+  EXPECT_EQ(store.getState().chatMessages->size(), 1u);
+
+  answer("/api/ai/chat", 200, R"({"reply":"Add a resistor."})");
+  store.sendChatMessage("And now?", "S2");
+  EXPECT_EQ(store.getState().chatError, std::nullopt);  // cleared when the next one starts
+  ASSERT_TRUE(settle([](const AssistantState& s) { return !s.chatSending; }));
+  EXPECT_EQ(lastBody(), Json::parse(R"({"messages":[{"role":"user","content":"Why is the LED dark?"},
+      {"role":"user","content":"And now?"}],"circuitSummary":"S2"})"));
+  EXPECT_EQ(*store.getState().chatMessages,
+            (std::vector<ChatMessage>{{"user", "Why is the LED dark?"},
+                                      {"user", "And now?"},
+                                      {"assistant", "Add a resistor."}}));
+
+  // A reply without its field adds an empty message; "Clear" empties conversation and error.
+  answer("/api/ai/chat", 200, R"({"reply":7})");
+  store.sendChatMessage("Third", "S");
+  ASSERT_TRUE(settle([](const AssistantState& s) { return !s.chatSending; }));
+  EXPECT_EQ(store.getState().chatMessages->back(), (ChatMessage{"assistant", ""}));
+  answer("/api/ai/chat", 503, R"({"error":"ai_unavailable"})");
+  store.sendChatMessage("Fourth", "S");
+  ASSERT_TRUE(settle([](const AssistantState& s) { return s.chatError.has_value(); }));
+  store.clearChat();
+  EXPECT_TRUE(store.getState().chatMessages->empty());
+  EXPECT_EQ(store.getState().chatError, std::nullopt);
+}
+
+TEST_F(AssistantStoreTest, ExplanationAndReviewReplaceTheirLastAnswer) {
+  answer("/api/ai/diagnose", 200, R"({"explanation":"All fine."})");
+  store.runAiDiagnosis("S", {});
+  EXPECT_TRUE(store.getState().diagnosisLoading);
+  ASSERT_TRUE(settle([](const AssistantState& s) { return !s.diagnosisLoading; }));
+  EXPECT_EQ(lastBody(), Json::parse(R"({"circuitSummary":"S","findings":[]})"));
+  EXPECT_EQ(store.getState().diagnosisExplanation, "All fine.");
+
+  answer("/api/ai/diagnose", 502, "<html>down</html>");
+  store.runAiDiagnosis("S", {{"warning", "LED has no resistor"}, {"info", "unwired"}});
+  // A new request takes the old answer away at once.
+  EXPECT_EQ(store.getState().diagnosisExplanation, std::nullopt);
+  ASSERT_TRUE(settle([](const AssistantState& s) { return !s.diagnosisLoading; }));
+  EXPECT_EQ(lastBody().at("findings"), Json::parse(R"([{"severity":"warning",
+      "message":"LED has no resistor"},{"severity":"info","message":"unwired"}])"));
+  EXPECT_EQ(store.getState().diagnosisError, "Something went wrong talking to the AI assistant.");
+
+  answer("/api/ai/review-code", 200, R"({"review":"Looks good."})");
+  store.runCodeReview("");
+  EXPECT_TRUE(store.getState().codeReviewLoading);
+  ASSERT_TRUE(settle([](const AssistantState& s) { return !s.codeReviewLoading; }));
+  EXPECT_EQ(lastBody(), Json::parse(R"({"code":""})"));
+  EXPECT_EQ(store.getState().codeReview, "Looks good.");
+  EXPECT_EQ(store.getState().codeReviewError, std::nullopt);
+}
+
+TEST_F(AssistantStoreTest, AnAnswerAfterTheStoreIsGoneIsDropped) {
+  answer("/api/ai/review-code", 200, R"({"review":"late"})");
+  const std::size_t seen = server->received().size();
+  auto gone = std::make_unique<AssistantStore>(api);
+  gone->runCodeReview("void loop() {}");
+  gone.reset();
+  ASSERT_TRUE(guitest::pumpUntil([&] { return server->received().size() > seen; }));
+  guitest::pumpFor(200);  // the answer is delivered into nothing
+}
+
+}  // namespace
+}  // namespace sparkbench

@@ -1,0 +1,295 @@
+// The assistant in the main window, driven with the real pointer and keyboard (xdotool) against
+// the project's development service: the chat dialog, the code review of a board, and what every
+// feature shows when no service can be reached.
+#include <glibmm/spawn.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "assistant/assistantChatDialog.hpp"
+#include "assistant/codeReviewSection.hpp"
+#include "devService.hpp"
+#include "host/mainWindow.hpp"
+#include "host/resources.hpp"
+#include "host/styleSheet.hpp"
+#include "lib/simulation/circuitSummary.hpp"
+#include "ui/layoutTestSupport.hpp"
+
+namespace sparkbench {
+namespace {
+
+using test::DevService;
+using testing::pumpFor;
+using testing::pumpUntil;
+
+constexpr const char* SAMPLE = "[Sample answer from the Sparkbench development service";
+
+template <class W>
+W* findFirst(Gtk::Widget& root) {
+  for (Gtk::Widget* widget : testing::descendants(root)) {
+    if (auto* found = dynamic_cast<W*>(widget)) return found;
+  }
+  return nullptr;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+void xdotool(std::vector<std::string> argv) {
+  argv.insert(argv.begin(), "xdotool");
+  int status = -1;
+  Glib::spawn_sync("", argv, Glib::SPAWN_SEARCH_PATH, Glib::SlotSpawnChildSetup(), nullptr,
+                   nullptr, &status);
+  ASSERT_EQ(status, 0) << "xdotool failed";
+}
+
+class AssistantWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { service = new DevService; }
+  static void TearDownTestSuite() {
+    delete service;
+    service = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(service->running()) << "the development service did not start on port 3000";
+    ASSERT_TRUE(service->control("/dev/reset", Json::object()));
+    installStyleSheet();
+    applyTheme("light");
+  }
+  void TearDown() override {
+    if (window) window->hide();
+    window.reset();
+    pumpFor(20);
+  }
+
+  void open(const std::string& baseUrl = test::DEV_SERVICE_URL) {
+    window = std::make_unique<MainWindow>(fixture.store, services, loadResourceImage(ICON_32),
+                                          loadResourceImage(BRAND_MARK), baseUrl);
+    window->show();
+    ASSERT_TRUE(pumpUntil([&] {
+      return window->get_mapped() && window->workbench().toolbar().get_allocated_width() > 1;
+    }));
+    pumpFor(50);
+  }
+
+  // Moves the pointer to the middle of the widget and clicks, as a hand would.
+  void click(Gtk::Widget& widget) {
+    ASSERT_TRUE(pumpUntil([&] { return widget.get_mapped(); }));
+    pumpFor(50);  // a widget just shown is placed at the next layout pass
+    int x = 0;
+    int y = 0;
+    widget.translate_coordinates(*window, widget.get_allocated_width() / 2,
+                                 widget.get_allocated_height() / 2, x, y);
+    int originX = 0;
+    int originY = 0;
+    window->get_window()->get_origin(originX, originY);
+    xdotool({"mousemove", std::to_string(originX + x), std::to_string(originY + y), "sleep",
+             "0.05", "click", "1"});
+    pumpFor(50);
+  }
+
+  void type(Gtk::Entry& field, const std::string& text) {
+    click(field);
+    xdotool({"type", "--delay", "5", text});
+    ASSERT_TRUE(pumpUntil([&] { return field.get_text() == text; }));
+  }
+
+  void pressReturn() {
+    xdotool({"key", "Return"});
+    pumpFor(50);
+  }
+
+  AssistantChatDialog& openChat() {
+    Gtk::Button* button = window->workbench().toolbar().dialogButton(ToolbarDialog::Assistant);
+    EXPECT_NE(button, nullptr);
+    EXPECT_EQ(button->get_label(), "AI Assistant");
+    click(*button);
+    EXPECT_TRUE(pumpUntil([&] {
+      auto* dialog = findFirst<AssistantChatDialog>(window->workbench());
+      return dialog && dialog->get_mapped() && dialog->get_allocated_width() > 1;
+    }));
+    return *findFirst<AssistantChatDialog>(window->workbench());
+  }
+
+  void closeChat(AssistantChatDialog& dialog) {
+    click(dialog.closeButton());
+    ASSERT_TRUE(pumpUntil([&] { return findFirst<AssistantChatDialog>(window->workbench()) == nullptr; }));
+  }
+
+  std::vector<std::string> bubbleTexts(AssistantChatDialog& dialog) {
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < dialog.bubbleCount(); ++i) {
+      texts.push_back(dialog.bubble(i).get_text());
+    }
+    return texts;
+  }
+
+  static DevService* service;
+  testing::StoreFixture fixture;
+  testing::ScriptedConfirmation confirmation;
+  testing::NoFiles files;
+  testing::StillClock monotonicClock;
+  CurlRequestBridge bridge{UrlAllowList("https://assistant.sparkbench.app")};
+  WorkbenchServices services{fixture.platform.storage, fixture.platform.time,
+                             fixture.platform.time,    monotonicClock,
+                             files,                    files,
+                             confirmation,             bridge};
+  std::unique_ptr<MainWindow> window;
+};
+
+DevService* AssistantWindowTest::service = nullptr;
+
+TEST_F(AssistantWindowTest, AQuestionComesBackAsAReplyAndAFailedOneStays) {
+  open();  // the canvas loads the projects when it is first shown: parts go in afterwards
+  fixture.store.addComponent("battery", 200, 200);
+  fixture.store.addComponent("resistor", 320, 200);
+  AssistantChatDialog* dialog = &openChat();
+  EXPECT_EQ(dialog->get_allocated_width(), ASSISTANT_PANEL_WIDTH);
+  EXPECT_EQ(dialog->get_allocated_height(), ASSISTANT_PANEL_HEIGHT);
+  EXPECT_TRUE(testing::shownWithin(*dialog, dialog->emptyText()));
+  EXPECT_FALSE(dialog->sendButton().is_sensitive());
+  EXPECT_FALSE(window->workbench().toolbar().is_sensitive());
+
+  // A slow answer: Send stays disabled and "Thinking…" shows while it is awaited.
+  ASSERT_TRUE(service->control("/dev/delay", {{"milliseconds", 1500}}));
+  type(dialog->questionField(), "  Why is nothing lit?  ");
+  EXPECT_TRUE(dialog->sendButton().is_sensitive());
+  pressReturn();
+  EXPECT_EQ(dialog->questionField().get_text(), "");
+  EXPECT_EQ(bubbleTexts(*dialog), std::vector<std::string>{"Why is nothing lit?"});
+  EXPECT_TRUE(testing::shownWithin(*dialog, dialog->thinkingText()));
+  EXPECT_FALSE(testing::shownWithin(*dialog, dialog->emptyText()));
+  type(dialog->questionField(), "More?");
+  EXPECT_FALSE(dialog->sendButton().is_sensitive());
+  pressReturn();  // refused while the first one waits
+  EXPECT_EQ(dialog->bubbleCount(), 1u);
+
+  ASSERT_TRUE(pumpUntil([&] { return dialog->bubbleCount() == 2; }));
+  const std::string reply = dialog->bubble(1).get_text();
+  EXPECT_TRUE(contains(reply, SAMPLE)) << reply;
+  EXPECT_TRUE(contains(reply, "You asked: \"Why is nothing lit?\"")) << reply;
+  EXPECT_TRUE(contains(reply, "2 component(s)")) << reply;
+  EXPECT_TRUE(dialog->bubble(0).get_style_context()->has_class("from-user"));
+  EXPECT_TRUE(dialog->bubble(1).get_style_context()->has_class("from-assistant"));
+  EXPECT_FALSE(testing::shownWithin(*dialog, dialog->thinkingText()));
+  EXPECT_TRUE(dialog->sendButton().is_sensitive());  // "More?" is still in the field
+  const Json sent = service->requests().at("/api/ai/chat");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].at("circuitSummary"), buildCircuitSummary(fixture.store.getCircuit()));
+
+  // A failure keeps the question on screen under the error.
+  ASSERT_TRUE(service->control("/dev/delay", {{"milliseconds", 0}}));
+  ASSERT_TRUE(service->control("/dev/failures", {{"path", "/api/ai/chat"},
+                                                 {"status", 429},
+                                                 {"error", "rate_limited"},
+                                                 {"times", 1}}));
+  click(dialog->sendButton());
+  ASSERT_TRUE(pumpUntil([&] { return dialog->errorText().get_visible(); }));
+  EXPECT_EQ(dialog->errorText().get_text(),
+            "You've sent a lot of requests -- wait a moment and try again.");
+  EXPECT_EQ(dialog->bubbleCount(), 3u);
+  EXPECT_EQ(dialog->bubble(2).get_text(), "More?");
+
+  // Closing and opening again shows the same conversation; "Clear" empties it.
+  closeChat(*dialog);
+  EXPECT_TRUE(window->workbench().toolbar().is_sensitive());
+  dialog = &openChat();
+  EXPECT_EQ(dialog->bubbleCount(), 3u);
+  EXPECT_EQ(dialog->questionField().get_text(), "");
+  EXPECT_TRUE(dialog->errorText().get_visible());
+  click(dialog->clearButton());
+  EXPECT_EQ(dialog->bubbleCount(), 0u);
+  EXPECT_FALSE(dialog->errorText().get_visible());
+  EXPECT_TRUE(testing::shownWithin(*dialog, dialog->emptyText()));
+}
+
+TEST_F(AssistantWindowTest, BlankQuestionsAreNotSentAndLateRepliesAreKept) {
+  open();
+  AssistantChatDialog* dialog = &openChat();
+  type(dialog->questionField(), "   ");
+  EXPECT_FALSE(dialog->sendButton().is_sensitive());
+  pressReturn();
+  EXPECT_EQ(dialog->bubbleCount(), 0u);
+  EXPECT_FALSE(service->requests().contains("/api/ai/chat"));
+
+  // The reply arrives after the dialog closed: the store keeps it for the next opening.
+  ASSERT_TRUE(service->control("/dev/delay", {{"milliseconds", 600}}));
+  dialog->questionField().set_text("Anyone there?");
+  pressReturn();
+  EXPECT_TRUE(window->assistant().getState().chatSending);
+  closeChat(*dialog);
+  ASSERT_TRUE(pumpUntil([&] { return !window->assistant().getState().chatSending; }));
+  dialog = &openChat();
+  ASSERT_EQ(dialog->bubbleCount(), 2u);
+  EXPECT_TRUE(contains(dialog->bubble(1).get_text(), "The circuit summary lists 0 component(s)"));
+  const Json sent = service->requests().at("/api/ai/chat");
+  EXPECT_EQ(sent.back().at("circuitSummary"),
+            "The circuit canvas is empty -- no components placed yet.");
+}
+
+TEST_F(AssistantWindowTest, ReviewWithAiShowsTheReviewOrItsError) {
+  open();
+  const std::string board = fixture.store.addComponent("esp32", 400, 300);
+  fixture.store.selectComponent(board);
+  pumpFor(50);
+  auto* section = findFirst<CodeReviewSection>(window->workbench().inspector());
+  ASSERT_NE(section, nullptr);
+  EXPECT_FALSE(section->reviewBox().get_visible());
+  EXPECT_FALSE(section->errorText().get_visible());
+
+  ASSERT_TRUE(service->control("/dev/delay", {{"milliseconds", 800}}));
+  click(section->reviewButton());
+  EXPECT_EQ(section->reviewButton().get_label(), "Reviewing\u2026");
+  EXPECT_FALSE(section->reviewButton().is_sensitive());
+  ASSERT_TRUE(pumpUntil([&] { return section->reviewBox().get_visible(); }));
+  EXPECT_EQ(section->reviewButton().get_label(), "Review with AI");
+  EXPECT_TRUE(section->reviewButton().is_sensitive());
+  EXPECT_TRUE(contains(section->reviewText().get_text(), SAMPLE));
+  EXPECT_TRUE(contains(section->reviewText().get_text(), "setup() is there."));
+  const Json sent = service->requests().at("/api/ai/review-code");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].at("code"),
+            stringProperty(*fixture.store.getState().components->front(), "code", "?"));
+
+  // One review for the whole workbench: a board without a sketch shows it too, until asked.
+  const std::string other = fixture.store.addComponent("esp32", 800, 300);
+  fixture.store.setProperty(other, "code", Json(""));
+  fixture.store.selectComponent(other);
+  pumpFor(50);
+  section = findFirst<CodeReviewSection>(window->workbench().inspector());
+  ASSERT_NE(section, nullptr);
+  EXPECT_TRUE(section->reviewBox().get_visible());
+  ASSERT_TRUE(service->control("/dev/delay", {{"milliseconds", 0}}));
+  ASSERT_TRUE(service->control("/dev/failures", {{"path", "*"}, {"status", 502}, {"body", "html"}}));
+  click(section->reviewButton());
+  ASSERT_TRUE(pumpUntil([&] { return section->errorText().get_visible(); }));
+  EXPECT_EQ(section->errorText().get_text(), "Something went wrong talking to the AI assistant.");
+  EXPECT_FALSE(section->reviewBox().get_visible());
+  EXPECT_EQ(service->requests().at("/api/ai/review-code").back().at("code"), "");
+}
+
+TEST_F(AssistantWindowTest, WithoutAServiceEveryFeatureSaysItCannotBeReached) {
+  // An address the allow-list refuses: the request fails before any network activity.
+  open("http://127.0.0.1:3001");
+  const std::string board = fixture.store.addComponent("esp32", 400, 300);
+  fixture.store.selectComponent(board);
+  auto* section = findFirst<CodeReviewSection>(window->workbench().inspector());
+  ASSERT_NE(section, nullptr);
+  click(section->reviewButton());
+  ASSERT_TRUE(pumpUntil([&] { return section->errorText().get_visible(); }));
+  EXPECT_EQ(section->errorText().get_text(), AI_UNREACHABLE_MESSAGE);
+
+  AssistantChatDialog& dialog = openChat();
+  type(dialog.questionField(), "Hello?");
+  pressReturn();
+  ASSERT_TRUE(pumpUntil([&] { return dialog.errorText().get_visible(); }));
+  EXPECT_EQ(dialog.errorText().get_text(),
+            "Could not reach the AI assistant. Check your connection and try again.");
+  EXPECT_EQ(bubbleTexts(dialog), std::vector<std::string>{"Hello?"});
+  EXPECT_TRUE(dialog.sendButton().get_sensitive() == false);  // the field is empty again
+}
+
+}  // namespace
+}  // namespace sparkbench
