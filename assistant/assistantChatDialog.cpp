@@ -93,9 +93,9 @@ AssistantChatDialog::AssistantChatDialog(AssistantStore& assistant, CircuitStore
   signal_map().connect([this] { question_.grab_focus(); });
 
   show_all_children();
-  for (Gtk::Widget* shownByState : {static_cast<Gtk::Widget*>(&empty_),
-                                    static_cast<Gtk::Widget*>(&thinking_),
-                                    static_cast<Gtk::Widget*>(&error_)}) {
+  for (Gtk::Widget* shownByState :
+       {static_cast<Gtk::Widget*>(&empty_), static_cast<Gtk::Widget*>(&thinking_),
+        static_cast<Gtk::Widget*>(&error_)}) {
     shownByState->set_no_show_all(true);
   }
   refresh(assistant_.getState());

@@ -54,7 +54,8 @@ TEST_F(AssistantStoreTest, ChatKeepsAFailedQuestionAndSendsItAsHistory) {
   store.sendChatMessage("And now?", "S2");
   EXPECT_EQ(store.getState().chatError, std::nullopt);  // cleared when the next one starts
   ASSERT_TRUE(settle([](const AssistantState& s) { return !s.chatSending; }));
-  EXPECT_EQ(lastBody(), Json::parse(R"({"messages":[{"role":"user","content":"Why is the LED dark?"},
+  EXPECT_EQ(lastBody(),
+            Json::parse(R"({"messages":[{"role":"user","content":"Why is the LED dark?"},
       {"role":"user","content":"And now?"}],"circuitSummary":"S2"})"));
   EXPECT_EQ(*store.getState().chatMessages,
             (std::vector<ChatMessage>{{"user", "Why is the LED dark?"},

@@ -1,7 +1,6 @@
 // The assistant in the main window, driven with the real pointer and keyboard (xdotool) against
 // the project's development service: the chat dialog, the code review of a board, and what every
 // feature shows when no service can be reached.
-#include <glibmm/spawn.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -34,14 +33,6 @@ W* findFirst(Gtk::Widget& root) {
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
-}
-
-void xdotool(std::vector<std::string> argv) {
-  argv.insert(argv.begin(), "xdotool");
-  int status = -1;
-  Glib::spawn_sync("", argv, Glib::SPAWN_SEARCH_PATH, Glib::SlotSpawnChildSetup(), nullptr,
-                   nullptr, &status);
-  ASSERT_EQ(status, 0) << "xdotool failed";
 }
 
 class AssistantWindowTest : public ::testing::Test {
@@ -78,26 +69,18 @@ class AssistantWindowTest : public ::testing::Test {
   void click(Gtk::Widget& widget) {
     ASSERT_TRUE(pumpUntil([&] { return widget.get_mapped(); }));
     pumpFor(50);  // a widget just shown is placed at the next layout pass
-    int x = 0;
-    int y = 0;
-    widget.translate_coordinates(*window, widget.get_allocated_width() / 2,
-                                 widget.get_allocated_height() / 2, x, y);
-    int originX = 0;
-    int originY = 0;
-    window->get_window()->get_origin(originX, originY);
-    xdotool({"mousemove", std::to_string(originX + x), std::to_string(originY + y), "sleep",
-             "0.05", "click", "1"});
+    testing::clickAt(testing::centreOf(widget));
     pumpFor(50);
   }
 
   void type(Gtk::Entry& field, const std::string& text) {
     click(field);
-    xdotool({"type", "--delay", "5", text});
+    testing::runXdotool({"type", "--delay", "5", text});
     ASSERT_TRUE(pumpUntil([&] { return field.get_text() == text; }));
   }
 
   void pressReturn() {
-    xdotool({"key", "Return"});
+    testing::runXdotool({"key", "Return"});
     pumpFor(50);
   }
 
@@ -115,7 +98,8 @@ class AssistantWindowTest : public ::testing::Test {
 
   void closeChat(AssistantChatDialog& dialog) {
     click(dialog.closeButton());
-    ASSERT_TRUE(pumpUntil([&] { return findFirst<AssistantChatDialog>(window->workbench()) == nullptr; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return findFirst<AssistantChatDialog>(window->workbench()) == nullptr; }));
   }
 
   std::vector<std::string> bubbleTexts(AssistantChatDialog& dialog) {
@@ -132,10 +116,14 @@ class AssistantWindowTest : public ::testing::Test {
   testing::NoFiles files;
   testing::StillClock monotonicClock;
   CurlRequestBridge bridge{UrlAllowList("https://assistant.sparkbench.app")};
-  WorkbenchServices services{fixture.platform.storage, fixture.platform.time,
-                             fixture.platform.time,    monotonicClock,
-                             files,                    files,
-                             confirmation,             bridge};
+  WorkbenchServices services{fixture.platform.storage,
+                             fixture.platform.time,
+                             fixture.platform.time,
+                             monotonicClock,
+                             files,
+                             files,
+                             confirmation,
+                             bridge};
   std::unique_ptr<MainWindow> window;
 };
 
@@ -181,10 +169,9 @@ TEST_F(AssistantWindowTest, AQuestionComesBackAsAReplyAndAFailedOneStays) {
 
   // A failure keeps the question on screen under the error.
   ASSERT_TRUE(service->control("/dev/delay", {{"milliseconds", 0}}));
-  ASSERT_TRUE(service->control("/dev/failures", {{"path", "/api/ai/chat"},
-                                                 {"status", 429},
-                                                 {"error", "rate_limited"},
-                                                 {"times", 1}}));
+  ASSERT_TRUE(service->control(
+      "/dev/failures",
+      {{"path", "/api/ai/chat"}, {"status", 429}, {"error", "rate_limited"}, {"times", 1}}));
   click(dialog->sendButton());
   ASSERT_TRUE(pumpUntil([&] { return dialog->errorText().get_visible(); }));
   EXPECT_EQ(dialog->errorText().get_text(),
@@ -262,7 +249,8 @@ TEST_F(AssistantWindowTest, ReviewWithAiShowsTheReviewOrItsError) {
   ASSERT_NE(section, nullptr);
   EXPECT_TRUE(section->reviewBox().get_visible());
   ASSERT_TRUE(service->control("/dev/delay", {{"milliseconds", 0}}));
-  ASSERT_TRUE(service->control("/dev/failures", {{"path", "*"}, {"status", 502}, {"body", "html"}}));
+  ASSERT_TRUE(
+      service->control("/dev/failures", {{"path", "*"}, {"status", 502}, {"body", "html"}}));
   click(section->reviewButton());
   ASSERT_TRUE(pumpUntil([&] { return section->errorText().get_visible(); }));
   EXPECT_EQ(section->errorText().get_text(), "Something went wrong talking to the AI assistant.");
