@@ -12,7 +12,7 @@ namespace {
 constexpr int PANEL_GAP = 12;  // 0.75 rem between the rows
 // A bubble is at most 85 % of the conversation's width: about this many characters of its
 // 12-pixel text.
-constexpr int BUBBLE_MAX_CHARS = 50;
+constexpr int BUBBLE_MAX_CHARS = 46;
 
 Gtk::Label& styleNote(Gtk::Label& label, const char* cssClass) {
   label.get_style_context()->add_class(cssClass);
@@ -28,7 +28,7 @@ Gtk::Label& styleNote(Gtk::Label& label, const char* cssClass) {
 void flatButton(Gtk::Button& button) {
   button.get_style_context()->add_class("dialog-close");
   button.set_relief(Gtk::RELIEF_NONE);
-  button.set_valign(Gtk::ALIGN_START);
+  button.set_valign(Gtk::ALIGN_CENTER);
 }
 
 }  // namespace

@@ -21,25 +21,31 @@ void AssistantStore::sendChatMessage(std::string text, std::string circuitSummar
     s.chatSending = true;
     s.chatError.reset();
   });
-  apiAiChat(api_, *conversation, circuitSummary,
-            whileAlive([conversation](AssistantStore& self, ApiResult result) {
-              if (!result.ok()) {
-                self.store_.setState([&](AssistantState& s) {
-                  s.chatSending = false;
-                  s.chatError = describeAiError(*result.error);
-                });
-                return;
-              }
-              auto answered = std::make_shared<std::vector<ChatMessage>>(*conversation);
-              answered->push_back({ASSISTANT_ROLE, answerText(result.body, "reply")});
-              self.store_.setState([&](AssistantState& s) {
-                s.chatMessages = std::move(answered);
-                s.chatSending = false;
-              });
-            }));
+  apiAiChat(
+      api_, *conversation, circuitSummary,
+      whileAlive([conversation, clears = chatClears_](AssistantStore& self, ApiResult result) {
+        if (self.chatClears_ != clears) {
+          self.store_.setState([](AssistantState& s) { s.chatSending = false; });
+          return;
+        }
+        if (!result.ok()) {
+          self.store_.setState([&](AssistantState& s) {
+            s.chatSending = false;
+            s.chatError = describeAiError(*result.error);
+          });
+          return;
+        }
+        auto answered = std::make_shared<std::vector<ChatMessage>>(*conversation);
+        answered->push_back({ASSISTANT_ROLE, answerText(result.body, "reply")});
+        self.store_.setState([&](AssistantState& s) {
+          s.chatMessages = std::move(answered);
+          s.chatSending = false;
+        });
+      }));
 }
 
 void AssistantStore::clearChat() {
+  ++chatClears_;
   store_.setState([](AssistantState& s) {
     s.chatMessages = std::make_shared<const std::vector<ChatMessage>>();
     s.chatError.reset();

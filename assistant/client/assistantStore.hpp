@@ -47,8 +47,8 @@ class AssistantStore {
   // Appends the question and sends the whole conversation; the reply is appended when it
   // comes. A failure keeps the question, which goes again, as history, with the next one.
   void sendChatMessage(std::string text, std::string circuitSummary);
-  // Empties the conversation and its error; a reply still on its way is appended to the
-  // conversation it answers when it arrives.
+  // Empties the conversation and its error. A reply still on its way answers a conversation
+  // that is gone: when it comes it only ends the waiting, so what was cleared stays cleared.
   void clearChat();
   // Only the severity and message of each finding are sent, in the given order.
   void runAiDiagnosis(std::string circuitSummary, std::vector<FindingText> findings);
@@ -61,6 +61,7 @@ class AssistantStore {
 
   AssistantApi& api_;
   Store<AssistantState> store_;
+  unsigned chatClears_ = 0;  // tells a reply to a cleared conversation from a current one
   std::shared_ptr<AssistantStore*> self_;
 };
 

@@ -75,6 +75,22 @@ TEST_F(AssistantStoreTest, ChatKeepsAFailedQuestionAndSendsItAsHistory) {
   EXPECT_EQ(store.getState().chatError, std::nullopt);
 }
 
+TEST_F(AssistantStoreTest, AReplyToAClearedConversationOnlyEndsTheWaiting) {
+  answer("/api/ai/chat", 200, R"({"reply":"Too late."})");
+  store.sendChatMessage("First", "S");
+  store.clearChat();
+  EXPECT_TRUE(store.getState().chatSending);  // still waiting: Send stays disabled
+  ASSERT_TRUE(settle([](const AssistantState& s) { return !s.chatSending; }));
+  EXPECT_TRUE(store.getState().chatMessages->empty());
+
+  answer("/api/ai/chat", 503, R"({"error":"ai_unavailable"})");
+  store.sendChatMessage("Second", "S");
+  store.clearChat();
+  ASSERT_TRUE(settle([](const AssistantState& s) { return !s.chatSending; }));
+  EXPECT_TRUE(store.getState().chatMessages->empty());
+  EXPECT_EQ(store.getState().chatError, std::nullopt);
+}
+
 TEST_F(AssistantStoreTest, ExplanationAndReviewReplaceTheirLastAnswer) {
   answer("/api/ai/diagnose", 200, R"({"explanation":"All fine."})");
   store.runAiDiagnosis("S", {});
