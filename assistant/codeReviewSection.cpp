@@ -5,6 +5,9 @@ namespace sparkbench {
 namespace {
 
 constexpr int SECTION_GAP = 4;  // 0.25 rem, as inside the other editor groups
+// The review's natural width in characters of its 11-pixel text: about the inspector's inner
+// width, so the box asks for the height the text really takes there (up to its limit).
+constexpr int REVIEW_WIDTH_CHARS = 28;
 
 }  // namespace
 
@@ -39,7 +42,7 @@ CodeReviewSection::CodeReviewSection(AssistantStore& assistant, CircuitStore& ci
   text_.set_yalign(0);
   text_.set_line_wrap(true);
   text_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  text_.set_max_width_chars(1);
+  text_.set_max_width_chars(REVIEW_WIDTH_CHARS);
   text_.set_selectable(true);
   box_.add(text_);
   pack_start(box_, Gtk::PACK_SHRINK);

@@ -235,6 +235,11 @@ TEST_F(AssistantWindowTest, ReviewWithAiShowsTheReviewOrItsError) {
   EXPECT_TRUE(section->reviewButton().is_sensitive());
   EXPECT_TRUE(contains(section->reviewText().get_text(), SAMPLE));
   EXPECT_TRUE(contains(section->reviewText().get_text(), "setup() is there."));
+  // A short review takes the height of its text, and the inspector keeps its width.
+  pumpFor(50);
+  EXPECT_GT(section->reviewBox().get_allocated_height(), 20);
+  EXPECT_LT(section->reviewBox().get_allocated_height(), REVIEW_MAX_HEIGHT);
+  EXPECT_EQ(window->workbench().inspector().get_allocated_width(), INSPECTOR_WIDTH);
   const Json sent = service->requests().at("/api/ai/review-code");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].at("code"),
