@@ -8,6 +8,7 @@
 
 #include "assistant/assistantChatDialog.hpp"
 #include "assistant/codeReviewSection.hpp"
+#include "assistant/diagnosisFooter.hpp"
 #include "learn/learnDialog.hpp"
 #include "ui/diagnosticsDialog.hpp"
 #include "ui/settingsDialog.hpp"
@@ -54,11 +55,15 @@ MainWindow::MainWindow(CircuitStore& store, WorkbenchServices& services,
                           [&store](std::function<void()> close) {
                             return std::make_unique<SettingsDialog>(store, std::move(close));
                           });
-  // The assistant's "Explain with AI" row goes into the dialog's footer (setFooter).
-  toolbar.addDialogButton(ToolbarDialog::Diagnostics, "Diagnostics",
-                          [&store](std::function<void()> close) {
-                            return std::make_unique<DiagnosticsDialog>(store, std::move(close));
-                          });
+  toolbar.addDialogButton(
+      ToolbarDialog::Diagnostics, "Diagnostics", [this, &store](std::function<void()> close) {
+        auto dialog = std::make_unique<DiagnosticsDialog>(store, std::move(close));
+        // The footer lives inside the dialog, so the dialog outlives it.
+        DiagnosticsDialog* shown = dialog.get();
+        dialog->setFooter(std::make_unique<DiagnosisFooter>(assistant_, store,
+                                                            [shown] { return shown->findings(); }));
+        return dialog;
+      });
   toolbar.addDialogButton(
       ToolbarDialog::Assistant, "AI Assistant", [this, &store](std::function<void()> close) {
         return std::make_unique<AssistantChatDialog>(assistant_, store, std::move(close));

@@ -14,6 +14,13 @@ void apiAiChat(AssistantApi& api, const std::vector<ChatMessage>& messages,
                std::move(done));
 }
 
+std::vector<FindingText> findingTexts(const std::vector<Finding>& findings) {
+  std::vector<FindingText> texts;
+  texts.reserve(findings.size());
+  for (const Finding& finding : findings) texts.push_back({finding.severity, finding.message});
+  return texts;
+}
+
 void apiAiDiagnose(AssistantApi& api, const std::string& circuitSummary,
                    const std::vector<FindingText>& findings, ApiCallback done) {
   Json list = Json::array();

@@ -8,6 +8,7 @@
 
 #include "assistant/client/apiRequest.hpp"
 #include "assistant/client/chatMessage.hpp"
+#include "lib/simulation/findings.hpp"
 
 namespace sparkbench {
 
@@ -23,6 +24,9 @@ struct FindingText {
   std::string severity;
   std::string message;
 };
+
+// The findings as the explanation request tells them, in the same order.
+std::vector<FindingText> findingTexts(const std::vector<Finding>& findings);
 
 // {messages, circuitSummary}; the answer's `reply`. Messages oldest first, ending with the new
 // question.

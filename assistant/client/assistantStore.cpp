@@ -52,13 +52,14 @@ void AssistantStore::clearChat() {
   });
 }
 
-void AssistantStore::runAiDiagnosis(std::string circuitSummary, std::vector<FindingText> findings) {
+void AssistantStore::runAiDiagnosis(std::string circuitSummary,
+                                    const std::vector<Finding>& findings) {
   store_.setState([](AssistantState& s) {
     s.diagnosisLoading = true;
     s.diagnosisError.reset();
     s.diagnosisExplanation.reset();
   });
-  apiAiDiagnose(api_, circuitSummary, findings,
+  apiAiDiagnose(api_, circuitSummary, findingTexts(findings),
                 whileAlive([](AssistantStore& self, ApiResult result) {
                   self.store_.setState([&](AssistantState& s) {
                     s.diagnosisLoading = false;

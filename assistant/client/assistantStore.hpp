@@ -51,7 +51,7 @@ class AssistantStore {
   // that is gone: when it comes it only ends the waiting, so what was cleared stays cleared.
   void clearChat();
   // Only the severity and message of each finding are sent, in the given order.
-  void runAiDiagnosis(std::string circuitSummary, std::vector<FindingText> findings);
+  void runAiDiagnosis(std::string circuitSummary, const std::vector<Finding>& findings);
   void runCodeReview(std::string code);
 
  private:

@@ -100,7 +100,8 @@ TEST_F(AssistantStoreTest, ExplanationAndReviewReplaceTheirLastAnswer) {
   EXPECT_EQ(store.getState().diagnosisExplanation, "All fine.");
 
   answer("/api/ai/diagnose", 502, "<html>down</html>");
-  store.runAiDiagnosis("S", {{"warning", "LED has no resistor"}, {"info", "unwired"}});
+  store.runAiDiagnosis("S", {{"led-no-resistor-L", "warning", "LED has no resistor", {"L"}},
+                             {"unwired-R", "info", "unwired", {"R"}}});
   // A new request takes the old answer away at once.
   EXPECT_EQ(store.getState().diagnosisExplanation, std::nullopt);
   ASSERT_TRUE(settle([](const AssistantState& s) { return !s.diagnosisLoading; }));

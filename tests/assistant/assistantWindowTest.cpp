@@ -7,11 +7,13 @@
 
 #include "assistant/assistantChatDialog.hpp"
 #include "assistant/codeReviewSection.hpp"
+#include "assistant/diagnosisFooter.hpp"
 #include "devService.hpp"
 #include "host/mainWindow.hpp"
 #include "host/resources.hpp"
 #include "host/styleSheet.hpp"
 #include "lib/simulation/circuitSummary.hpp"
+#include "ui/diagnosticsDialog.hpp"
 #include "ui/layoutTestSupport.hpp"
 
 namespace sparkbench {
@@ -216,6 +218,64 @@ TEST_F(AssistantWindowTest, BlankQuestionsAreNotSentAndLateRepliesAreKept) {
             "The circuit canvas is empty -- no components placed yet.");
 }
 
+TEST_F(AssistantWindowTest, ExplainWithAiExplainsTheFindingsShown) {
+  open();
+  fixture.store.addComponent("battery", 200, 200);
+  const auto openDiagnostics = [&]() -> DiagnosticsDialog& {
+    click(*window->workbench().toolbar().dialogButton(ToolbarDialog::Diagnostics));
+    EXPECT_TRUE(pumpUntil([&] {
+      auto* dialog = findFirst<DiagnosticsDialog>(window->workbench());
+      return dialog && dialog->get_mapped();
+    }));
+    return *findFirst<DiagnosticsDialog>(window->workbench());
+  };
+  DiagnosticsDialog* dialog = &openDiagnostics();
+  auto* footer = findFirst<DiagnosisFooter>(*dialog);
+  ASSERT_NE(footer, nullptr);
+  EXPECT_TRUE(testing::shownWithin(*dialog, footer->explainButton()));
+  EXPECT_EQ(footer->explainButton().get_label(), "Explain with AI");
+  EXPECT_FALSE(footer->explanationBox().get_visible());
+
+  ASSERT_TRUE(service->control("/dev/delay", {{"milliseconds", 800}}));
+  click(footer->explainButton());
+  EXPECT_EQ(footer->explainButton().get_label(), "Asking the AI assistant\u2026");
+  EXPECT_FALSE(footer->explainButton().is_sensitive());
+  ASSERT_TRUE(pumpUntil([&] { return footer->explanationBox().get_visible(); }));
+  EXPECT_TRUE(footer->explainButton().is_sensitive());
+  const std::string explanation = footer->explanationText().get_text();
+  EXPECT_TRUE(contains(explanation, SAMPLE)) << explanation;
+  EXPECT_TRUE(contains(explanation, "- info: battery isn't wired to anything yet.")) << explanation;
+  const Json sent = service->requests().at("/api/ai/diagnose");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].at("findings"), Json::parse(R"([{"severity":"info",
+      "message":"battery isn't wired to anything yet."}])"));
+  EXPECT_EQ(sent[0].at("circuitSummary"), buildCircuitSummary(fixture.store.getCircuit()));
+
+  // The explanation outlives the dialog and a change of the circuit.
+  click(dialog->closeButton());
+  ASSERT_TRUE(
+      pumpUntil([&] { return findFirst<DiagnosticsDialog>(window->workbench()) == nullptr; }));
+  fixture.store.addComponent("resistor", 400, 200);
+  dialog = &openDiagnostics();
+  footer = findFirst<DiagnosisFooter>(*dialog);
+  ASSERT_NE(footer, nullptr);
+  EXPECT_TRUE(footer->explanationBox().get_visible());
+  EXPECT_EQ(footer->explanationText().get_text(), explanation);
+
+  // A failure takes the explanation away and says what happened.
+  ASSERT_TRUE(service->control("/dev/delay", {{"milliseconds", 0}}));
+  ASSERT_TRUE(service->control(
+      "/dev/failures",
+      {{"path", "/api/ai/diagnose"}, {"status", 503}, {"error", "ai_unavailable"}}));
+  click(footer->explainButton());
+  ASSERT_TRUE(pumpUntil([&] { return footer->errorText().get_visible(); }));
+  EXPECT_EQ(footer->errorText().get_text(),
+            "The AI assistant is temporarily unavailable. Please try again shortly.");
+  EXPECT_FALSE(footer->explanationBox().get_visible());
+  EXPECT_EQ(service->requests().at("/api/ai/diagnose").back().at("findings").size(),
+            dialog->findings().size());
+}
+
 TEST_F(AssistantWindowTest, ReviewWithAiShowsTheReviewOrItsError) {
   open();
   const std::string board = fixture.store.addComponent("esp32", 400, 300);
@@ -273,6 +333,18 @@ TEST_F(AssistantWindowTest, WithoutAServiceEveryFeatureSaysItCannotBeReached) {
   click(section->reviewButton());
   ASSERT_TRUE(pumpUntil([&] { return section->errorText().get_visible(); }));
   EXPECT_EQ(section->errorText().get_text(), AI_UNREACHABLE_MESSAGE);
+
+  click(*window->workbench().toolbar().dialogButton(ToolbarDialog::Diagnostics));
+  ASSERT_TRUE(
+      pumpUntil([&] { return findFirst<DiagnosisFooter>(window->workbench()) != nullptr; }));
+  auto* diagnostics = findFirst<DiagnosticsDialog>(window->workbench());
+  auto* footer = findFirst<DiagnosisFooter>(*diagnostics);
+  click(footer->explainButton());
+  ASSERT_TRUE(pumpUntil([&] { return footer->errorText().get_visible(); }));
+  EXPECT_EQ(footer->errorText().get_text(), AI_UNREACHABLE_MESSAGE);
+  click(diagnostics->closeButton());
+  ASSERT_TRUE(
+      pumpUntil([&] { return findFirst<DiagnosticsDialog>(window->workbench()) == nullptr; }));
 
   AssistantChatDialog& dialog = openChat();
   type(dialog.questionField(), "Hello?");
