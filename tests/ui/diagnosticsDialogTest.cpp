@@ -55,6 +55,8 @@ class DiagnosticsDialogTest : public ::testing::Test, public testing::WorkbenchF
   std::vector<std::string> shownTexts(DiagnosticsDialog& dialog) {
     std::vector<std::string> texts = testing::visibleTexts(dialog);
     texts.erase(texts.begin(), texts.begin() + 2);  // the title and the Close button's label
+    // The window puts the assistant's "Explain with AI" footer under the list.
+    if (!texts.empty() && texts.back() == "Explain with AI") texts.pop_back();
     return texts;
   }
 
