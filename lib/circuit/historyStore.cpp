@@ -13,9 +13,9 @@ std::string formatScrubOffset(const std::vector<SnapshotPtr>& snapshots, std::si
   if (seconds < 0.05) return "now";
   // to_chars, not printf: the desktop's locale must not turn the point into a comma.
   std::array<char, 400> digits{};
-  const auto end =
-      std::to_chars(digits.data(), digits.data() + digits.size(), seconds, std::chars_format::fixed, 1)
-          .ptr;
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), seconds,
+                                 std::chars_format::fixed, 1)
+                       .ptr;
   return "-" + std::string(digits.data(), end) + "s";
 }
 
