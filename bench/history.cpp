@@ -1,8 +1,7 @@
 // Time-travel history: the cost of recording one tick into a full history, and the memory a
 // full history keeps, on a 40-part circuit with two boards, one of them drawing on an OLED.
-#include <malloc.h>
-
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <set>
 

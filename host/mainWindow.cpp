@@ -12,6 +12,7 @@
 #include "learn/learnDialog.hpp"
 #include "ui/diagnosticsDialog.hpp"
 #include "ui/settingsDialog.hpp"
+#include "ui/timeTravelDialog.hpp"
 
 namespace sparkbench {
 namespace {
@@ -75,6 +76,10 @@ MainWindow::MainWindow(CircuitStore& store, WorkbenchServices& services,
   toolbar.addDialogButton(ToolbarDialog::Learn, "Learn",
                           [&storage = services.storage](std::function<void()> close) {
                             return std::make_unique<LearnDialog>(storage, std::move(close));
+                          });
+  toolbar.addDialogButton(ToolbarDialog::TimeTravel, "Time Travel",
+                          [&history = workbench_.canvas().history()](std::function<void()> close) {
+                            return std::make_unique<TimeTravelDialog>(history, std::move(close));
                           });
   root_.add(workbench_);
   // Invisible, but mapped with the window so that it sees the first showing.

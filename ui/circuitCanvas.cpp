@@ -23,9 +23,27 @@ CircuitCanvas::CircuitCanvas(CircuitStore& store, MonotonicClock& clock)
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
   drag_dest_set({Gtk::TargetEntry(COMPONENT_DRAG_TYPE, Gtk::TARGET_SAME_APP)},
                 Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
+
+  // Every tick is recorded with the time it ran at and the store's outputs after it.
+  recordTicks_ = simulationTimer_.signalTicked().connect([this](double nowMs) {
+    const CircuitState& state = store_.getState();
+    history_.pushSnapshot(SnapshotInput{nowMs, state.solveResult, state.oledFramebuffers,
+                                        state.rgbActivity, state.esp32Serial});
+  });
+  // A chosen snapshot pauses the ticks; "live" resumes them.
+  followScrub_ = history_.subscribe([this](const HistoryState& next, const HistoryState&) {
+    simulationTimer_.setPaused(next.scrubIndex.has_value());
+  });
+  // Time travel never mixes circuits: another active circuit starts a new history.
+  followCircuit_ = store_.subscribe([this](const CircuitState& next, const CircuitState& previous) {
+    if (next.activeCircuitId != previous.activeCircuitId) history_.clear();
+  });
 }
 
 CircuitCanvas::~CircuitCanvas() {
+  followCircuit_.reset();
+  followScrub_.reset();
+  recordTicks_.disconnect();
   disconnectWindow();
 }
 
@@ -58,6 +76,9 @@ CanvasInks CircuitCanvas::themeCanvasInks(const Rgba& background) const {
 
 CircuitCanvas::Displayed CircuitCanvas::displayed() const {
   // The live results; a past snapshot takes their place while the user scrubs back in time.
+  if (const Snapshot* past = history_.getState().viewedSnapshot()) {
+    return Displayed{past->solveResult, past->oledFramebuffers, past->rgbActivity, true};
+  }
   const CircuitState& state = store_.getState();
   return Displayed{state.solveResult, state.oledFramebuffers, state.rgbActivity, false};
 }
@@ -116,6 +137,7 @@ void CircuitCanvas::on_map() {
     started_ = true;
     store_.initProjects();
     store_.initSettings();
+    history_.clear();
   }
   firstFrameUs_ = -1;
   tickId_ = add_tick_callback(sigc::mem_fun(*this, &CircuitCanvas::onFrame));

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "lib/circuit/circuitStore.hpp"
+#include "lib/circuit/historyStore.hpp"
 #include "ui/canvasBanners.hpp"
 #include "ui/editTransaction.hpp"
 #include "ui/paint.hpp"
@@ -45,6 +46,9 @@ class CircuitCanvas : public Gtk::DrawingArea {
   double animationTime() const { return time_; }
   // Runs while the canvas is shown.
   SimulationTimer& simulationTimer() { return simulationTimer_; }
+  // The last ticks of the active circuit, for time travel: every tick is recorded, and while
+  // one of them is viewed the canvas draws its results and the timer pauses.
+  HistoryStore& history() { return history_; }
   std::vector<CanvasBanner> banners() const;
 
   // Adds a part of `type` at the canvas point (snapped and selected by the store); empty and
@@ -95,7 +99,11 @@ class CircuitCanvas : public Gtk::DrawingArea {
   gint64 firstFrameUs_ = -1;
   double time_ = 0;
 
+  HistoryStore history_;
   SimulationTimer simulationTimer_;
+  sigc::connection recordTicks_;
+  Subscription followScrub_;
+  Subscription followCircuit_;
 
   Gtk::Window* window_ = nullptr;
   sigc::connection windowKey_;

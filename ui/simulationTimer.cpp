@@ -44,6 +44,7 @@ void SimulationTimer::schedule(double periodMs) {
 }
 
 bool SimulationTimer::fire() {
+  if (paused_) return true;
   const double nowMs = clock_.monotonicMs();
   store_.tickSimulation(nowMs);
   ticked_.emit(nowMs);

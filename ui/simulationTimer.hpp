@@ -29,6 +29,11 @@ class SimulationTimer {
   // The period of the running timer, 0 while stopped.
   double periodMs() const { return periodMs_; }
 
+  // While paused the firings go on but do nothing: no tick, no signal. The clock keeps
+  // running, so the first tick after the pause finds the paused time has passed.
+  void setPaused(bool paused) { paused_ = paused; }
+  bool paused() const { return paused_; }
+
   // Emitted after each tick with the time that was passed to tickSimulation.
   sigc::signal<void(double)>& signalTicked() { return ticked_; }
 
@@ -41,6 +46,7 @@ class SimulationTimer {
   sigc::connection timeout_;
   Subscription settingsWatch_;
   double periodMs_ = 0;
+  bool paused_ = false;
   sigc::signal<void(double)> ticked_;
 };
 
