@@ -82,9 +82,7 @@ struct Bench {
   }
   SnapshotInput tick() {
     store.tickSimulation(nowMs);
-    const CircuitState& state = store.getState();
-    SnapshotInput input{nowMs, state.solveResult, state.oledFramebuffers, state.rgbActivity,
-                        state.esp32Serial};
+    SnapshotInput input = snapshotInputOf(nowMs, store.getState());
     nowMs += 100;
     return input;
   }

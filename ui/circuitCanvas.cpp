@@ -25,11 +25,8 @@ CircuitCanvas::CircuitCanvas(CircuitStore& store, MonotonicClock& clock)
                 Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
 
   // Every tick is recorded with the time it ran at and the store's outputs after it.
-  recordTicks_ = simulationTimer_.signalTicked().connect([this](double nowMs) {
-    const CircuitState& state = store_.getState();
-    history_.pushSnapshot(SnapshotInput{nowMs, state.solveResult, state.oledFramebuffers,
-                                        state.rgbActivity, state.esp32Serial});
-  });
+  recordTicks_ = simulationTimer_.signalTicked().connect(
+      [this](double nowMs) { history_.pushSnapshot(snapshotInputOf(nowMs, store_.getState())); });
   // A chosen snapshot pauses the ticks; "live" resumes them.
   followScrub_ = history_.subscribe([this](const HistoryState& next, const HistoryState&) {
     simulationTimer_.setPaused(next.scrubIndex.has_value());

@@ -19,7 +19,7 @@ namespace sparkbench {
 
 inline constexpr int TIME_TRAVEL_DIALOG_WIDTH = 448;  // 28 rem
 inline constexpr double TIME_TRAVEL_MAX_WINDOW_SHARE = 0.8;
-inline constexpr int SCRUB_OFFSET_WIDTH = 56;     // 3.5 rem
+inline constexpr int SCRUB_OFFSET_WIDTH = 56;       // 3.5 rem
 inline constexpr int SERIAL_TAIL_MAX_HEIGHT = 112;  // 7 rem
 inline constexpr const char* NOT_ENOUGH_HISTORY_TEXT =
     "Not enough simulation history yet \u2014 give it a few seconds.";

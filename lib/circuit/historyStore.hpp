@@ -57,6 +57,12 @@ struct SnapshotInput {
   Esp32SerialMap esp32Serial = makeIdMap<SerialLines>();  // each board's whole log
 };
 
+// A tick's record from the outputs the circuit store holds after it.
+inline SnapshotInput snapshotInputOf(double tMs, const SimulationOutputs& outputs) {
+  return SnapshotInput{tMs, outputs.solveResult, outputs.oledFramebuffers, outputs.rgbActivity,
+                       outputs.esp32Serial};
+}
+
 // "now" for the newest snapshot, else how far snapshot `index` lies behind it ("-3.5s"); the
 // empty text for an empty list.
 std::string formatScrubOffset(const std::vector<SnapshotPtr>& snapshots, std::size_t index);

@@ -26,9 +26,7 @@ class History : public ::testing::Test {
   void tick(int count = 1) {
     for (int i = 0; i < count; ++i) {
       store.tickSimulation(nowMs);
-      const CircuitState& state = store.getState();
-      history.pushSnapshot(SnapshotInput{nowMs, state.solveResult, state.oledFramebuffers,
-                                         state.rgbActivity, state.esp32Serial});
+      history.pushSnapshot(snapshotInputOf(nowMs, store.getState()));
       nowMs += SIM_SPEED_INTERVALS.at("normal");
     }
   }

@@ -25,7 +25,8 @@ using testing::pumpUntil;
 const char* PAST_BANNER = "\u23f1 Viewing past state \u2014 simulation paused";
 
 // Prints the sketch's clock on every pass of loop(), one pass a tick at the "normal" speed.
-const std::string CLOCK_PRINTER = "void setup() {}\nvoid loop() {\n  Serial.println(millis());\n}\n";
+const std::string CLOCK_PRINTER =
+    "void setup() {}\nvoid loop() {\n  Serial.println(millis());\n}\n";
 
 class TimeTravel : public ::testing::Test, public testing::WorkbenchFixture {
  protected:
@@ -66,8 +67,9 @@ class TimeTravel : public ::testing::Test, public testing::WorkbenchFixture {
 
   // The ticks must run on a clock that moves, so a pause can be seen to pass.
   GtkMonotonicClock realClock;
-  WorkbenchServices liveServices{platform.storage, platform.time, platform.time, realClock,
-                                 files,            files,         confirmation,  requests};
+  WorkbenchServices liveServices{platform.storage, platform.time, platform.time,
+                                 realClock,        files,         files,
+                                 confirmation,     requests};
   std::unique_ptr<MainWindow> window;
 };
 
