@@ -78,12 +78,12 @@ TEST_F(TimeTravel, StepBackPausesEverythingAndLiveResumes) {
   ComponentPtr board = blink.builder.add("esp32", {{"code", CLOCK_PRINTER}});
   store.importCircuit(blink.builder.components(), blink.builder.wires());
   store.selectComponent(board->id);
-  // A new circuit was not loaded, so the history from start-up carries on; clear it to start
-  // from the dialog's first words.
-  canvas().history().clear();
-
   TimeTravelDialog* dialog = open();
   ASSERT_NE(dialog, nullptr);
+  // A new circuit was not loaded, so the history from start-up carries on; clear it to start
+  // from the dialog's first words. Cleared after opening, with no events pumped in between, so
+  // no tick of a busy machine can slip in before the empty state is read.
+  canvas().history().clear();
   EXPECT_TRUE(testing::shownWithin(*dialog, dialog->emptyLabel()));
   EXPECT_FALSE(testing::shownWithin(*dialog, dialog->slider()));
 
