@@ -9,7 +9,10 @@ from the command line or, while it runs, through its /dev/ control endpoints:
   POST /dev/failures   {"path": "/api/ai/chat" or "*", "status": 429, "error": "rate_limited",
                         "body": "json" | "html" | "text" | "numeric-error", "hang": false,
                         "times": 1}          (times: how many answers fail; absent = every one)
-  POST /dev/reset      forget every failure and the recorded requests
+  POST /dev/answers    {"path": "/api/ai/generate-challenge", "answer": {...}, "times": 1}
+                       answer with this body (status 200) instead of the sample, e.g. a
+                       malformed record (times: how many answers; absent = every one)
+  POST /dev/reset      forget every failure, chosen answer and the recorded requests
   POST /dev/delay      {"milliseconds": 1500}   wait that long before every answer
   GET  /dev/requests   the request bodies received so far, oldest first, per path
 
@@ -47,12 +50,14 @@ class ServiceState:
     def __init__(self):
         self.lock = threading.Lock()
         self.failures = []
+        self.answers = []
         self.delay_seconds = 0.0
         self.requests = {}
 
     def reset(self):
         with self.lock:
             self.failures = []
+            self.answers = []
             self.delay_seconds = 0.0
             self.requests = {}
 
@@ -60,15 +65,25 @@ class ServiceState:
         with self.lock:
             self.failures.append(failure)
 
-    def take_failure(self, path):
+    def add_answer(self, answer):
         with self.lock:
-            for failure in self.failures:
-                if failure["path"] in ("*", path):
-                    if failure.get("times") is not None:
-                        failure["times"] -= 1
-                        if failure["times"] <= 0:
-                            self.failures.remove(failure)
-                    return dict(failure)
+            self.answers.append(answer)
+
+    def take_failure(self, path):
+        return self._take(self.failures, path)
+
+    def take_answer(self, path):
+        return self._take(self.answers, path)
+
+    def _take(self, entries, path):
+        with self.lock:
+            for entry in entries:
+                if entry["path"] in ("*", path):
+                    if entry.get("times") is not None:
+                        entry["times"] -= 1
+                        if entry["times"] <= 0:
+                            entries.remove(entry)
+                    return dict(entry)
         return None
 
     def record(self, path, body):
@@ -242,7 +257,8 @@ class Handler(BaseHTTPRequestHandler):
             if not isinstance(body.get(field), kind):
                 self.send(400, {"error": "bad_request", "detail": f"{field} is missing or of the wrong kind"})
                 return
-        answer = ANSWERS[self.path](body)
+        chosen = STATE.take_answer(self.path)
+        answer = chosen["answer"] if chosen else ANSWERS[self.path](body)
         if answer is None:
             self.send(422, {"error": "ai_invalid_response"})
             return
@@ -273,6 +289,9 @@ class Handler(BaseHTTPRequestHandler):
                        "body": body.get("body", "json"), "hang": bool(body.get("hang", False)),
                        "times": body.get("times")}
             STATE.add_failure(failure)
+        elif self.path == "/dev/answers":
+            STATE.add_answer({"path": body.get("path", "*"), "answer": body.get("answer", {}),
+                              "times": body.get("times")})
         elif self.path == "/dev/delay":
             STATE.delay_seconds = max(0.0, float(body.get("milliseconds", 0)) / 1000.0)
         else:
