@@ -7,8 +7,10 @@
 #include <memory>
 
 #include "assistant/assistantChatDialog.hpp"
+#include "assistant/challengeDialog.hpp"
 #include "assistant/codeReviewSection.hpp"
 #include "assistant/diagnosisFooter.hpp"
+#include "assistant/narrationDialog.hpp"
 #include "learn/learnDialog.hpp"
 #include "ui/diagnosticsDialog.hpp"
 #include "ui/settingsDialog.hpp"
@@ -73,6 +75,15 @@ MainWindow::MainWindow(CircuitStore& store, WorkbenchServices& services,
       [this, &store](const std::string& boardId) -> std::unique_ptr<Gtk::Widget> {
         return std::make_unique<CodeReviewSection>(assistant_, store, boardId);
       });
+  toolbar.addDialogButton(
+      ToolbarDialog::Challenge, "Challenge", [this, &store](std::function<void()> close) {
+        return std::make_unique<ChallengeDialog>(assistantApi_, store, std::move(close));
+      });
+  toolbar.addDialogButton(ToolbarDialog::Narration, "Live Narration",
+                          [this, &store](std::function<void()> close) {
+                            return std::make_unique<NarrationDialog>(
+                                assistantApi_, store, services_.monotonicClock, std::move(close));
+                          });
   toolbar.addDialogButton(ToolbarDialog::Learn, "Learn",
                           [&storage = services.storage](std::function<void()> close) {
                             return std::make_unique<LearnDialog>(storage, std::move(close));

@@ -6,14 +6,14 @@
 namespace sparkbench {
 
 std::optional<NarrationSession::Batch> NarrationSession::setEnabled(bool enabled,
-                                                                     const Circuit& circuit,
-                                                                     const SolveResultPtr& solve) {
+                                                                    const Circuit& circuit,
+                                                                    const SolveResultPtr& solve) {
   enabled_ = enabled;
   return evaluate(circuit, solve);
 }
 
 std::optional<NarrationSession::Batch> NarrationSession::evaluate(const Circuit& circuit,
-                                                                   const SolveResultPtr& solve) {
+                                                                  const SolveResultPtr& solve) {
   if (!enabled_) {
     previousSolve_.reset();
     previousFindings_.clear();

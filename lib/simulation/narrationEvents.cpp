@@ -44,7 +44,8 @@ std::vector<std::string> collectNarrationEvents(const std::vector<ComponentPtr>&
   }
   const auto currentMessages = messagesOf(currentFindings);
   for (const Finding& finding : previousFindings) {
-    if (!currentMessages.contains(finding.message)) events.push_back("Resolved: " + finding.message);
+    if (!currentMessages.contains(finding.message))
+      events.push_back("Resolved: " + finding.message);
   }
 
   if (previousSolve.converged && !currentSolve.converged) {

@@ -8,100 +8,27 @@
 #include "assistant/assistantChatDialog.hpp"
 #include "assistant/codeReviewSection.hpp"
 #include "assistant/diagnosisFooter.hpp"
-#include "devService.hpp"
-#include "host/mainWindow.hpp"
-#include "host/resources.hpp"
-#include "host/styleSheet.hpp"
+#include "assistantWindowFixture.hpp"
 #include "lib/simulation/circuitSummary.hpp"
 #include "ui/diagnosticsDialog.hpp"
-#include "ui/layoutTestSupport.hpp"
 
 namespace sparkbench {
 namespace {
 
-using test::DevService;
+using testing::contains;
+using testing::findFirst;
 using testing::pumpFor;
 using testing::pumpUntil;
+using testing::SAMPLE;
 
-constexpr const char* SAMPLE = "[Sample answer from the Sparkbench development service";
-
-template <class W>
-W* findFirst(Gtk::Widget& root) {
-  for (Gtk::Widget* widget : testing::descendants(root)) {
-    if (auto* found = dynamic_cast<W*>(widget)) return found;
-  }
-  return nullptr;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-class AssistantWindowTest : public ::testing::Test {
+class AssistantWindowTest : public testing::AssistantWindowFixture {
  protected:
-  static void SetUpTestSuite() { service = new DevService; }
-  static void TearDownTestSuite() {
-    delete service;
-    service = nullptr;
-  }
-
-  void SetUp() override {
-    ASSERT_TRUE(service->running()) << "the development service did not start on port 3000";
-    ASSERT_TRUE(service->control("/dev/reset", Json::object()));
-    installStyleSheet();
-    applyTheme("light");
-  }
-  void TearDown() override {
-    if (window) window->hide();
-    window.reset();
-    pumpFor(20);
-  }
-
-  void open(const std::string& baseUrl = test::DEV_SERVICE_URL) {
-    window = std::make_unique<MainWindow>(fixture.store, services, loadResourceImage(ICON_32),
-                                          loadResourceImage(BRAND_MARK), baseUrl);
-    window->show();
-    ASSERT_TRUE(pumpUntil([&] {
-      return window->get_mapped() && window->workbench().toolbar().get_allocated_width() > 1;
-    }));
-    pumpFor(50);
-  }
-
-  // Moves the pointer to the middle of the widget and clicks, as a hand would.
-  void click(Gtk::Widget& widget) {
-    ASSERT_TRUE(pumpUntil([&] { return widget.get_mapped(); }));
-    pumpFor(50);  // a widget just shown is placed at the next layout pass
-    testing::clickAt(testing::centreOf(widget));
-    pumpFor(50);
-  }
-
-  void type(Gtk::Entry& field, const std::string& text) {
-    click(field);
-    testing::runXdotool({"type", "--delay", "5", text});
-    ASSERT_TRUE(pumpUntil([&] { return field.get_text() == text; }));
-  }
-
-  void pressReturn() {
-    testing::runXdotool({"key", "Return"});
-    pumpFor(50);
-  }
-
   AssistantChatDialog& openChat() {
-    Gtk::Button* button = window->workbench().toolbar().dialogButton(ToolbarDialog::Assistant);
-    EXPECT_NE(button, nullptr);
-    EXPECT_EQ(button->get_label(), "AI Assistant");
-    click(*button);
-    EXPECT_TRUE(pumpUntil([&] {
-      auto* dialog = findFirst<AssistantChatDialog>(window->workbench());
-      return dialog && dialog->get_mapped() && dialog->get_allocated_width() > 1;
-    }));
-    return *findFirst<AssistantChatDialog>(window->workbench());
+    return openDialog<AssistantChatDialog>(ToolbarDialog::Assistant, "AI Assistant");
   }
 
   void closeChat(AssistantChatDialog& dialog) {
-    click(dialog.closeButton());
-    ASSERT_TRUE(
-        pumpUntil([&] { return findFirst<AssistantChatDialog>(window->workbench()) == nullptr; }));
+    closeDialog<AssistantChatDialog>(dialog.closeButton());
   }
 
   std::vector<std::string> bubbleTexts(AssistantChatDialog& dialog) {
@@ -111,25 +38,7 @@ class AssistantWindowTest : public ::testing::Test {
     }
     return texts;
   }
-
-  static DevService* service;
-  testing::StoreFixture fixture;
-  testing::ScriptedConfirmation confirmation;
-  testing::NoFiles files;
-  testing::StillClock monotonicClock;
-  CurlRequestBridge bridge{UrlAllowList("https://assistant.sparkbench.app")};
-  WorkbenchServices services{fixture.platform.storage,
-                             fixture.platform.time,
-                             fixture.platform.time,
-                             monotonicClock,
-                             files,
-                             files,
-                             confirmation,
-                             bridge};
-  std::unique_ptr<MainWindow> window;
 };
-
-DevService* AssistantWindowTest::service = nullptr;
 
 TEST_F(AssistantWindowTest, AQuestionComesBackAsAReplyAndAFailedOneStays) {
   open();  // the canvas loads the projects when it is first shown: parts go in afterwards

@@ -6,19 +6,15 @@
 
 #include "lib/circuit/narrationSession.hpp"
 #include "lib/simulation/solver.hpp"
+#include "support/fakePlatform.hpp"
 #include "support/partsBuilder.hpp"
 
 namespace sparkbench {
 namespace {
 
+using testing::ManualMonotonicClock;
 using testing::PartsBuilder;
 using Batch = NarrationSession::Batch;
-
-class ManualMonotonicClock : public MonotonicClock {
- public:
-  double monotonicMs() override { return now; }
-  double now = 0;
-};
 
 SolveResultPtr solved(const Circuit& circuit) {
   return std::make_shared<const SolveResult>(solveCircuit(circuit));

@@ -42,12 +42,19 @@ TEST(NarrationEvents, PartsTurningOnAndOff) {
       {"direction does not matter", {{"d1", 0}}, {{"d1", -0.01}}, {"LED (d1) turned on."}},
       {"a motor at 0.8 mA stays off", {{"m1", 0}}, {{"m1", 0.0008}}, {}},
       {"a motor above 1 mA", {{"m1", 0.0008}}, {{"m1", 0.0012}}, {"DC Motor (m1) turned on."}},
-      {"a buzzer at 0.5 mA is off", {{"z1", 0.0007}}, {{"z1", 0.0005}}, {"Buzzer (z1) turned off."}},
+      {"a buzzer at 0.5 mA is off",
+       {{"z1", 0.0007}},
+       {{"z1", 0.0005}},
+       {"Buzzer (z1) turned off."}},
       {"still lit, brighter", {{"d1", 0.005}}, {{"d1", 0.02}}, {}},
       {"bulbs and resistors are not narrated", {}, {{"b1", 1}, {"r1", 1}}, {}},
-      {"a part without a current in the previous solve was off", {}, {{"d2", 0.01}},
+      {"a part without a current in the previous solve was off",
+       {},
+       {{"d2", 0.01}},
        {"LED (d2) turned on."}},
-      {"parts in circuit order", {{"d2", 0.01}}, {{"d1", 0.01}, {"z1", 0.01}},
+      {"parts in circuit order",
+       {{"d2", 0.01}},
+       {{"d1", 0.01}, {"z1", 0.01}},
        {"LED (d1) turned on.", "Buzzer (z1) turned on.", "LED (d2) turned off."}},
       {"a part no longer in the circuit is not mentioned", {{"gone", 0.01}}, {}, {}},
   };
@@ -108,12 +115,15 @@ TEST(NarrationEvents, ShortedBatteryInRuleOrder) {
   const std::string singular(SINGULAR_MATRIX_ERROR);
   const std::vector<ComponentPtr> parts = {part("b1", "battery"), part("d1", "led")};
   const Finding solverError{"solver-error", "error", singular, {}};
-  const Finding shorted{"short-b1", "error", "battery is short-circuited -- its two terminals are "
-                                             "wired directly together.", {"b1"}};
+  const Finding shorted{"short-b1",
+                        "error",
+                        "battery is short-circuited -- its two terminals are "
+                        "wired directly together.",
+                        {"b1"}};
   const Finding noResistor{"led-no-resistor-d1", "warning", "LED has no resistor.", {"d1"}};
-  const Events events = collectNarrationEvents(parts, currents({{"b1", 0.01}, {"d1", 0.01}}),
-                                               failed(singular), {noResistor},
-                                               {solverError, shorted});
+  const Events events =
+      collectNarrationEvents(parts, currents({{"b1", 0.01}, {"d1", 0.01}}), failed(singular),
+                             {noResistor}, {solverError, shorted});
   EXPECT_EQ(events, (Events{"LED (d1) turned off.", "New error: " + singular,
                             "New error: " + shorted.message, "Resolved: LED has no resistor.",
                             "Circuit stopped solving: " + singular + "."}));

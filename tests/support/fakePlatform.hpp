@@ -12,6 +12,7 @@
 
 #include "lib/circuit/circuitStore.hpp"
 #include "lib/circuit/platform.hpp"
+#include "lib/circuit/workbenchServices.hpp"
 
 namespace sparkbench::testing {
 
@@ -83,6 +84,13 @@ class ManualTime : public TimerScheduler, public Clock {
   };
   TimerId lastId = 0;
   std::vector<Pending> pending;
+};
+
+// The window's monotonic clock, set by hand.
+class ManualMonotonicClock : public MonotonicClock {
+ public:
+  double monotonicMs() override { return now; }
+  double now = 0;
 };
 
 class RecordingThemeApplier : public ThemeApplier {

@@ -1,0 +1,128 @@
+#include "assistant/narrationDialog.hpp"
+
+#include <gtkmm/viewport.h>
+
+#include <variant>
+
+#include "assistant/client/assistantEndpoints.hpp"
+#include "lib/simulation/circuitSummary.hpp"
+
+namespace sparkbench {
+namespace {
+
+Gtk::Label& wrapped(Gtk::Label& label, const char* cssClass) {
+  label.get_style_context()->add_class(cssClass);
+  label.set_xalign(0);
+  label.set_line_wrap(true);
+  label.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+  return label;
+}
+
+NarrationFailure failureOf(const AiError& error) {
+  const auto* answered = std::get_if<ApiError>(&error);
+  return answered && answered->code == RATE_LIMITED_CODE ? NarrationFailure::RateLimited
+                                                         : NarrationFailure::Other;
+}
+
+}  // namespace
+
+NarrationDialog::NarrationDialog(AssistantApi& api, CircuitStore& store, MonotonicClock& clock,
+                                 std::function<void()> close)
+    : DialogPanel(NARRATION_DIALOG_WIDTH, NARRATION_MAX_WINDOW_SHARE),
+      api_(api),
+      store_(store),
+      onClose_(std::move(close)),
+      session_(clock),
+      self_(std::make_shared<NarrationDialog*>(this)) {
+  get_style_context()->add_class("narration-dialog");
+
+  title_.get_style_context()->add_class("dialog-title");
+  title_.set_xalign(0);
+  close_.get_style_context()->add_class("dialog-close");
+  close_.set_relief(Gtk::RELIEF_NONE);
+  close_.signal_clicked().connect([this] {
+    if (onClose_) onClose_();
+  });
+  header_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
+  header_.pack_end(close_, Gtk::PACK_SHRINK);
+  pack_start(header_, Gtk::PACK_SHRINK);
+
+  switch_.get_style_context()->add_class("narration-switch");
+  switch_.signal_toggled().connect([this] {
+    const CircuitState& state = store_.getState();
+    lastSolve_ = state.solveResult;
+    sendAndShow(session_.setEnabled(switch_.get_active(), Circuit{state.components, state.wires},
+                                    state.solveResult));
+  });
+  pack_start(switch_, Gtk::PACK_SHRINK);
+  pack_start(wrapped(note_, "narration-note"), Gtk::PACK_SHRINK);
+  pack_start(wrapped(narrating_, "narrating-text"), Gtk::PACK_SHRINK);
+  pack_start(wrapped(error_, "narration-error"), Gtk::PACK_SHRINK);
+
+  // A long narration scrolls inside the panel.
+  scroller_.get_style_context()->add_class("narration-scroller");
+  scroller_.add(wrapped(narration_, "narration-box"));
+  narration_.set_selectable(true);
+  narration_.set_valign(Gtk::ALIGN_START);
+  if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroller_.get_child())) {
+    viewport->set_shadow_type(Gtk::SHADOW_NONE);
+  }
+  pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(wrapped(waiting_, "narration-waiting"), Gtk::PACK_SHRINK);
+
+  show_all_children();
+  for (Gtk::Widget* shownByState : {static_cast<Gtk::Widget*>(&narrating_),
+                                    static_cast<Gtk::Widget*>(&error_),
+                                    static_cast<Gtk::Widget*>(&scroller_),
+                                    static_cast<Gtk::Widget*>(&waiting_)}) {
+    shownByState->set_no_show_all(true);
+  }
+  showState();
+  lastSolve_ = store_.getState().solveResult;
+  subscription_ = store_.subscribe(
+      [this](const CircuitState& next, const CircuitState&) { onStoreChanged(next); });
+}
+
+NarrationDialog::~NarrationDialog() {
+  subscription_.reset();
+}
+
+void NarrationDialog::onStoreChanged(const CircuitState& state) {
+  // Only a new simulation result is evaluated: the tick writes one on every firing, and writes
+  // none while it is idle (as while a past snapshot is viewed).
+  if (state.solveResult == lastSolve_) return;
+  lastSolve_ = state.solveResult;
+  sendAndShow(session_.evaluate(Circuit{state.components, state.wires}, state.solveResult));
+}
+
+void NarrationDialog::sendAndShow(std::optional<NarrationSession::Batch> batch) {
+  if (batch) {
+    const CircuitState& state = store_.getState();
+    apiAiNarrate(api_, *batch, buildCircuitSummary(Circuit{state.components, state.wires}),
+                 [weak = std::weak_ptr<NarrationDialog*>(self_)](ApiResult result) {
+                   const auto self = weak.lock();
+                   if (!self) return;
+                   NarrationDialog& dialog = **self;
+                   if (result.ok()) {
+                     dialog.session_.narrationArrived(answerText(result.body, "narration"));
+                   } else {
+                     dialog.session_.narrationFailed(failureOf(*result.error));
+                   }
+                   dialog.showState();
+                 });
+  }
+  showState();
+}
+
+void NarrationDialog::showState() {
+  narrating_.set_visible(session_.narrating());
+  error_.set_visible(session_.error().has_value());
+  error_.set_text(session_.error().value_or(""));
+  scroller_.set_visible(session_.narration().has_value());
+  if (session_.narration() && narration_.get_text() != *session_.narration()) {
+    narration_.set_text(*session_.narration());
+  }
+  waiting_.set_visible(session_.waiting());
+}
+
+}  // namespace sparkbench
