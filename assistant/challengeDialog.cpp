@@ -124,9 +124,9 @@ ChallengeDialog::ChallengeDialog(AssistantApi& api, CircuitStore& store,
   signal_map().connect([this] { goal_.grab_focus(); });
 
   show_all_children();
-  for (Gtk::Widget* shownByState : {static_cast<Gtk::Widget*>(&error_),
-                                    static_cast<Gtk::Widget*>(&card_),
-                                    static_cast<Gtk::Widget*>(&resultArea_)}) {
+  for (Gtk::Widget* shownByState :
+       {static_cast<Gtk::Widget*>(&error_), static_cast<Gtk::Widget*>(&card_),
+        static_cast<Gtk::Widget*>(&resultArea_)}) {
     shownByState->set_no_show_all(true);
     shownByState->hide();
   }
@@ -167,9 +167,8 @@ void ChallengeDialog::generated(ApiResult result) {
     // The answer is untrusted: a challenge that cannot be read keeps the one shown.
     const auto field = result.body.is_object() ? result.body.find("challenge") : result.body.end();
     ReadResult<Challenge> read =
-        field == result.body.end()
-            ? ReadResult<Challenge>::failure("the answer holds no challenge")
-            : challengeFromJson(*field);
+        field == result.body.end() ? ReadResult<Challenge>::failure("the answer holds no challenge")
+                                   : challengeFromJson(*field);
     if (read) {
       challenge_ = std::move(read.value);
       showChallenge();

@@ -71,10 +71,9 @@ NarrationDialog::NarrationDialog(AssistantApi& api, CircuitStore& store, Monoton
   pack_start(wrapped(waiting_, "narration-waiting"), Gtk::PACK_SHRINK);
 
   show_all_children();
-  for (Gtk::Widget* shownByState : {static_cast<Gtk::Widget*>(&narrating_),
-                                    static_cast<Gtk::Widget*>(&error_),
-                                    static_cast<Gtk::Widget*>(&scroller_),
-                                    static_cast<Gtk::Widget*>(&waiting_)}) {
+  for (Gtk::Widget* shownByState :
+       {static_cast<Gtk::Widget*>(&narrating_), static_cast<Gtk::Widget*>(&error_),
+        static_cast<Gtk::Widget*>(&scroller_), static_cast<Gtk::Widget*>(&waiting_)}) {
     shownByState->set_no_show_all(true);
   }
   showState();

@@ -77,10 +77,11 @@ TEST_F(ChallengeWindowTest, GenerateBuildAndVerify) {
   const std::string button = buildButtonLoop(fixture.store);
   click(dialog.verifyButton());
   EXPECT_EQ(dialog.resultHeading().get_text(), CHALLENGE_PASSED_TEXT);
-  EXPECT_EQ(dialog.resultBoxTexts(),
-            (std::vector<Lines>{{"\u2713 " + HELD, "LED current with the button held (A): 0.0139 \u2713"},
-                                {"\u2713 " + RELEASED,
-                                 "LED current with the button released (A): 0.0000 \u2713"}}));
+  EXPECT_EQ(
+      dialog.resultBoxTexts(),
+      (std::vector<Lines>{
+          {"\u2713 " + HELD, "LED current with the button held (A): 0.0139 \u2713"},
+          {"\u2713 " + RELEASED, "LED current with the button released (A): 0.0000 \u2713"}}));
   for (const auto& component : *fixture.store.getState().components) {
     if (component->id == button) {
       EXPECT_EQ(component->properties.at("closed"), false);
@@ -125,25 +126,35 @@ TEST_F(ChallengeWindowTest, FailuresAndMalformedChallengesKeepWhatIsShown) {
   Json manyChecks = Json::parse(writeJson(challengeToJson(*dialog->challenge())));
   for (int i = 0; i < 60; ++i) manyChecks["checks"].push_back(manyChecks["checks"][0]);
   const Case cases[] = {
-      {"threshold as text", {{"challenge", badThreshold}}, nullptr,
+      {"threshold as text",
+       {{"challenge", badThreshold}},
+       nullptr,
        unreadableChallengeMessage("challenge.checks[0].expectations[0].thresholdAbs: expected a "
                                   "finite number, found a string")},
-      {"huge list", {{"challenge", manyChecks}}, nullptr,
+      {"huge list",
+       {{"challenge", manyChecks}},
+       nullptr,
        unreadableChallengeMessage("challenge.checks: more than 50 entries")},
-      {"no challenge", {{"reply", "hello"}}, nullptr,
+      {"no challenge",
+       {{"reply", "hello"}},
+       nullptr,
        unreadableChallengeMessage("the answer holds no challenge")},
-      {"challenge not an object", {{"challenge", "build a thing"}}, nullptr,
+      {"challenge not an object",
+       {{"challenge", "build a thing"}},
+       nullptr,
        unreadableChallengeMessage("challenge: expected an object, found a string")},
-      {"service unavailable", nullptr, {{"status", 503}, {"error", "ai_unavailable"}},
+      {"service unavailable",
+       nullptr,
+       {{"status", 503}, {"error", "ai_unavailable"}},
        CHALLENGE_FAILED_MESSAGE},
       {"HTML failure", nullptr, {{"status", 502}, {"body", "html"}}, CHALLENGE_FAILED_MESSAGE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!c.answer.is_null()) {
-      ASSERT_TRUE(service->control("/dev/answers", {{"path", "/api/ai/generate-challenge"},
-                                                    {"answer", c.answer},
-                                                    {"times", 1}}));
+      ASSERT_TRUE(service->control(
+          "/dev/answers",
+          {{"path", "/api/ai/generate-challenge"}, {"answer", c.answer}, {"times", 1}}));
     } else {
       Json failure = c.failure;
       failure["path"] = "/api/ai/generate-challenge";

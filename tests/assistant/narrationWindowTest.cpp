@@ -71,7 +71,8 @@ TEST_F(NarrationWindowTest, AnLedTurningOnIsNarrated) {
   ASSERT_TRUE(testing::pumpUntil([&] { return dialog->narrationText().is_visible(); }));
   EXPECT_FALSE(dialog->narratingText().get_visible());
   const std::string lit = "LED (" + led + ") turned on.";
-  EXPECT_TRUE(contains(dialog->narrationText().get_text(), lit)) << dialog->narrationText().get_text();
+  EXPECT_TRUE(contains(dialog->narrationText().get_text(), lit))
+      << dialog->narrationText().get_text();
   const Json sent = service->requests().at("/api/ai/narrate");
   ASSERT_EQ(sent.size(), 1u);
   const Json& events = sent[0].at("events");
@@ -99,10 +100,9 @@ TEST_F(NarrationWindowTest, BatchesAreSpacedAndFailuresHaveTheirOwnMessages) {
   testing::pumpFor(300);
 
   // A rate-limited batch shows its message and is dropped.
-  ASSERT_TRUE(service->control("/dev/failures", {{"path", "/api/ai/narrate"},
-                                                 {"status", 429},
-                                                 {"error", "rate_limited"},
-                                                 {"times", 1}}));
+  ASSERT_TRUE(service->control(
+      "/dev/failures",
+      {{"path", "/api/ai/narrate"}, {"status", 429}, {"error", "rate_limited"}, {"times", 1}}));
   fixture.store.toggleClosed(toggle);
   ASSERT_TRUE(testing::pumpUntil([&] { return dialog.errorText().get_visible(); }));
   EXPECT_EQ(dialog.errorText().get_text(), NARRATION_RATE_LIMITED_MESSAGE);
@@ -132,8 +132,8 @@ TEST_F(NarrationWindowTest, BatchesAreSpacedAndFailuresHaveTheirOwnMessages) {
   EXPECT_EQ(ons, 1u);
 
   // Any other failure; switching off keeps what is shown and sends nothing more.
-  ASSERT_TRUE(service->control(
-      "/dev/failures", {{"path", "/api/ai/narrate"}, {"status", 500}, {"times", 1}}));
+  ASSERT_TRUE(service->control("/dev/failures",
+                               {{"path", "/api/ai/narrate"}, {"status", 500}, {"times", 1}}));
   monotonicClock.now = 20000;
   fixture.store.toggleClosed(toggle);
   ASSERT_TRUE(testing::pumpUntil([&] { return dialog.errorText().get_visible(); }));
