@@ -19,6 +19,9 @@
 // With --verify CHALLENGE.json the report adds the verdict of that challenge on the active circuit,
 // judged by the solver exactly as the window's "Verify my circuit" does.
 //
+// With --trace ID[,ID...] (and --ticks) the report adds every tick's time and each part's branch
+// current and voltage, read as the window's plot reads them; --csv prints only that, as a table.
+//
 // Exit status: 0 when a result was printed (solved or not), 2 for wrong arguments, 3 for a file
 // that cannot be read as a circuit.
 //
@@ -26,6 +29,7 @@
 // report is a section in tools/sparkbench-sim/report.cpp.
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -67,6 +71,22 @@ std::optional<double> parsePeriod(const char* text) {
   const double value = std::strtod(text, &end);
   if (errno != 0 || *end != '\0' || !std::isfinite(value) || value <= 0) return std::nullopt;
   return value;
+}
+
+// Part ids separated by commas; an id given twice is traced once.
+OptionError addTraceIds(SimOptions& options, std::string_view list) {
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = list.find(',', start);
+    const std::string id(
+        list.substr(start, comma == std::string_view::npos ? comma : comma - start));
+    if (id.empty()) return "--trace: expected part ids separated by commas";
+    if (std::find(options.trace.begin(), options.trace.end(), id) == options.trace.end()) {
+      options.trace.push_back(id);
+    }
+    if (comma == std::string_view::npos) return std::nullopt;
+    start = comma + 1;
+  }
 }
 
 // One command-line option, written "--name", "--name VALUE" or "--name=VALUE".
@@ -124,6 +144,15 @@ const CommandOption OPTIONS[] = {
        options.diagnose = true;
        return std::nullopt;
      }},
+    {"trace", '\0', "ID[,ID...]", "with --ticks: add each tick's current and voltage of these parts",
+     [](SimOptions& options, const char* value) -> OptionError {
+       return addTraceIds(options, value);
+     }},
+    {"csv", '\0', nullptr, "print the trace as a CSV table instead of the JSON report",
+     [](SimOptions& options, const char*) -> OptionError {
+       options.csv = true;
+       return std::nullopt;
+     }},
     {"verify", '\0', "CHALLENGE.json", "add the verdict of this challenge on the active circuit",
      [](SimOptions& options, const char* value) -> OptionError {
        if (*value == '\0') return "option --verify needs a file name";
@@ -142,8 +171,16 @@ OptionError checkCombination(SimOptions& options, const std::vector<std::string>
     if (options.repeat) return "--repeat cannot be given with --sketch";
     if (options.verify) return "--verify cannot be given with --sketch";
     if (options.summary) return "--summary needs a circuit FILE, not --sketch";
+    if (!options.trace.empty()) return "--trace needs a circuit FILE, not --sketch";
+    if (options.csv) return "--csv needs --trace";
     return std::nullopt;
   }
+  if (!options.trace.empty() && !options.ticks) return "--trace needs --ticks";
+  if (options.csv && options.trace.empty()) return "--csv needs --trace";
+  // The table is all that is printed, so nothing else may be asked for with it.
+  if (options.csv && options.diagnose) return "--csv cannot be given with --diagnose";
+  if (options.csv && options.verify) return "--csv cannot be given with --verify";
+  if (options.csv && options.summary) return "--csv cannot be given with --summary";
   if (options.periodMs && !options.ticks) return "--period needs --ticks";
   if (options.repeat && options.ticks) return "--repeat cannot be given with --ticks";
   if (files.size() != 1) return files.empty() ? "no file given" : "more than one file given";
@@ -155,6 +192,8 @@ std::string usageLine() {
   return "usage: " + std::string(PROGRAM) +
          " [--help] [--diagnose] [--summary] [--ticks N [--period MS] | --repeat N]\n"
          "                      [--verify CHALLENGE.json] FILE\n       " +
+         std::string(PROGRAM) +
+         " --ticks N --trace ID[,ID...] [--csv] [--period MS] FILE\n       " +
          std::string(PROGRAM) + " --sketch FILE [--ticks N] [--period MS]";
 }
 
@@ -176,7 +215,10 @@ void printHelp() {
             << "with no pin inputs and prints its serial lines (the last 200), its error and\n"
             << "the voltages it drives.\n"
             << "With --verify, the report adds \"challengeResult\": every check of the challenge\n"
-            << "with its expectations, measured values and verdicts on the active circuit.\n\n";
+            << "with its expectations, measured values and verdicts on the active circuit.\n"
+            << "With --trace, the report adds \"trace\": the time of every tick and each part's\n"
+            << "branch current and the voltage across its first two terminals (a board's entry\n"
+            << "holds the volts of each pin it drove); with --csv only that, as a CSV table.\n\n";
   for (const CommandOption& row : OPTIONS) {
     std::string form = std::string("--") + row.name;
     if (row.valueName) form += std::string(" ") + row.valueName;
@@ -290,7 +332,16 @@ int run(int argc, char** argv) {
     }
     input.value->challenge = std::move(challenge.value);
   }
-  printReport(buildReport(simulate(options, *input.value)));
+  if (OptionError error = checkTraceIds(options, *input.value)) {
+    std::cerr << PROGRAM << ": " << *error << "\n";
+    return EXIT_USAGE;
+  }
+  const SimRun result = simulate(options, *input.value);
+  if (options.csv) {
+    std::cout << buildTraceCsv(*result.ticks->trace);
+    return 0;
+  }
+  printReport(buildReport(result));
   return 0;
 }
 

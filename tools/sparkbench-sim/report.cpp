@@ -155,6 +155,66 @@ Json writeOledFramebuffers(const SimRun& run) {
   return oleds;
 }
 
+Json readingsToJson(const std::vector<std::optional<double>>& readings) {
+  Json values = Json::array();
+  for (const std::optional<double>& value : readings) {
+    values.push_back(value ? Json(*value) : Json(nullptr));
+  }
+  return values;
+}
+
+// One column of a trace table: its header and the reading at each tick.
+struct TraceColumn {
+  std::string header;
+  std::vector<std::optional<double>> values;
+};
+
+// A part's columns: current and voltage, or one per pin that a board drove, in its pin order.
+std::vector<TraceColumn> traceColumns(const PartTrace& trace) {
+  const std::string& id = trace.part->id;
+  if (!trace.board()) {
+    return {{id + ".current", trace.current}, {id + ".voltage", trace.voltage}};
+  }
+  std::vector<TraceColumn> columns;
+  for (const std::string& pin : boardPinsInOrder(*trace.part, trace.drivenPins)) {
+    TraceColumn column{id + "." + pin, {}};
+    column.values.reserve(trace.pinVolts.size());
+    for (const PinValueMap& pins : trace.pinVolts) {
+      const auto it = pins.find(pin);
+      column.values.push_back(it != pins.end() ? std::optional<double>(it->second) : std::nullopt);
+    }
+    columns.push_back(std::move(column));
+  }
+  return columns;
+}
+
+bool traced(const SimRun& run) {
+  return run.ticks && run.ticks->trace;
+}
+
+Json writeTrace(const SimRun& run) {
+  const Trace& trace = *run.ticks->trace;
+  Json parts = Json::object();
+  for (const PartTrace& part : trace.parts) {
+    Json entry = Json::object();
+    const std::size_t prefix = part.part->id.size() + 1;  // "ID."
+    for (TraceColumn& column : traceColumns(part)) {
+      entry[column.header.substr(prefix)] = readingsToJson(column.values);
+    }
+    parts[part.part->id] = std::move(entry);
+  }
+  return {{"tMs", trace.tMs}, {"parts", std::move(parts)}};
+}
+
+// A field as a CSV table holds it: quoted, quotes doubled, when it holds a comma, a quote or a
+// line break (an id from a file may).
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
 bool diagnosed(const SimRun& run) {
   return run.options.diagnose;
 }
@@ -194,6 +254,7 @@ const std::vector<ReportSection>& reportSections() {
       {"timing",           timed,  writeTiming},
       {"challengeResult",  verifying, writeChallengeResult},
       {"circuitSummary",   summarised, writeCircuitSummary},
+      {"trace",            traced, writeTrace},
   };
   // clang-format on
   return SECTIONS;
@@ -205,6 +266,25 @@ Json buildReport(const SimRun& run) {
     if (section.applies(run)) report[section.key] = section.write(run);
   }
   return report;
+}
+
+std::string buildTraceCsv(const Trace& trace) {
+  std::vector<TraceColumn> columns;
+  for (const PartTrace& part : trace.parts) {
+    for (TraceColumn& column : traceColumns(part)) columns.push_back(std::move(column));
+  }
+  std::string csv = "tMs";
+  for (const TraceColumn& column : columns) csv += "," + csvField(column.header);
+  csv += "\n";
+  for (std::size_t tick = 0; tick < trace.tMs.size(); ++tick) {
+    csv += writeJson(Json(trace.tMs[tick]));
+    for (const TraceColumn& column : columns) {
+      csv += ',';
+      if (column.values[tick]) csv += writeJson(Json(*column.values[tick]));
+    }
+    csv += '\n';
+  }
+  return csv;
 }
 
 Json buildSketchReport(const SketchRun& run) {

@@ -1,6 +1,7 @@
 // The JSON object that sparkbench-sim prints: one top-level key per report section.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "tools/sparkbench-sim/simRun.hpp"
@@ -20,6 +21,10 @@ const std::vector<ReportSection>& reportSections();
 
 // The report of a circuit run: each section that applies, in table order.
 Json buildReport(const SimRun& run);
+
+// The trace as a CSV table: the header "tMs,ID.current,ID.voltage,..." (a board's columns are
+// "ID.PIN" for each pin it drove), then one row per tick; a reading the solve lacks is empty.
+std::string buildTraceCsv(const Trace& trace);
 
 // The report of --sketch: {"boards": {"sketch": {"serial", "error", "pinDriveVolts"}}}.
 Json buildSketchReport(const SketchRun& run);

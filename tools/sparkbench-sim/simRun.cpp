@@ -9,6 +9,7 @@
 
 #include "lib/circuit/persistence.hpp"
 #include "lib/simulation/challengeJson.hpp"
+#include "lib/simulation/netlist.hpp"
 #include "lib/simulation/solveCache.hpp"
 #include "lib/simulation/solver.hpp"
 
@@ -66,20 +67,67 @@ ReadResult<SimInput> readSimInput(const Json& document) {
   return Result::success(std::move(input));
 }
 
+std::optional<std::string> checkTraceIds(const SimOptions& options, const SimInput& input) {
+  const std::vector<ComponentPtr>& parts = componentsOf(input.activeCircuit().circuit);
+  for (const std::string& id : options.trace) {
+    const bool found = std::any_of(parts.begin(), parts.end(), [&](const ComponentPtr& part) {
+      return part && part->id == id;
+    });
+    if (!found) return "--trace: the active circuit has no part with id \"" + id + "\"";
+  }
+  return std::nullopt;
+}
+
 namespace {
 
+// Traces start empty, one per id, each on the graph copy of its part.
+Trace startTrace(const Circuit& circuit, const std::vector<std::string>& ids, long ticks) {
+  const Graph graph = buildGraph(circuit);
+  Trace trace;
+  trace.tMs.reserve(static_cast<std::size_t>(ticks));
+  for (const std::string& id : ids) {
+    const auto it = std::find_if(graph.components.begin(), graph.components.end(),
+                                 [&](const ComponentPtr& part) { return part->id == id; });
+    if (it != graph.components.end()) trace.parts.push_back(PartTrace{*it, {}, {}, {}, {}});
+  }
+  return trace;
+}
+
+void recordTrace(Trace& trace, double nowMs, const CircuitStepResult& step) {
+  trace.tMs.push_back(nowMs);
+  for (PartTrace& part : trace.parts) {
+    if (part.board()) {
+      part.pinVolts.push_back(readBoardPins(*part.part, step.solveResult));
+      if (const auto drives = step.pinDriveVolts.find(part.part->id);
+          drives != step.pinDriveVolts.end()) {
+        part.drivenPins.insert(drives->second.begin(), drives->second.end());
+      }
+      continue;
+    }
+    const PartReading reading = readPart(*part.part, step.solveResult);
+    part.current.push_back(reading.current);
+    part.voltage.push_back(reading.voltage);
+  }
+}
+
 // Every circuit keeps its own runtimes and remembered voltages; only the active one is kept.
-TickOutcome runTicks(const SimInput& input, long ticks, double periodMs) {
+TickOutcome runTicks(const SimInput& input, const SimOptions& options) {
+  const long ticks = *options.ticks;
+  const double periodMs = options.period();
   std::vector<BoardRuntimes> runtimes(input.circuits.size());
   std::vector<NodeVoltages> voltages(input.circuits.size());
   std::vector<SolveCache> caches(input.circuits.size());
   TickOutcome outcome;
+  if (!options.trace.empty()) {
+    outcome.trace = startTrace(input.activeCircuit().circuit, options.trace, ticks);
+  }
   for (long k = 0; k < ticks; ++k) {
     const double nowMs = static_cast<double>(k) * periodMs;
     for (std::size_t c = 0; c < input.circuits.size(); ++c) {
       CircuitStepResult step =
           stepCircuit(input.circuits[c].circuit, nowMs, runtimes[c], voltages[c], caches[c]);
       if (c != input.active) continue;
+      if (outcome.trace) recordTrace(*outcome.trace, nowMs, step);
       outcome.serial = appendSerialLines(outcome.serial, step.newSerialLines);
       outcome.lastStep = std::move(step);
     }
@@ -113,7 +161,7 @@ SolveResult timedSolves(const Circuit& circuit, long repeat, SolveTiming& timing
 SimRun simulate(const SimOptions& options, const SimInput& input) {
   SimRun run{options, input, {}, std::nullopt, std::nullopt};
   if (options.ticks) {
-    run.ticks = runTicks(input, *options.ticks, options.period());
+    run.ticks = runTicks(input, options);
     run.solve = run.ticks->lastStep.solveResult;
   } else if (options.repeat) {
     run.timing.emplace();

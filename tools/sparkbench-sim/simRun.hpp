@@ -13,6 +13,7 @@
 #include "lib/runtime/sketchRuntime.hpp"
 #include "lib/simulation/challenge.hpp"
 #include "lib/simulation/circuitStep.hpp"
+#include "lib/simulation/partReading.hpp"
 #include "lib/simulation/serialHistory.hpp"
 #include "lib/simulation/solveResult.hpp"
 
@@ -32,6 +33,8 @@ struct SimOptions {
   std::optional<long> repeat;         // --repeat N
   std::optional<std::string> verify;  // --verify CHALLENGE.json
   bool summary = false;               // --summary
+  std::vector<std::string> trace;     // --trace ID,...: parts of the active circuit, no repeats
+  bool csv = false;                   // --csv: the trace as a CSV table instead of the report
 
   double period() const { return periodMs.value_or(DEFAULT_PERIOD_MS); }
 };
@@ -50,10 +53,28 @@ struct SimInput {
   const SimCircuit& activeCircuit() const { return circuits[active]; }
 };
 
+// One traced part of the active circuit, read at every tick.
+struct PartTrace {
+  ComponentPtr part;  // its graph copy, whose terminals carry their node ids
+  std::vector<std::optional<double>> current;  // two-terminal parts: one reading per tick
+  std::vector<std::optional<double>> voltage;
+  std::vector<PinValueMap> pinVolts;  // boards: the pins with a voltage, at each tick
+  PinValueMap drivenPins;             // boards: every pin driven at some tick (values unused)
+
+  bool board() const { return isPinBoard(*part); }
+};
+
+// The trace of --trace: the tick times and each part's readings, in the order asked for.
+struct Trace {
+  std::vector<double> tMs;
+  std::vector<PartTrace> parts;
+};
+
 // The reported circuit after the last tick, as the window would show it.
 struct TickOutcome {
   CircuitStepResult lastStep;
   SerialHistory serial;
+  std::optional<Trace> trace;  // with --trace
 };
 
 // How long the repeated solves of --repeat took, each one alone.
@@ -93,6 +114,9 @@ ReadResult<SimInput> readSimInput(const Json& document);
 // one solve is the warm-up for N more, timed one by one, that keep the circuit's graph and
 // systems as the tick does.
 SimRun simulate(const SimOptions& options, const SimInput& input);
+
+// Why the --trace ids do not fit the active circuit (an id that names none of its parts).
+std::optional<std::string> checkTraceIds(const SimOptions& options, const SimInput& input);
 
 // Runs a sketch on a lone board with every pin input absent.
 SketchRun runSketch(const std::string& code, long ticks, double periodMs);
