@@ -6,7 +6,9 @@
 
 #include <cmath>
 
+#include "lib/circuit/records/catalogue.hpp"
 #include "ui/plotDrawing.hpp"
+#include "ui/plotModel.hpp"
 
 namespace sparkbench {
 namespace {
@@ -45,6 +47,41 @@ void BM_DrawPlot(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawPlot)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// What the panel does before drawing: reading three parts out of a full history of a circuit of
+// 40 resistors in a chain, every solve holding all its nodes and currents.
+void BM_PlotModelFromHistory(benchmark::State& state) {
+  std::vector<ComponentPtr> parts;
+  std::vector<WirePtr> wires;
+  for (int i = 0; i < 40; ++i) {
+    parts.push_back(createComponent("r" + std::to_string(i), "resistor", 80.0 * i, 0));
+    if (i > 0) {
+      wires.push_back(std::make_shared<const Wire>(
+          Wire{"w" + std::to_string(i), parts[i - 1]->terminals[1].id, parts[i]->terminals[0].id}));
+    }
+  }
+  const Graph graph = buildGraph(Circuit{makeComponentList(parts), makeWireList(wires)});
+  std::vector<SnapshotPtr> snapshots;
+  for (int k = 0; k < 300; ++k) {
+    auto solve = std::make_shared<SolveResult>();
+    for (std::size_t n = 0; n < graph.nodeCount; ++n)
+      solve->nodeVoltages[nodeName(n)] = 0.1 * n + k;
+    for (const ComponentPtr& part : parts) solve->branchCurrents[part->id] = 0.001 * k;
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->tMs = 100.0 * k;
+    snapshot->solveResult = solve;
+    snapshots.push_back(snapshot);
+  }
+  const std::vector<std::string> ids = {"r3", "r17", "r39"};
+  for (auto _ : state) {
+    PlotModel model = buildPlotModel(snapshots, 120, graph, ids, 30000);
+    benchmark::DoNotOptimize(model);
+  }
+}
+BENCHMARK(BM_PlotModelFromHistory)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace sparkbench

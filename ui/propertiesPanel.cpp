@@ -3,6 +3,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/flowbox.h>
+#include <gtkmm/togglebutton.h>
 
 #include <vector>
 
@@ -264,6 +265,42 @@ class SketchGroup : public EditorGroup {
   bool initialised_ = false;
 };
 
+// The small "Plot" toggle under the part's title: on while the part is in the plot panel.
+// When three parts are plotted, the others' toggles wait until one of them is turned off.
+class PlotToggle : public Gtk::ToggleButton {
+ public:
+  PlotToggle(PlotSelection& plots, std::string id)
+      : Gtk::ToggleButton("Plot"), plots_(plots), id_(std::move(id)) {
+    get_style_context()->add_class("toolbar-button");
+    get_style_context()->add_class("plot-toggle");
+    set_name("plot-toggle");
+    set_valign(Gtk::ALIGN_CENTER);
+    signal_toggled().connect([this] {
+      if (showing_) return;
+      if (!plots_.set(id_, get_active())) show();
+    });
+    watch_ = plots_.signalChanged().connect([this] { show(); });
+    show();
+  }
+  ~PlotToggle() override { watch_.disconnect(); }
+
+ private:
+  void show() {
+    showing_ = true;
+    const bool on = plots_.contains(id_);
+    set_active(on);
+    set_sensitive(on || !plots_.full());
+    set_tooltip_text(on || !plots_.full() ? "Plot this part's current and voltage over time"
+                                          : "Up to three parts are plotted at once");
+    showing_ = false;
+  }
+
+  PlotSelection& plots_;
+  std::string id_;
+  bool showing_ = false;
+  sigc::connection watch_;
+};
+
 }  // namespace
 
 std::string rangeWarningText(const ResistanceRange& range) {
@@ -275,10 +312,15 @@ std::string rangeWarningText(const ResistanceRange& range) {
 class ComponentEditor : public Gtk::Box {
  public:
   ComponentEditor(CircuitStore& store, const Component& component,
-                  const BoardSectionFactory& boardSection)
+                  const BoardSectionFactory& boardSection, PlotSelection* plots)
       : Gtk::Box(Gtk::ORIENTATION_VERTICAL, PANEL_GAP), id_(component.id) {
     Gtk::Label& title = addLabel(*this, componentLabel(component.type), "inspector-title");
     title.set_name("component-title");
+    if (plots) {
+      auto* toggle = Gtk::manage(new PlotToggle(*plots, component.id));
+      toggle->set_halign(Gtk::ALIGN_START);
+      pack_start(*toggle, Gtk::PACK_SHRINK);
+    }
     const std::string& type = component.type;
     if (isResistanceBased(type)) addGroup(std::make_unique<ResistanceGroup>(store, component));
     if (isVoltageBased(type)) {
@@ -315,7 +357,8 @@ class ComponentEditor : public Gtk::Box {
   std::vector<std::unique_ptr<EditorGroup>> groups_;
 };
 
-PropertiesPanel::PropertiesPanel(CircuitStore& store) : store_(store) {
+PropertiesPanel::PropertiesPanel(CircuitStore& store, PlotSelection* plots)
+    : store_(store), plots_(plots) {
   get_style_context()->add_class("inspector");
   // The inspector does not scroll: what does not fit is cut off at the bottom, and its
   // height never pushes the window taller.
@@ -365,7 +408,7 @@ void PropertiesPanel::refresh(const CircuitState& state) {
   noSelection_.hide();
   if (!editor_ || editor_->componentId() != selected->id) {
     editor_.reset();
-    editor_ = std::make_unique<ComponentEditor>(store_, *selected, boardSection_);
+    editor_ = std::make_unique<ComponentEditor>(store_, *selected, boardSection_, plots_);
     column_.pack_start(*editor_, Gtk::PACK_SHRINK);
     editor_->show();
   }

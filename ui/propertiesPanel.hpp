@@ -15,6 +15,7 @@
 
 #include "lib/circuit/circuitStore.hpp"
 #include "lib/simulation/partValidity.hpp"
+#include "ui/plotSelection.hpp"
 
 namespace sparkbench {
 
@@ -37,7 +38,8 @@ using BoardSectionFactory = std::function<std::unique_ptr<Gtk::Widget>(const std
 
 class PropertiesPanel : public Gtk::ScrolledWindow {
  public:
-  explicit PropertiesPanel(CircuitStore& store);
+  // With `plots`, every part's editor offers the "Plot" toggle that adds it to the plot panel.
+  explicit PropertiesPanel(CircuitStore& store, PlotSelection* plots = nullptr);
   ~PropertiesPanel() override;
 
   // The part being edited, if any.
@@ -50,6 +52,7 @@ class PropertiesPanel : public Gtk::ScrolledWindow {
   void refresh(const CircuitState& state);
 
   CircuitStore& store_;
+  PlotSelection* plots_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 12};
   Gtk::Label heading_{"Properties"};
   Gtk::Label noSelection_{NO_SELECTION_TEXT};

@@ -9,7 +9,8 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
     : toolbar_(ToolbarServices{store, services.confirmation, services.timers, *this},
                std::move(brandMark)),
       canvas_(store, services.monotonicClock),
-      inspector_(store) {
+      plotPanel_(store, canvas_, plots_),
+      inspector_(store, &plots_) {
   root_.get_style_context()->add_class("workbench");
 
   // A toolbar wider than the window is cut off at the right instead of widening the window.
@@ -53,7 +54,9 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
   }
 
   columns_.pack_start(palette_, Gtk::PACK_SHRINK);
-  columns_.pack_start(canvasScroller_, Gtk::PACK_EXPAND_WIDGET);
+  middle_.pack_start(canvasScroller_, Gtk::PACK_EXPAND_WIDGET);
+  middle_.pack_start(plotPanel_, Gtk::PACK_SHRINK);
+  columns_.pack_start(middle_, Gtk::PACK_EXPAND_WIDGET);
   columns_.pack_start(inspector_, Gtk::PACK_SHRINK);
   root_.pack_start(columns_, Gtk::PACK_EXPAND_WIDGET);
 

@@ -13,6 +13,8 @@
 #include "ui/circuitCanvas.hpp"
 #include "ui/componentPalette.hpp"
 #include "ui/dialogLayer.hpp"
+#include "ui/plotPanel.hpp"
+#include "ui/plotSelection.hpp"
 #include "ui/propertiesPanel.hpp"
 #include "ui/toolbar.hpp"
 
@@ -33,6 +35,8 @@ class WorkbenchLayout : public DialogLayer {
   CircuitCanvas& canvas() { return canvas_; }
   Gtk::ScrolledWindow& canvasArea() { return canvasScroller_; }
   PropertiesPanel& inspector() { return inspector_; }
+  PlotSelection& plots() { return plots_; }
+  PlotPanel& plotPanel() { return plotPanel_; }
 
   // The smallest size at which everything shows without scrolling: both columns, the whole
   // canvas with its margin and border, the toolbar and the tab strip.
@@ -45,11 +49,15 @@ class WorkbenchLayout : public DialogLayer {
   Gtk::Box tabStrip_{Gtk::ORIENTATION_HORIZONTAL, 4};
   Gtk::Box columns_{Gtk::ORIENTATION_HORIZONTAL, 0};
   ComponentPalette palette_;
+  PlotSelection plots_;
+  // The canvas area over the plot panel: the plot stays in sight while the canvas scrolls.
+  Gtk::Box middle_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::ScrolledWindow canvasScroller_;
   Gtk::Box canvasFrame_{Gtk::ORIENTATION_VERTICAL, 0};
   // Draws the canvas's border and shadow around it and keeps room for them.
   Gtk::Frame canvasBorder_;
   CircuitCanvas canvas_;
+  PlotPanel plotPanel_;
   PropertiesPanel inspector_;
 };
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "drawingFixture.hpp"
+#include "lib/simulation/boardCoupling.hpp"
+#include "simulation/tickCircuitBuilder.hpp"
 #include "ui/plotDrawing.hpp"
+#include "ui/plotModel.hpp"
 
 namespace sparkbench {
 namespace {
@@ -131,6 +135,92 @@ TEST(PlotDrawing, AxisTextsAndTimeMapping) {
   EXPECT_DOUBLE_EQ(plotXOfTime(area, 30000, 50000, 50000), area.right);
   EXPECT_DOUBLE_EQ(plotXOfTime(area, 30000, 50000, 20000), area.left);
   EXPECT_DOUBLE_EQ(plotTimeOfX(area, 30000, 50000, plotXOfTime(area, 30000, 50000, 31234)), 31234);
+}
+
+}  // namespace
+}  // namespace sparkbench
+
+namespace sparkbench {
+namespace {
+
+// A blink's graph, and snapshots whose solves put D13 at 3.3 V or 0 V with the LED lit or dark.
+struct PlotHistory {
+  testing::BlinkCircuit blink;
+  Graph graph = buildGraph(blink.builder.circuit());
+  std::vector<SnapshotPtr> snapshots;
+
+  const Component& copy(const ComponentPtr& part) const {
+    for (const ComponentPtr& c : graph.components) {
+      if (c->id == part->id) return *c;
+    }
+    throw std::logic_error("no such part");
+  }
+
+  void add(double tMs, std::optional<bool> lit) {
+    auto solve = std::make_shared<SolveResult>();
+    if (!lit) {
+      solve->converged = false;
+      solve->error = "Singular matrix";
+    } else {
+      const Component& board = copy(blink.board);
+      const Component& led = copy(blink.led);
+      const double amps = *lit ? LIT_AMPS : 0;
+      solve->nodeVoltages[*terminalLabelled(board, "GND")->nodeId] = 0;
+      solve->nodeVoltages[*terminalLabelled(board, "D13")->nodeId] = *lit ? 3.3 : 0;
+      solve->nodeVoltages[*led.terminals[0].nodeId] = *lit ? 1.8 + 10 * amps : 0;
+      solve->branchCurrents[blink.led->id] = amps;
+      solve->branchCurrents[blink.resistor->id] = amps;
+    }
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->tMs = tMs;
+    snapshot->solveResult = solve;
+    snapshots.push_back(snapshot);
+  }
+};
+
+TEST(PlotModel, ReadsEverySnapshotAsTheToolReadsATick) {
+  PlotHistory history;
+  history.add(1000, std::nullopt);
+  history.add(1100, true);
+  history.add(1200, false);
+  const PlotModel model =
+      buildPlotModel(history.snapshots, 1, history.graph,
+                     {history.blink.led->id, "gone", history.blink.board->id}, 30000);
+  EXPECT_EQ(model.tMs, (std::vector<double>{1000, 1100, 1200}));
+  EXPECT_EQ(model.scrubTMs, 1100);
+  ASSERT_EQ(model.parts.size(), 2u);  // the missing part is left out
+  const PlotPart& led = model.parts[0];
+  EXPECT_EQ(led.title, "LED (red)");
+  EXPECT_EQ(led.current, (PlotReadings{std::nullopt, LIT_AMPS, 0.0}));
+  ASSERT_TRUE(led.voltage[1]);
+  EXPECT_NEAR(*led.voltage[1], 1.8 + 10 * LIT_AMPS, 1e-12);
+  EXPECT_FALSE(led.voltage[0]);
+  const PlotPart& board = model.parts[1];
+  EXPECT_TRUE(board.board);
+  ASSERT_EQ(board.pins.size(), 1u);  // D13 alone: GND is the reference, other pins float
+  EXPECT_EQ(board.pins[0].label, "D13");
+  EXPECT_EQ(board.pins[0].volts, (PlotReadings{std::nullopt, 3.3, 0.0}));
+  // Past the limit, later parts are left out; live has no marker.
+  const std::string r = history.blink.resistor->id;
+  const PlotModel full = buildPlotModel(history.snapshots, std::nullopt, history.graph,
+                                        {r, r, r, history.blink.led->id}, 30000);
+  EXPECT_EQ(full.parts.size(), PLOT_PART_LIMIT);
+  EXPECT_FALSE(full.scrubTMs);
+}
+
+TEST(PlotModel, NearestSnapshotToAClickedTime) {
+  PlotHistory history;
+  EXPECT_EQ(nearestSnapshot(history.snapshots, 5), std::nullopt);
+  for (const double t : {1000.0, 1100.0, 1200.0}) history.add(t, true);
+  struct Case {
+    double tMs;
+    std::size_t index;
+  };
+  const Case cases[] = {{0, 0}, {1049, 0}, {1050, 0}, {1051, 1}, {1190, 2}, {99999, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tMs);
+    EXPECT_EQ(nearestSnapshot(history.snapshots, c.tMs), c.index);
+  }
 }
 
 }  // namespace
