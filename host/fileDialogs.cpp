@@ -5,6 +5,8 @@
 #include <glibmm/main.h>
 #include <gtkmm/filefilter.h>
 
+#include <algorithm>
+
 #include "host/fileContents.hpp"
 
 namespace sparkbench {
@@ -23,24 +25,61 @@ std::string mediaTypeDescription(const std::string& mediaType) {
 
 }  // namespace
 
-FileChoice readChosenFile(const std::string& path, FileReadMode mode) {
+FileChoice readChosenFile(const std::string& path, FileReadMode mode, std::uint64_t maxBytes) {
   FileChoice choice;
   gchar* base = g_path_get_basename(path.c_str());
   choice.name = base;
   g_free(base);
-  gchar* data = nullptr;
-  gsize length = 0;
-  GError* error = nullptr;
-  if (!g_file_get_contents(path.c_str(), &data, &length, &error)) {
+  auto fail = [&](GError* error) {
     choice.status = FileChoice::Status::Failed;
     choice.error = error != nullptr ? error->message : "the file could not be read";
     g_clear_error(&error);
     return choice;
+  };
+  GError* error = nullptr;
+  std::string bytes;
+  if (maxBytes == 0) {
+    gchar* data = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(path.c_str(), &data, &length, &error)) return fail(error);
+    bytes.assign(data, length);
+    g_free(data);
+  } else {
+    // The size is judged before anything is read, and the read itself stops one byte past the
+    // limit, so a file that grew since, or one without a size (a pipe), cannot get through.
+    GFile* file = g_file_new_for_path(path.c_str());
+    GFileInfo* info =
+        g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_SIZE "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
+                          G_FILE_QUERY_INFO_NONE, nullptr, &error);
+    // Only a regular file's size means anything; opening a folder fails below with its reason.
+    const bool regular = info != nullptr && g_file_info_get_file_type(info) == G_FILE_TYPE_REGULAR;
+    const auto statedSize =
+        regular ? static_cast<std::uint64_t>(std::max<goffset>(0, g_file_info_get_size(info))) : 0;
+    if (info != nullptr) g_object_unref(info);
+    GFileInputStream* stream = nullptr;
+    if (error == nullptr && statedSize <= maxBytes) stream = g_file_read(file, nullptr, &error);
+    g_object_unref(file);
+    if (error != nullptr) return fail(error);
+    if (stream == nullptr) {
+      choice.status = FileChoice::Status::TooLarge;
+      choice.size = statedSize;
+      return choice;
+    }
+    bytes.resize(maxBytes + 1);
+    gsize length = 0;
+    const gboolean read = g_input_stream_read_all(G_INPUT_STREAM(stream), bytes.data(),
+                                                  bytes.size(), &length, nullptr, &error);
+    g_object_unref(stream);
+    if (!read) return fail(error);
+    if (length > maxBytes) {
+      choice.status = FileChoice::Status::TooLarge;
+      choice.size = length;
+      return choice;
+    }
+    bytes.resize(length);
   }
-  const std::string bytes(data, length);
-  g_free(data);
   choice.status = FileChoice::Status::Read;
-  choice.size = length;
+  choice.size = bytes.size();
   choice.contents =
       mode == FileReadMode::Text ? textFromBytes(bytes) : dataUrlFromBytes(choice.name, bytes);
   return choice;
@@ -89,15 +128,16 @@ void GtkFileDialogs::chooseFile(const std::string& title, const FileTypeFilter& 
     for (const std::string& m : filter.mediaTypes) fileFilter->add_mime_type(m);
     dialog.add_filter(fileFilter);
   }
-  dialog.signal_response().connect([this, mode, done = std::move(done)](int response) {
-    const std::string path = response == Gtk::RESPONSE_ACCEPT ? dialog_->get_filename() : "";
-    closeDialog();
-    if (path.empty()) {
-      done(FileChoice{});
-      return;
-    }
-    done(readChosenFile(path, mode));
-  });
+  dialog.signal_response().connect(
+      [this, mode, maxBytes = filter.maxBytes, done = std::move(done)](int response) {
+        const std::string path = response == Gtk::RESPONSE_ACCEPT ? dialog_->get_filename() : "";
+        closeDialog();
+        if (path.empty()) {
+          done(FileChoice{});
+          return;
+        }
+        done(readChosenFile(path, mode, maxBytes));
+      });
   dialog.show();
 }
 

@@ -4,6 +4,7 @@
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/window.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "lib/circuit/workbenchServices.hpp"
@@ -33,8 +34,9 @@ class GtkFileDialogs : public FileInput, public FileOutput {
   std::unique_ptr<Gtk::FileChooserDialog> dialog_;
 };
 
-// Reads one file whole; on failure the choice says why.
-FileChoice readChosenFile(const std::string& path, FileReadMode mode);
+// Reads one file whole; on failure the choice says why. With a limit (not 0), a larger file is
+// refused as TooLarge without being read whole.
+FileChoice readChosenFile(const std::string& path, FileReadMode mode, std::uint64_t maxBytes = 0);
 
 // Writes the file atomically, so a failed save never leaves a half-written file in place.
 FileSaveOutcome writeTextFile(const std::string& path, const std::string& text);

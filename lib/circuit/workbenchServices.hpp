@@ -19,6 +19,8 @@ struct FileTypeFilter {
   std::string name;
   std::vector<std::string> patterns;
   std::vector<std::string> mediaTypes;
+  // When not 0, a larger file is refused (TooLarge) before it is read or encoded.
+  std::uint64_t maxBytes = 0;
 };
 
 enum class FileReadMode {
@@ -27,11 +29,11 @@ enum class FileReadMode {
 };
 
 struct FileChoice {
-  enum class Status { Cancelled, Read, Failed };
+  enum class Status { Cancelled, Read, Failed, TooLarge };
   Status status = Status::Cancelled;
   std::string name;        // the file's base name
-  std::string contents;    // the text or the data URL
-  std::uint64_t size = 0;  // the file's size in bytes
+  std::string contents;    // the text or the data URL; empty unless Read
+  std::uint64_t size = 0;  // the file's size in bytes (TooLarge: at least this many)
   std::string error;       // why it could not be read (Failed)
 };
 

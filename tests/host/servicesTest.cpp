@@ -9,6 +9,7 @@
 #include "host/fileDialogs.hpp"
 #include "host/gtkTimers.hpp"
 #include "host/linkOpener.hpp"
+#include "lib/circuit/photoImport.hpp"
 
 namespace sparkbench {
 namespace {
@@ -136,6 +137,36 @@ TEST(FileDialogs, ReadingAndWritingFiles) {
   const FileSaveOutcome failed = writeTextFile(folder.path + "/no/such/dir/x.json", "data");
   EXPECT_EQ(failed.status, FileSaveOutcome::Status::Failed);
   EXPECT_FALSE(failed.error.empty());
+}
+
+TEST(FileDialogs, ALimitRefusesLargerFilesUnread) {
+  TempFolder folder;
+  const std::string png("\x89PNG\r\n\x1a\n", 8);
+  const std::string atLimit = folder.file("at.png", png + std::string(MAX_PHOTO_BYTES - 8, 'x'));
+  const std::string over = folder.file("over.png", png + std::string(MAX_PHOTO_BYTES - 7, 'x'));
+
+  FileChoice read = readChosenFile(atLimit, FileReadMode::DataUrl, MAX_PHOTO_BYTES);
+  EXPECT_EQ(read.status, FileChoice::Status::Read);
+  EXPECT_EQ(read.size, MAX_PHOTO_BYTES);
+  EXPECT_EQ(read.contents.rfind("data:image/png;base64,iVBORw0KGgp4eHh4", 0), 0u);
+  EXPECT_EQ(read.contents.size(), std::string("data:image/png;base64,").size() + 8000000);
+
+  FileChoice refused = readChosenFile(over, FileReadMode::DataUrl, MAX_PHOTO_BYTES);
+  EXPECT_EQ(refused.status, FileChoice::Status::TooLarge);
+  EXPECT_EQ(refused.size, MAX_PHOTO_BYTES + 1);
+  EXPECT_TRUE(refused.contents.empty());
+
+  // A file without a stated size is read no further than one byte past the limit.
+  FileChoice endless = readChosenFile("/dev/zero", FileReadMode::DataUrl, 1000);
+  EXPECT_EQ(endless.status, FileChoice::Status::TooLarge);
+  EXPECT_EQ(endless.size, 1001u);
+
+  EXPECT_EQ(readChosenFile(folder.path + "/absent.png", FileReadMode::DataUrl, 10).status,
+            FileChoice::Status::Failed);
+  EXPECT_EQ(readChosenFile(folder.path, FileReadMode::DataUrl, 10).status,
+            FileChoice::Status::Failed);
+  // Without a limit any size is read.
+  EXPECT_EQ(readChosenFile(over, FileReadMode::Text).status, FileChoice::Status::Read);
 }
 
 TEST(FileDialogs, ChooserDialogsAnswerTheirCallbacks) {
