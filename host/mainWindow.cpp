@@ -11,6 +11,7 @@
 #include "assistant/codeReviewSection.hpp"
 #include "assistant/diagnosisFooter.hpp"
 #include "assistant/narrationDialog.hpp"
+#include "assistant/photoImportDialog.hpp"
 #include "learn/learnDialog.hpp"
 #include "ui/diagnosticsDialog.hpp"
 #include "ui/settingsDialog.hpp"
@@ -83,6 +84,11 @@ MainWindow::MainWindow(CircuitStore& store, WorkbenchServices& services,
                           [this, &store](std::function<void()> close) {
                             return std::make_unique<NarrationDialog>(
                                 assistantApi_, store, services_.monotonicClock, std::move(close));
+                          });
+  toolbar.addDialogButton(ToolbarDialog::PhotoImport, PHOTO_IMPORT_TITLE,
+                          [this, &store](std::function<void()> close) {
+                            return std::make_unique<PhotoImportDialog>(
+                                assistantApi_, store, services_.fileInput, std::move(close));
                           });
   toolbar.addDialogButton(ToolbarDialog::Learn, "Learn",
                           [&storage = services.storage](std::function<void()> close) {
