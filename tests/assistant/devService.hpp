@@ -1,10 +1,14 @@
 // The project's assistant development service (tools/assistant_dev_service.py) as a child
 // process on 127.0.0.1:3000, and a way to steer it through its /dev/ endpoints. Another test
 // run may hold the port for a while: the service is started again until it is the one that
-// answers.
+// answers. While the port is held it is not even connected to, since other suites count the
+// connections their own servers there receive.
 #pragma once
 
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +31,10 @@ class DevService {
   DevService() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (std::chrono::steady_clock::now() < deadline) {
+      if (!portIsFree()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        continue;
+      }
       start();
       if (waitUntilAnswering()) return;
       stop();
@@ -54,16 +62,59 @@ class DevService {
   }
 
  private:
+  // Whether nothing listens on 127.0.0.1:3000: a listening socket there makes bind fail.
+  static bool portIsFree() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(3000);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return free;
+  }
+
   void start() {
+    int out[2];
+    if (::pipe(out) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
       const std::string script = SPARKBENCH_SOURCE_DIR "/tools/assistant_dev_service.py";
       ::execlp("python3", "python3", script.c_str(), "--quiet", static_cast<char*>(nullptr));
       ::_exit(127);
     }
+    ::close(out[1]);
+    output_ = out[0];
+  }
+
+  // The service prints its first line once it has bound the port, and exits when the port is
+  // taken: until that line, port 3000 may belong to another suite's server.
+  bool waitForBoundLine() {
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd p{output_, POLLIN, 0};
+      if (::poll(&p, 1, 100) > 0) {
+        char buffer[256];
+        const ssize_t n = ::read(output_, buffer, sizeof buffer);
+        if (n <= 0) return false;  // the service ended without binding
+        seen.append(buffer, static_cast<std::size_t>(n));
+        if (seen.find('\n') != std::string::npos) return true;
+      }
+      if (exited()) return false;
+    }
+    return false;
   }
 
   void stop() {
+    if (output_ >= 0) ::close(output_);
+    output_ = -1;
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
@@ -78,6 +129,7 @@ class DevService {
   // Ours once it answers /dev/requests while still running (a port held elsewhere makes it
   // exit at once, and other test servers answer that path with 404).
   bool waitUntilAnswering() {
+    if (!waitForBoundLine()) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
       if (exited()) return false;
@@ -104,6 +156,7 @@ class DevService {
 
   CurlRequestBridge bridge_{UrlAllowList("https://assistant.sparkbench.app")};
   pid_t pid_ = -1;
+  int output_ = -1;  // the service's standard output
 };
 
 }  // namespace sparkbench::test
