@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/circuit/records/records.hpp"
+#include "lib/simulation/solveResult.hpp"
 
 namespace sparkbench {
 
@@ -71,6 +72,25 @@ struct ChallengeResult {
 // The component the reference names, or null: occurrence 0, beyond the count of that type, or not
 // a whole number.
 ComponentPtr resolveRef(const std::vector<ComponentPtr>& components, const ComponentRef& ref);
+
+// The pieces of a check, for callers that measure a circuit they solve themselves (a lesson that
+// runs sketches over time measures every step this way).
+
+// The circuit with each switch that a setting names put in the setting's position; every other
+// part is shared with the original. A setting whose reference resolves to nothing clears
+// resolvedAllRefs; one on a part that is not a switch changes nothing.
+Circuit withSwitchSettings(const Circuit& circuit, const std::vector<SwitchSetting>& settings,
+                           bool& resolvedAllRefs);
+
+struct NodeMap;
+
+// The magnitude the expectation measures in a solve of `circuit` whose terminal nodes are
+// `nodes` (assignNodes of the same circuit); none when its part is not in the circuit.
+std::optional<double> measureExpectation(const Expectation& expectation, const Circuit& circuit,
+                                         const NodeMap& nodes, const SolveResult& solve);
+
+// Whether a measured magnitude meets the expectation's bound.
+bool expectationHolds(const Expectation& expectation, double measure);
 
 // Applies the check's switch settings to a copy of the circuit, solves the copy without pin
 // drives (sketches have no say) and measures each expectation in it.

@@ -80,31 +80,44 @@ ComponentPtr resolveRef(const std::vector<ComponentPtr>& components, const Compo
   return index ? components[*index] : nullptr;
 }
 
+Circuit withSwitchSettings(const Circuit& circuit, const std::vector<SwitchSetting>& settings,
+                           bool& resolvedAllRefs) {
+  return Circuit{
+      makeComponentList(applySwitchSettings(componentsOf(circuit), settings, resolvedAllRefs)),
+      circuit.wires ? circuit.wires : makeWireList({})};
+}
+
+std::optional<double> measureExpectation(const Expectation& expectation, const Circuit& circuit,
+                                         const NodeMap& nodes, const SolveResult& solve) {
+  const std::vector<ComponentPtr>& parts = componentsOf(circuit);
+  const std::optional<std::size_t> index = resolveRefIndex(parts, expectation.ref);
+  if (!index) return std::nullopt;
+  if (expectation.metric == CURRENT_METRIC) {
+    const auto it = solve.branchCurrents.find(parts[*index]->id);
+    return it == solve.branchCurrents.end() ? 0.0 : std::abs(it->second);
+  }
+  return voltageAcross(solve, nodes, *index);
+}
+
+bool expectationHolds(const Expectation& expectation, double measure) {
+  return compareMagnitude(measure, expectation.comparator, expectation.thresholdAbs);
+}
+
 CheckResult evaluateCheck(const ChallengeCheck& check, const Circuit& circuit) {
   CheckResult result;
   result.check = check;
-  const Circuit working{makeComponentList(applySwitchSettings(
-                            componentsOf(circuit), check.switchSettings, result.resolvedAllRefs)),
-                        circuit.wires ? circuit.wires : makeWireList({})};
+  const Circuit working = withSwitchSettings(circuit, check.switchSettings, result.resolvedAllRefs);
   const SolveResult solve = solveCircuit(working);
   // The node of every terminal, as buildGraph would give it, without copying the parts.
   const NodeMap nodes = assignNodes(working);
-  const std::vector<ComponentPtr>& parts = *working.components;
 
   bool allPassed = true;
   result.expectationResults.reserve(check.expectations.size());
   for (const Expectation& expectation : check.expectations) {
-    ExpectationResult measured{expectation, std::nullopt, false};
-    if (const std::optional<std::size_t> index = resolveRefIndex(parts, expectation.ref)) {
-      double measure = 0;
-      if (expectation.metric == CURRENT_METRIC) {
-        const auto it = solve.branchCurrents.find(parts[*index]->id);
-        measure = it == solve.branchCurrents.end() ? 0.0 : std::abs(it->second);
-      } else {
-        measure = voltageAcross(solve, nodes, *index);
-      }
-      measured.actual = measure;
-      measured.passed = compareMagnitude(measure, expectation.comparator, expectation.thresholdAbs);
+    ExpectationResult measured{expectation, measureExpectation(expectation, working, nodes, solve),
+                               false};
+    if (measured.actual) {
+      measured.passed = expectationHolds(expectation, *measured.actual);
     } else {
       result.resolvedAllRefs = false;
     }
