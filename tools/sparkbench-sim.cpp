@@ -21,6 +21,8 @@
 //
 // With --trace ID[,ID...] (and --ticks) the report adds every tick's time and each part's branch
 // current and voltage, read as the window's plot reads them; --csv prints only that, as a table.
+// With --lesson KEY the report adds the verdict of that lesson's "Check my circuit" on the active
+// circuit, as the course dialog gives it.
 //
 // Exit status: 0 when a result was printed (solved or not), 2 for wrong arguments, 3 for a file
 // that cannot be read as a circuit.
@@ -39,6 +41,8 @@
 #include <string_view>
 #include <vector>
 
+#include "learn/course/courseLevels.hpp"
+#include "learn/course/lessonChecks.hpp"
 #include "tools/sparkbench-sim/report.hpp"
 #include "tools/sparkbench-sim/simRun.hpp"
 
@@ -87,6 +91,20 @@ OptionError addTraceIds(SimOptions& options, std::string_view list) {
     if (comma == std::string_view::npos) return std::nullopt;
     start = comma + 1;
   }
+}
+
+// Why a lesson key cannot be graded, or nothing when it can.
+OptionError checkLessonKey(std::string_view key) {
+  if (findLessonCheck(key)) return std::nullopt;
+  for (const CourseLevel& level : COURSE_LEVELS) {
+    for (const Lesson& lesson : level.lessons) {
+      if (lessonKey(level.id, lesson.id) == key) {
+        return "--lesson: lesson " + std::string(key) + " has no circuit check";
+      }
+    }
+  }
+  return "--lesson: unknown lesson " + std::string(key) +
+         " (expected LEVEL:LESSON, as basics:light-an-led)";
 }
 
 // One command-line option, written "--name", "--name VALUE" or "--name=VALUE".
@@ -159,6 +177,12 @@ const CommandOption OPTIONS[] = {
        options.verify = value;
        return std::nullopt;
      }},
+    {"lesson", '\0', "KEY", "add the verdict of this lesson's circuit check on the active circuit",
+     [](SimOptions& options, const char* value) -> OptionError {
+       if (OptionError error = checkLessonKey(value)) return error;
+       options.lesson = value;
+       return std::nullopt;
+     }},
 };
 // clang-format on
 
@@ -173,6 +197,7 @@ OptionError checkCombination(SimOptions& options, const std::vector<std::string>
     if (options.summary) return "--summary needs a circuit FILE, not --sketch";
     if (!options.trace.empty()) return "--trace needs a circuit FILE, not --sketch";
     if (options.csv) return "--csv needs --trace";
+    if (options.lesson) return "--lesson cannot be given with --sketch";
     return std::nullopt;
   }
   if (!options.trace.empty() && !options.ticks) return "--trace needs --ticks";
@@ -181,6 +206,7 @@ OptionError checkCombination(SimOptions& options, const std::vector<std::string>
   if (options.csv && options.diagnose) return "--csv cannot be given with --diagnose";
   if (options.csv && options.verify) return "--csv cannot be given with --verify";
   if (options.csv && options.summary) return "--csv cannot be given with --summary";
+  if (options.csv && options.lesson) return "--csv cannot be given with --lesson";
   if (options.periodMs && !options.ticks) return "--period needs --ticks";
   if (options.repeat && options.ticks) return "--repeat cannot be given with --ticks";
   if (files.size() != 1) return files.empty() ? "no file given" : "more than one file given";
@@ -191,7 +217,7 @@ OptionError checkCombination(SimOptions& options, const std::vector<std::string>
 std::string usageLine() {
   return "usage: " + std::string(PROGRAM) +
          " [--help] [--diagnose] [--summary] [--ticks N [--period MS] | --repeat N]\n"
-         "                      [--verify CHALLENGE.json] FILE\n       " +
+         "                      [--verify CHALLENGE.json] [--lesson KEY] FILE\n       " +
          std::string(PROGRAM) +
          " --ticks N --trace ID[,ID...] [--csv] [--period MS] FILE\n       " +
          std::string(PROGRAM) + " --sketch FILE [--ticks N] [--period MS]";
@@ -218,7 +244,10 @@ void printHelp() {
             << "with its expectations, measured values and verdicts on the active circuit.\n"
             << "With --trace, the report adds \"trace\": the time of every tick and each part's\n"
             << "branch current and the voltage across its first two terminals (a board's entry\n"
-            << "holds the volts of each pin it drove); with --csv only that, as a CSV table.\n\n";
+            << "holds the volts of each pin it drove); with --csv only that, as a CSV table.\n"
+            << "With --lesson KEY (as basics:light-an-led), the report adds \"lessonResult\":\n"
+            << "the lesson's circuit check in the same form; lessons with sketches are judged\n"
+            << "over a few seconds of simulated time with their boards running.\n\n";
   for (const CommandOption& row : OPTIONS) {
     std::string form = std::string("--") + row.name;
     if (row.valueName) form += std::string(" ") + row.valueName;

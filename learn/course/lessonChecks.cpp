@@ -80,65 +80,64 @@ std::vector<LessonCheck> buildLessonChecks() {
   std::vector<LessonCheck> lessons;
   lessons.push_back(solved(
       "basics", "light-an-led", {},
-      {check("The LED lights up", {},
-             {current(part("led"), ">", LIT_AMPS, "LED current (A)")}),
+      {check("The LED lights up", {}, {current(part("led"), ">", LIT_AMPS, "LED current (A)")}),
        check("The resistor is in the loop with the LED", {},
              {current(part("resistor"), ">", LIT_AMPS, "Resistor current (A)")}),
        check("The LED's current stays below 30 mA", {},
              {current(part("led"), "<", LED_SAFE_AMPS, "LED current (A)")})}));
-  lessons.push_back(solved(
-      "basics", "ohms-law", {},
-      {check("The ammeter is in series and reads the loop's current", {},
-             {current(part("ammeter"), ">", FLOW_AMPS, "Ammeter current (A)")}),
-       check("The resistor carries that current", {},
-             {current(part("resistor"), ">", FLOW_AMPS, "Resistor current (A)")}),
-       check("The voltmeter is across a part and reads a voltage", {},
-             {voltage(part("voltmeter"), ">", READING_VOLTS, "Voltmeter reading (V)")})}));
-  lessons.push_back(solved(
-      "basics", "adding-a-switch", {"switch", "pushbutton", "toggle", "rocker"},
-      {check("With the switch closed, the LED lights", {set(part("switch"), true)},
-             {current(part("led"), ">", LIT_AMPS, "LED current, switch closed (A)")}),
-       check("With the switch open, the LED is dark", {set(part("switch"), false)},
-             {current(part("led"), "<", DARK_AMPS, "LED current, switch open (A)")})}));
+  lessons.push_back(
+      solved("basics", "ohms-law", {},
+             {check("The ammeter is in series and reads the loop's current", {},
+                    {current(part("ammeter"), ">", FLOW_AMPS, "Ammeter current (A)")}),
+              check("The resistor carries that current", {},
+                    {current(part("resistor"), ">", FLOW_AMPS, "Resistor current (A)")}),
+              check("The voltmeter is across a part and reads a voltage", {},
+                    {voltage(part("voltmeter"), ">", READING_VOLTS, "Voltmeter reading (V)")})}));
+  lessons.push_back(
+      solved("basics", "adding-a-switch", {"switch", "pushbutton", "toggle", "rocker"},
+             {check("With the switch closed, the LED lights", {set(part("switch"), true)},
+                    {current(part("led"), ">", LIT_AMPS, "LED current, switch closed (A)")}),
+              check("With the switch open, the LED is dark", {set(part("switch"), false)},
+                    {current(part("led"), "<", DARK_AMPS, "LED current, switch open (A)")})}));
 
-  lessons.push_back(solved(
-      "series-parallel", "series-resistors", {},
-      {check("Current flows through both resistors", {},
-             {current(part("resistor", 1), ">", FLOW_AMPS, "First resistor current (A)"),
-              current(part("resistor", 2), ">", FLOW_AMPS, "Second resistor current (A)")}),
-       check("The ammeter is in the loop", {},
-             {current(part("ammeter"), ">", FLOW_AMPS, "Ammeter current (A)")})}));
-  lessons.push_back(solved(
-      "series-parallel", "parallel-leds", {},
-      {check("Both LEDs light", {},
-             {current(part("led", 1), ">", LIT_AMPS, "First LED current (A)"),
-              current(part("led", 2), ">", LIT_AMPS, "Second LED current (A)")}),
-       check("Each LED has its own resistor", {},
-             {current(part("resistor", 1), ">", LIT_AMPS, "First resistor current (A)"),
-              current(part("resistor", 2), ">", LIT_AMPS, "Second resistor current (A)")}),
-       check("Neither LED carries more than 30 mA", {},
-             {current(part("led", 1), "<", LED_SAFE_AMPS, "First LED current (A)"),
-              current(part("led", 2), "<", LED_SAFE_AMPS, "Second LED current (A)")})}));
-  lessons.push_back(solved(
-      "series-parallel", "voltage-divider", {"potentiometer", "rheostat"},
-      {check("Current flows through the potentiometer", {},
-             {current(part("potentiometer"), ">", FLOW_AMPS, "Potentiometer current (A)")}),
-       check("A fixed resistor shares the voltage with it", {},
-             {current(part("resistor"), ">", FLOW_AMPS, "Resistor current (A)")}),
-       check("The voltmeter reads a voltage", {},
-             {voltage(part("voltmeter"), ">", READING_VOLTS, "Voltmeter reading (V)")})}));
+  lessons.push_back(
+      solved("series-parallel", "series-resistors", {},
+             {check("Current flows through both resistors", {},
+                    {current(part("resistor", 1), ">", FLOW_AMPS, "First resistor current (A)"),
+                     current(part("resistor", 2), ">", FLOW_AMPS, "Second resistor current (A)")}),
+              check("The ammeter is in the loop", {},
+                    {current(part("ammeter"), ">", FLOW_AMPS, "Ammeter current (A)")})}));
+  lessons.push_back(
+      solved("series-parallel", "parallel-leds", {},
+             {check("Both LEDs light", {},
+                    {current(part("led", 1), ">", LIT_AMPS, "First LED current (A)"),
+                     current(part("led", 2), ">", LIT_AMPS, "Second LED current (A)")}),
+              check("Each LED has its own resistor", {},
+                    {current(part("resistor", 1), ">", LIT_AMPS, "First resistor current (A)"),
+                     current(part("resistor", 2), ">", LIT_AMPS, "Second resistor current (A)")}),
+              check("Neither LED carries more than 30 mA", {},
+                    {current(part("led", 1), "<", LED_SAFE_AMPS, "First LED current (A)"),
+                     current(part("led", 2), "<", LED_SAFE_AMPS, "Second LED current (A)")})}));
+  lessons.push_back(
+      solved("series-parallel", "voltage-divider", {"potentiometer", "rheostat"},
+             {check("Current flows through the potentiometer", {},
+                    {current(part("potentiometer"), ">", FLOW_AMPS, "Potentiometer current (A)")}),
+              check("A fixed resistor shares the voltage with it", {},
+                    {current(part("resistor"), ">", FLOW_AMPS, "Resistor current (A)")}),
+              check("The voltmeter reads a voltage", {},
+                    {voltage(part("voltmeter"), ">", READING_VOLTS, "Voltmeter reading (V)")})}));
 
-  lessons.push_back(solved(
-      "semiconductors-sensors", "diode-polarity", {},
-      {check("The diode has a voltage across it", {},
-             {voltage(part("diode"), ">", BLOCKED_VOLTS, "Voltage across the diode (V)")}),
-       check("The reversed diode lets no current through", {},
-             {current(part("diode"), "<", DARK_AMPS, "Diode current (A)")})}));
-  lessons.push_back(solved(
-      "semiconductors-sensors", "sensors-as-resistors",
-      {"photoresistor", "thermistor", "forcesensor", "soundsensor", "gassensor"},
-      {check("Current flows through the sensor", {},
-             {current(part("photoresistor"), ">", FLOW_AMPS, "Sensor current (A)")})}));
+  lessons.push_back(
+      solved("semiconductors-sensors", "diode-polarity", {},
+             {check("The diode has a voltage across it", {},
+                    {voltage(part("diode"), ">", BLOCKED_VOLTS, "Voltage across the diode (V)")}),
+              check("The reversed diode lets no current through", {},
+                    {current(part("diode"), "<", DARK_AMPS, "Diode current (A)")})}));
+  lessons.push_back(
+      solved("semiconductors-sensors", "sensors-as-resistors",
+             {"photoresistor", "thermistor", "forcesensor", "soundsensor", "gassensor"},
+             {check("Current flows through the sensor", {},
+                    {current(part("photoresistor"), ">", FLOW_AMPS, "Sensor current (A)")})}));
   lessons.push_back(solved(
       "semiconductors-sensors", "protecting-circuits", {"fuse", "breaker"},
       {check("With the fuse intact, current flows through it", {set(part("fuse"), true)},

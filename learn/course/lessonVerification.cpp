@@ -84,9 +84,10 @@ ChallengeResult verifyLesson(const LessonCheck& lesson, const Circuit& circuit) 
   if (lesson.kind == LessonCheckKind::Solve) return verifyChallenge(circuit, challenge);
   ChallengeResult result;
   for (std::size_t i = 0; i < challenge.checks.size(); ++i) {
-    result.checkResults.push_back(runCheck(
-        challenge.checks[i], i < lesson.reductions.size() ? lesson.reductions[i] : std::vector<RunReduction>{},
-        circuit));
+    result.checkResults.push_back(
+        runCheck(challenge.checks[i],
+                 i < lesson.reductions.size() ? lesson.reductions[i] : std::vector<RunReduction>{},
+                 circuit));
     result.passed = result.passed && result.checkResults.back().passed;
   }
   return result;

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "learn/course/lessonChecks.hpp"
 #include "lib/simulation/challengeJson.hpp"
 #include "lib/simulation/circuitSummary.hpp"
 #include "lib/simulation/findings.hpp"
@@ -239,6 +240,17 @@ Json writeChallengeResult(const SimRun& run) {
       verifyChallenge(run.input.activeCircuit().circuit, *run.input.challenge));
 }
 
+bool gradingLesson(const SimRun& run) {
+  return run.options.lesson.has_value();
+}
+
+// The key was checked when the options were read.
+Json writeLessonResult(const SimRun& run) {
+  const LessonCheck* lesson = findLessonCheck(*run.options.lesson);
+  if (!lesson) return nullptr;
+  return challengeResultToJson(verifyLesson(*lesson, run.input.activeCircuit().circuit));
+}
+
 }  // namespace
 
 const std::vector<ReportSection>& reportSections() {
@@ -255,6 +267,7 @@ const std::vector<ReportSection>& reportSections() {
       {"challengeResult",  verifying, writeChallengeResult},
       {"circuitSummary",   summarised, writeCircuitSummary},
       {"trace",            traced, writeTrace},
+      {"lessonResult",     gradingLesson, writeLessonResult},
   };
   // clang-format on
   return SECTIONS;

@@ -35,6 +35,7 @@ struct SimOptions {
   bool summary = false;               // --summary
   std::vector<std::string> trace;     // --trace ID,...: parts of the active circuit, no repeats
   bool csv = false;                   // --csv: the trace as a CSV table instead of the report
+  std::optional<std::string> lesson;  // --lesson KEY: a lesson that has a circuit check
 
   double period() const { return periodMs.value_or(DEFAULT_PERIOD_MS); }
 };
