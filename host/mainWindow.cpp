@@ -90,9 +90,14 @@ MainWindow::MainWindow(CircuitStore& store, WorkbenchServices& services,
                             return std::make_unique<PhotoImportDialog>(
                                 assistantApi_, store, services_.fileInput, std::move(close));
                           });
+  // "Check my circuit" judges the circuit on the canvas at the moment it is pressed.
   toolbar.addDialogButton(ToolbarDialog::Learn, "Learn",
-                          [&storage = services.storage](std::function<void()> close) {
-                            return std::make_unique<LearnDialog>(storage, std::move(close));
+                          [&storage = services.storage, &store](std::function<void()> close) {
+                            return std::make_unique<LearnDialog>(
+                                storage, std::move(close), [&store] {
+                                  const CircuitState& state = store.getState();
+                                  return Circuit{state.components, state.wires};
+                                });
                           });
   toolbar.addDialogButton(ToolbarDialog::TimeTravel, "Time Travel",
                           [&history = workbench_.canvas().history()](std::function<void()> close) {

@@ -3,6 +3,8 @@
 #include <atkmm/object.h>
 #include <gtkmm/viewport.h>
 
+#include <cstdio>
+
 namespace sparkbench {
 
 namespace {
@@ -35,17 +37,33 @@ void dropViewportFrame(Gtk::ScrolledWindow& scroller) {
   }
 }
 
+// A measured magnitude as the results show it: four decimals.
+std::string fourDecimals(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  return text;
+}
+
 }  // namespace
+
+std::string expectationLine(const ExpectationResult& result) {
+  const Expectation& expectation = result.expectation;
+  return expectation.description + ": " +
+         (result.actual ? fourDecimals(*result.actual) : std::string("n/a")) + ", needs " +
+         expectation.comparator + " " + fourDecimals(expectation.thresholdAbs);
+}
 
 std::string progressLine(const CourseProgress& progress) {
   return std::to_string(progress.completedLessons.size()) + " / " +
          std::to_string(courseLessonCount()) + " lessons complete";
 }
 
-LearnDialog::LearnDialog(KeyValueStore& storage, std::function<void()> close)
+LearnDialog::LearnDialog(KeyValueStore& storage, std::function<void()> close,
+                         std::function<Circuit()> liveCircuit)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, PANEL_GAP),
       storage_(storage),
       onClose_(std::move(close)),
+      liveCircuit_(std::move(liveCircuit)),
       progress_(loadCourseProgress(storage)) {
   get_style_context()->add_class("dialog-panel");
   get_style_context()->add_class("learn-panel");
@@ -82,6 +100,8 @@ LearnDialog::LearnDialog(KeyValueStore& storage, std::function<void()> close)
   saveFailure_.hide();
   lessonColumn_.set_no_show_all(true);
   lessonColumn_.hide();
+  check_.set_no_show_all(true);
+  check_.hide();
   refresh();
 }
 
@@ -136,6 +156,11 @@ void LearnDialog::buildLessonPane() {
   lessonColumn_.pack_start(styleText(goal_, "lesson-goal"), Gtk::PACK_SHRINK);
   lessonColumn_.pack_start(styleText(explanation_, "lesson-explanation"), Gtk::PACK_SHRINK);
   lessonColumn_.pack_start(styleText(hint_, "lesson-hint"), Gtk::PACK_SHRINK);
+  check_.get_style_context()->add_class("lesson-check");
+  check_.set_halign(Gtk::ALIGN_START);
+  check_.signal_clicked().connect([this] { onCheckCircuit(); });
+  lessonColumn_.pack_start(check_, Gtk::PACK_SHRINK);
+  lessonColumn_.pack_start(checkResults_, Gtk::PACK_SHRINK);
   complete_.get_style_context()->add_class("lesson-complete");
   complete_.set_margin_top(CHECK_EXTRA);
   complete_.set_halign(Gtk::ALIGN_START);
@@ -171,6 +196,8 @@ void LearnDialog::select(const LessonRow& row) {
   goal_.set_text("Goal: " + std::string(lesson.objective));
   explanation_.set_text(std::string(lesson.explanation));
   hint_.set_text("\U0001F4A1 " + std::string(lesson.hint));
+  clearCheckResult();
+  check_.set_visible(liveCircuit_ && findLessonCheck(row.level->id, lesson.id));
   placeholder_.hide();
   lessonColumn_.show();
   paneScroller_.get_vadjustment()->set_value(0);
@@ -185,6 +212,44 @@ void LearnDialog::onCompleteToggled() {
   // is told that it was not kept.
   saveFailure_.set_visible(!saveCourseProgress(storage_, progress_));
   refresh();
+}
+
+void LearnDialog::onCheckCircuit() {
+  if (!selected_ || !liveCircuit_) return;
+  const LessonCheck* lesson = findLessonCheck(selected_->level->id, selected_->lesson->id);
+  if (!lesson) return;
+  const ChallengeResult result = verifyLesson(*lesson, liveCircuit_());
+  showCheckResult(result);
+  // Ticking goes through the check box's own handler, so it is stored like a click.
+  if (result.passed && !complete_.get_active()) complete_.set_active(true);
+}
+
+void LearnDialog::clearCheckResult() {
+  // Deleting a child takes it out of the box.
+  for (Gtk::Widget* child : checkResults_.get_children()) delete child;
+}
+
+void LearnDialog::showCheckResult(const ChallengeResult& result) {
+  clearCheckResult();
+  const char* verdict = result.passed ? "passed" : "failed";
+  Gtk::Label& summary =
+      addText(checkResults_, result.passed ? LESSON_PASSED_TEXT : LESSON_NOT_YET_TEXT,
+              "lesson-check-summary");
+  summary.get_style_context()->add_class(verdict);
+  for (const CheckResult& check : result.checkResults) {
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+    box->get_style_context()->add_class("lesson-check-result");
+    box->get_style_context()->add_class(check.passed ? "passed" : "failed");
+    addText(*box,
+            std::string(check.passed ? PASSED_MARK : FAILED_MARK) + " " + check.check.description,
+            "lesson-check-title");
+    if (!check.resolvedAllRefs) addText(*box, MISSING_PART_TEXT, "lesson-check-missing");
+    for (const ExpectationResult& expectation : check.expectationResults) {
+      addText(*box, expectationLine(expectation), "lesson-check-value");
+    }
+    checkResults_.pack_start(*box, Gtk::PACK_SHRINK);
+  }
+  checkResults_.show_all();
 }
 
 void LearnDialog::refresh() {

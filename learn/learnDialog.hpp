@@ -1,7 +1,10 @@
 // The course dialog behind the toolbar's "Learn" button: the lessons by level on the left, the
 // chosen lesson's goal, explanation and hint on the right, and a check box that marks it
 // complete. Progress is read from storage when the dialog is built, that is at every opening,
-// and written at every change; the selection lives only as long as the dialog.
+// and written at every change; the selection lives only as long as the dialog. A lesson that
+// the circuit can show has a "Check my circuit" button under its hint: it judges the live
+// circuit with the lesson's checks, lists each with its measured values, and ticks the lesson
+// when all of them pass.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -16,6 +19,7 @@
 
 #include "learn/course/courseLevels.hpp"
 #include "learn/course/courseProgress.hpp"
+#include "learn/course/lessonChecks.hpp"
 #include "lib/circuit/platform.hpp"
 
 namespace sparkbench {
@@ -24,6 +28,14 @@ inline constexpr const char* LEARN_TITLE = "Learn Sparkbench";
 inline constexpr const char* NO_LESSON_TEXT = "Pick a lesson from the list to get started.";
 inline constexpr const char* MARK_COMPLETE_TEXT = "Mark this lesson complete";
 inline constexpr const char* PROGRESS_NOT_SAVED = "Could not save your progress.";
+inline constexpr const char* CHECK_CIRCUIT_TEXT = "Check my circuit";
+inline constexpr const char* LESSON_PASSED_TEXT = "\u2705 Your circuit does what this lesson asks!";
+inline constexpr const char* LESSON_NOT_YET_TEXT = "\u274C Not quite yet";
+inline constexpr const char* PASSED_MARK = "\u2705";  // ✅
+inline constexpr const char* FAILED_MARK = "\u274C";  // ❌
+inline constexpr const char* MISSING_PART_TEXT =
+    "Your circuit is missing a component this check needs (e.g. not enough switches/LEDs of the "
+    "expected type placed yet).";
 inline constexpr const char* COMPLETE_MARK = "\u2705";    // ✅
 inline constexpr const char* INCOMPLETE_MARK = "\u2B1C";  // ⬜
 inline constexpr int LEARN_PANEL_WIDTH = 640;             // 40 rem
@@ -33,9 +45,16 @@ inline constexpr int LESSON_LIST_WIDTH = 224;             // 14 rem
 // "3 / 12 lessons complete": every stored entry counts, known lesson or not.
 std::string progressLine(const CourseProgress& progress);
 
+// One line of a check's result: "LED current (A): 0.0139, needs > 0.0010", "n/a" for a part the
+// circuit lacks.
+std::string expectationLine(const ExpectationResult& result);
+
 class LearnDialog : public Gtk::Box {
  public:
-  LearnDialog(KeyValueStore& storage, std::function<void()> close);
+  // `liveCircuit` gives the circuit on the canvas at the moment of a check; without one no
+  // lesson offers "Check my circuit".
+  LearnDialog(KeyValueStore& storage, std::function<void()> close,
+              std::function<Circuit()> liveCircuit = {});
 
   // What the user sees and uses, for tests and assistive technology.
   Gtk::Label& progressLabel() { return progressLabel_; }
@@ -48,6 +67,9 @@ class LearnDialog : public Gtk::Box {
   Gtk::Label& explanation() { return explanation_; }
   Gtk::Label& hint() { return hint_; }
   Gtk::CheckButton& completeCheck() { return complete_; }
+  Gtk::Button& checkButton() { return check_; }
+  // The verdict of the last check: a summary line, then one box per check.
+  Gtk::Box& checkResults() { return checkResults_; }
   // The list button of a lesson and its mark; null for a lesson the course does not have.
   Gtk::Button* lessonButton(std::string_view levelId, std::string_view lessonId);
   Gtk::Label* lessonMark(std::string_view levelId, std::string_view lessonId);
@@ -66,11 +88,15 @@ class LearnDialog : public Gtk::Box {
   void buildLessonPane();
   void select(const LessonRow& row);
   void onCompleteToggled();
+  void onCheckCircuit();
+  void showCheckResult(const ChallengeResult& result);
+  void clearCheckResult();
   void refresh();
   const LessonRow* findRow(std::string_view levelId, std::string_view lessonId) const;
 
   KeyValueStore& storage_;
   std::function<void()> onClose_;
+  std::function<Circuit()> liveCircuit_;
   CourseProgress progress_;
   std::vector<LessonRow> rows_;
   const LessonRow* selected_ = nullptr;
@@ -94,6 +120,8 @@ class LearnDialog : public Gtk::Box {
   Gtk::Label goal_;
   Gtk::Label explanation_;
   Gtk::Label hint_;
+  Gtk::Button check_{CHECK_CIRCUIT_TEXT};
+  Gtk::Box checkResults_{Gtk::ORIENTATION_VERTICAL, 4};
   Gtk::CheckButton complete_{MARK_COMPLETE_TEXT};
 };
 

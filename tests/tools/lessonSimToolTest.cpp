@@ -55,8 +55,7 @@ TEST_F(LessonTool, GradesCircuitsWithTheLessonsVerdict) {
     const Json output = Json::parse(result.out);
     EXPECT_TRUE(output.contains("solve"));
     EXPECT_EQ(output.at("lessonResult").at("passed"), c.passed);
-    EXPECT_EQ(output.at("lessonResult"),
-              challengeResultToJson(verifyLesson(c.lesson, c.circuit)));
+    EXPECT_EQ(output.at("lessonResult"), challengeResultToJson(verifyLesson(c.lesson, c.circuit)));
   }
 
   // A project export is graded on its active circuit, next to a challenge if both are asked.

@@ -3,8 +3,11 @@
 #include <glibmm/spawn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "host/confirmationBox.hpp"
 #include "host/fileDialogs.hpp"
@@ -16,6 +19,7 @@
 #include "layoutTestSupport.hpp"
 #include "learn/learnDialog.hpp"
 #include "lib/circuit/unreadableText.hpp"
+#include "simulation/tickCircuitBuilder.hpp"
 #include "support/tempDir.hpp"
 
 namespace sparkbench {
@@ -242,6 +246,85 @@ TEST_F(LearnEndToEndTest, ALessonTickedStaysTickedAfterTheProgramStartsAgain) {
   EXPECT_TRUE(dialog->completeCheck().get_active());
 }
 
+// The texts of the verdict under "Check my circuit", box by box, line by line.
+std::vector<std::string> checkTexts(LearnDialog& dialog) {
+  std::vector<std::string> texts;
+  for (Gtk::Widget* widget : testing::descendants(dialog.checkResults())) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(widget)) texts.push_back(label->get_text());
+  }
+  return texts;
+}
+
+TEST_F(LearnEndToEndTest, ACircuitBuiltWithTheMouseIsCheckedAndTicksItsLesson) {
+  CircuitCanvas& canvas = run->window->workbench().canvas();
+  // Presses on the tile, moves in small steps to the canvas point and releases.
+  const auto drop = [&](const std::string& type, int x, int y) {
+    PaletteTile* tile = run->window->workbench().palette().tile(type);
+    ASSERT_NE(tile, nullptr);
+    const testing::ScreenPoint from = testing::centreOf(*tile);
+    const testing::ScreenPoint to = testing::onScreen(canvas, x, y);
+    std::vector<std::string> argv = {"mousemove",
+                                     std::to_string(from.x),
+                                     std::to_string(from.y),
+                                     "sleep",
+                                     "0.1",
+                                     "mousedown",
+                                     "1",
+                                     "sleep",
+                                     "0.1"};
+    constexpr int STEPS = 6;
+    for (int i = 1; i <= STEPS; ++i) {
+      argv.insert(argv.end(),
+                  {"mousemove", std::to_string(from.x + (to.x - from.x) * i / STEPS),
+                   std::to_string(from.y + (to.y - from.y) * i / STEPS), "sleep", "0.02"});
+    }
+    argv.insert(argv.end(), {"sleep", "0.1", "mouseup", "1"});
+    const std::size_t before = run->store.getState().components->size();
+    testing::runXdotool(argv);
+    ASSERT_TRUE(testing::pumpUntil(
+        [&] { return run->store.getState().components->size() == before + 1; }, 30000));
+  };
+  // A wire is a click on one terminal and a click on the other.
+  const auto wire = [&](int fromX, int fromY, int toX, int toY) {
+    const std::size_t before = run->store.getState().wires->size();
+    testing::clickAt(testing::onScreen(canvas, fromX, fromY));
+    testing::pumpFor(50);
+    testing::clickAt(testing::onScreen(canvas, toX, toY));
+    ASSERT_TRUE(testing::pumpUntil(
+        [&] { return run->store.getState().wires->size() == before + 1; }, 30000));
+  };
+  // Battery + (its right end) to the resistor, the resistor to the LED's anode (its left end),
+  // the LED's cathode back to the battery's -.
+  drop("battery", 200, 200);
+  drop("resistor", 360, 120);
+  drop("led", 520, 200);
+  wire(240, 200, 320, 120);
+  wire(400, 120, 480, 200);
+  wire(560, 200, 160, 200);
+
+  LearnDialog& dialog = openLearn();
+  click(*dialog.lessonButton("basics", "light-an-led"));
+  ASSERT_TRUE(testing::pumpUntil([&] { return dialog.lessonPane().get_visible(); }));
+  EXPECT_EQ(dialog.checkButton().get_label(), "Check my circuit");
+  EXPECT_FALSE(dialog.completeCheck().get_active());
+  click(dialog.checkButton());
+  ASSERT_TRUE(testing::pumpUntil([&] { return dialog.completeCheck().get_active(); }));
+  const std::vector<std::string> texts = checkTexts(dialog);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), LESSON_PASSED_TEXT);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "\u2705 The LED lights up"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "LED current (A): 0.0139, needs > 0.0010"),
+            texts.end());
+  EXPECT_EQ(dialog.lessonMark("basics", "light-an-led")->get_text(), COMPLETE_MARK);
+  EXPECT_EQ(dialog.progressLabel().get_text(), "1 / 12 lessons complete");
+  EXPECT_EQ(storedProgress(), LIGHT_AN_LED);
+
+  // The learner may still untick it.
+  click(dialog.completeCheck());
+  ASSERT_TRUE(testing::pumpUntil([&] { return !dialog.completeCheck().get_active(); }));
+  EXPECT_EQ(storedProgress(), NOTHING_COMPLETE);
+}
+
 // The dialog alone, over the kinds of stored progress it has to cope with.
 class LearnDialogTest : public ::testing::Test {
  protected:
@@ -313,6 +396,87 @@ TEST_F(LearnDialogTest, AProgressStorageRefusesIsShownAsNotSaved) {
 
   dialog->closeButton().clicked();
   EXPECT_EQ(closeRequests, 1);
+}
+
+// A battery, a 220 ohm resistor and a red LED in a loop, the LED the right way round or not.
+Circuit ledLoop(bool reversed) {
+  testing::CircuitBuilder b;
+  auto battery = b.add("battery");
+  auto resistor = b.add("resistor");
+  auto led = b.add("led");
+  using testing::CircuitBuilder;
+  b.wire(CircuitBuilder::end(battery, 1), CircuitBuilder::end(resistor, 0));
+  b.wire(CircuitBuilder::end(resistor, 1), CircuitBuilder::end(led, reversed ? 1 : 0));
+  b.wire(CircuitBuilder::end(led, reversed ? 0 : 1), CircuitBuilder::end(battery, 0));
+  return b.circuit();
+}
+
+TEST_F(LearnDialogTest, AReversedLedIsToldWhichCheckFailed) {
+  Circuit live = ledLoop(true);
+  int reads = 0;
+  LearnDialog dialog(
+      storage, [] {},
+      [&] {
+        ++reads;
+        return live;
+      });
+  testing::pumpEvents();
+  dialog.lessonButton("basics", "light-an-led")->clicked();
+  EXPECT_TRUE(dialog.checkButton().get_visible());
+  EXPECT_EQ(reads, 0);  // nothing is judged before the learner asks
+  dialog.checkButton().clicked();
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(checkTexts(dialog), (std::vector<std::string>{
+                                    LESSON_NOT_YET_TEXT,
+                                    "\u274C The LED lights up",
+                                    "LED current (A): 0.0000, needs > 0.0010",
+                                    "\u274C The resistor is in the loop with the LED",
+                                    "Resistor current (A): 0.0000, needs > 0.0010",
+                                    "\u2705 The LED's current stays below 30 mA",
+                                    "LED current (A): 0.0000, needs < 0.0300",
+                                }));
+  const auto boxes = dialog.checkResults().get_children();
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_TRUE(boxes[1]->get_style_context()->has_class("failed"));
+  EXPECT_TRUE(boxes[3]->get_style_context()->has_class("passed"));
+  EXPECT_FALSE(dialog.completeCheck().get_active());
+  EXPECT_EQ(storage.writes.size(), 0u);
+
+  // Turned round, the same LED passes on the next press, which replaces the verdict.
+  live = ledLoop(false);
+  dialog.checkButton().clicked();
+  EXPECT_EQ(checkTexts(dialog).front(), LESSON_PASSED_TEXT);
+  EXPECT_EQ(dialog.checkResults().get_children().size(), 4u);
+  EXPECT_TRUE(dialog.completeCheck().get_active());
+  EXPECT_EQ(storage.values.at(COURSE_PROGRESS_KEY), LIGHT_AN_LED);
+
+  // A missing part is said to be missing; another lesson starts without a verdict.
+  live = Circuit{};
+  dialog.lessonButton("basics", "ohms-law")->clicked();
+  EXPECT_TRUE(checkTexts(dialog).empty());
+  dialog.checkButton().clicked();
+  const std::vector<std::string> texts = checkTexts(dialog);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), MISSING_PART_TEXT), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Ammeter current (A): n/a, needs > 0.0001"),
+            texts.end());
+}
+
+TEST_F(LearnDialogTest, OnlyCheckedLessonsOfferTheCheck) {
+  LearnDialog withCircuit(
+      storage, [] {}, [] { return Circuit{}; });
+  testing::pumpEvents();
+  withCircuit.lessonButton("microcontrollers", "peripherals")->clicked();
+  EXPECT_FALSE(withCircuit.checkButton().get_visible());
+  // Its check box works as before.
+  withCircuit.completeCheck().set_active(true);
+  EXPECT_EQ(withCircuit.progressLabel().get_text(), "1 / 12 lessons complete");
+  withCircuit.lessonButton("microcontrollers", "first-sketch")->clicked();
+  EXPECT_TRUE(withCircuit.checkButton().get_visible());
+
+  // Without a circuit to look at, no lesson offers it.
+  auto alone = open();
+  alone->lessonButton("basics", "light-an-led")->clicked();
+  EXPECT_FALSE(alone->checkButton().get_visible());
 }
 
 }  // namespace
