@@ -21,6 +21,7 @@
 //
 // With --trace ID[,ID...] (and --ticks) the report adds every tick's time and each part's branch
 // current and voltage, read as the window's plot reads them; --csv prints only that, as a table.
+//
 // With --lesson KEY the report adds the verdict of that lesson's "Check my circuit" on the active
 // circuit, as the course dialog gives it.
 //
