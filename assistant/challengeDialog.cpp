@@ -2,7 +2,6 @@
 
 #include <gtkmm/viewport.h>
 
-#include <cstdio>
 #include <variant>
 
 #include "assistant/client/assistantEndpoints.hpp"
@@ -35,13 +34,6 @@ std::vector<std::string> labelTexts(const Gtk::Container& box) {
 }
 
 }  // namespace
-
-std::string formatMeasure(const std::optional<double>& actual) {
-  if (!actual) return "n/a";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.4f", *actual);
-  return text;
-}
 
 std::string checkResultHeading(const CheckResult& result) {
   return std::string(result.passed ? PASS_MARK : FAIL_MARK) + " " + result.check.description;

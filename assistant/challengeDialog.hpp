@@ -18,6 +18,7 @@
 #include "assistant/client/apiRequest.hpp"
 #include "lib/circuit/circuitStore.hpp"
 #include "lib/simulation/challenge.hpp"
+#include "lib/simulation/challengeText.hpp"
 #include "ui/dialogPanel.hpp"
 
 namespace sparkbench {
@@ -35,14 +36,9 @@ inline constexpr const char* GENERATING_TEXT = "Generating\u2026";
 inline constexpr const char* VERIFY_TEXT = "Verify my circuit";
 inline constexpr const char* CHALLENGE_PASSED_TEXT = "\u2705 Challenge passed!";
 inline constexpr const char* CHALLENGE_NOT_YET_TEXT = "\u274c Not quite yet";
-inline constexpr const char* MISSING_COMPONENT_TEXT =
-    "Your circuit is missing a component this check needs (e.g. not enough switches/LEDs of the "
-    "expected type placed yet).";
 inline constexpr const char* CHALLENGE_FAILED_MESSAGE =
     "Could not generate a challenge right now. Please try again.";
 
-// The measured magnitude with four decimals, or "n/a" when the part was not found.
-std::string formatMeasure(const std::optional<double>& actual);
 // "✓" or "✗", a space and the check's description.
 std::string checkResultHeading(const CheckResult& result);
 // The expectation's description, ": ", the measure, a space and "✓" or "✗".

@@ -3,8 +3,6 @@
 #include <atkmm/object.h>
 #include <gtkmm/viewport.h>
 
-#include <cstdio>
-
 namespace sparkbench {
 
 namespace {
@@ -37,20 +35,12 @@ void dropViewportFrame(Gtk::ScrolledWindow& scroller) {
   }
 }
 
-// A measured magnitude as the results show it: four decimals.
-std::string fourDecimals(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.4f", value);
-  return text;
-}
-
 }  // namespace
 
 std::string expectationLine(const ExpectationResult& result) {
   const Expectation& expectation = result.expectation;
-  return expectation.description + ": " +
-         (result.actual ? fourDecimals(*result.actual) : std::string("n/a")) + ", needs " +
-         expectation.comparator + " " + fourDecimals(expectation.thresholdAbs);
+  return expectation.description + ": " + formatMeasure(result.actual) + ", needs " +
+         expectation.comparator + " " + formatMeasure(expectation.thresholdAbs);
 }
 
 std::string progressLine(const CourseProgress& progress) {
@@ -243,7 +233,7 @@ void LearnDialog::showCheckResult(const ChallengeResult& result) {
     addText(*box,
             std::string(check.passed ? PASSED_MARK : FAILED_MARK) + " " + check.check.description,
             "lesson-check-title");
-    if (!check.resolvedAllRefs) addText(*box, MISSING_PART_TEXT, "lesson-check-missing");
+    if (!check.resolvedAllRefs) addText(*box, MISSING_COMPONENT_TEXT, "lesson-check-missing");
     for (const ExpectationResult& expectation : check.expectationResults) {
       addText(*box, expectationLine(expectation), "lesson-check-value");
     }

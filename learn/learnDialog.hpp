@@ -21,6 +21,7 @@
 #include "learn/course/courseProgress.hpp"
 #include "learn/course/lessonChecks.hpp"
 #include "lib/circuit/platform.hpp"
+#include "lib/simulation/challengeText.hpp"
 
 namespace sparkbench {
 
@@ -33,9 +34,7 @@ inline constexpr const char* LESSON_PASSED_TEXT = "\u2705 Your circuit does what
 inline constexpr const char* LESSON_NOT_YET_TEXT = "\u274C Not quite yet";
 inline constexpr const char* PASSED_MARK = "\u2705";  // ✅
 inline constexpr const char* FAILED_MARK = "\u274C";  // ❌
-inline constexpr const char* MISSING_PART_TEXT =
-    "Your circuit is missing a component this check needs (e.g. not enough switches/LEDs of the "
-    "expected type placed yet).";
+
 inline constexpr const char* COMPLETE_MARK = "\u2705";    // ✅
 inline constexpr const char* INCOMPLETE_MARK = "\u2B1C";  // ⬜
 inline constexpr int LEARN_PANEL_WIDTH = 640;             // 40 rem

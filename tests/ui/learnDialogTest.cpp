@@ -456,7 +456,7 @@ TEST_F(LearnDialogTest, AReversedLedIsToldWhichCheckFailed) {
   EXPECT_TRUE(checkTexts(dialog).empty());
   dialog.checkButton().clicked();
   const std::vector<std::string> texts = checkTexts(dialog);
-  EXPECT_NE(std::find(texts.begin(), texts.end(), MISSING_PART_TEXT), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), MISSING_COMPONENT_TEXT), texts.end());
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Ammeter current (A): n/a, needs > 0.0001"),
             texts.end());
 }
