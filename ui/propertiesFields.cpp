@@ -1,6 +1,7 @@
 #include "ui/propertiesFields.hpp"
 
 #include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
 
 #include <cmath>
 
@@ -9,6 +10,11 @@
 namespace sparkbench {
 
 namespace {
+
+// Blank text stands for 0, like an empty field.
+bool isBlankText(const Glib::ustring& text) {
+  return text.raw().find_first_not_of(" \t\n\r") == std::string::npos;
+}
 
 std::optional<double> storedNumber(const Component& component, const std::string& key) {
   auto it = component.properties.find(key);
@@ -32,7 +38,15 @@ PropertyNumberField::PropertyNumberField(CircuitStore& store, std::string compon
   signal_changed().connect([this] { onChanged(); });
 }
 
+PropertyNumberField::~PropertyNumberField() {
+  pendingEmpty_.disconnect();
+}
+
 bool PropertyNumberField::on_focus_out_event(GdkEventFocus* event) {
+  if (pendingEmpty_.connected()) {
+    pendingEmpty_.disconnect();
+    storeEmptied();
+  }
   transaction_.end();
   return Gtk::Entry::on_focus_out_event(event);
 }
@@ -77,18 +91,36 @@ bool PropertyNumberField::showsError() const {
 
 void PropertyNumberField::onChanged() {
   if (showing_) return;
+  pendingEmpty_.disconnect();
   std::optional<double> value = parseNumberText(get_text().raw());
   markError(!value);
   if (!value) return;
+  if (isBlankText(get_text())) {
+    pendingEmpty_ = Glib::signal_idle().connect(
+        [this] {
+          storeEmptied();
+          return false;
+        },
+        Glib::PRIORITY_HIGH);
+    return;
+  }
+  storeNumber(*value);
+}
+
+void PropertyNumberField::storeEmptied() {
+  if (isBlankText(get_text())) storeNumber(0.0);
+}
+
+void PropertyNumberField::storeNumber(double value) {
   const CircuitState& state = store_.getState();
   for (const ComponentPtr& component : *state.components) {
     if (component->id != componentId_) continue;
     // Retyping the stored number ("220" to "220.") is no edit and records no undo step.
-    if (storedNumber(*component, key_) == *value) return;
+    if (storedNumber(*component, key_) == value) return;
     break;
   }
   transaction_.begin();
-  store_.setProperty(componentId_, key_, Json(*value));
+  store_.setProperty(componentId_, key_, Json(value));
 }
 
 void PropertyNumberField::showValue(const Component& component) {

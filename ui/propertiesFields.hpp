@@ -27,6 +27,7 @@ class PropertyNumberField : public Gtk::Entry {
   // `step` is what the Up and Down keys add and take away; like the minimum, it does not
   // limit what can be typed.
   PropertyNumberField(CircuitStore& store, std::string componentId, std::string key, double step);
+  ~PropertyNumberField() override;
 
   // Shows the component's value unless the text already stands for it (so "1." keeps its dot
   // and "4.7k" its suffix while the user types).
@@ -41,6 +42,8 @@ class PropertyNumberField : public Gtk::Entry {
 
  private:
   void onChanged();
+  void storeEmptied();
+  void storeNumber(double number);
   void markError(bool error);
 
   CircuitStore& store_;
@@ -49,6 +52,9 @@ class PropertyNumberField : public Gtk::Entry {
   double step_;
   EditTransaction transaction_;
   bool showing_ = false;  // the text is being set from the store, not typed
+  // Typing over a selection first empties the field and then inserts, in one key press; the 0
+  // of an emptied field waits for the end of that press, so only a field left empty stores it.
+  sigc::connection pendingEmpty_;
 };
 
 }  // namespace sparkbench

@@ -173,7 +173,8 @@ TEST_F(PropertiesPanelTest, NumberFieldsStoreWhatIsTyped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     field->grab_focus();
-    field->set_text("");  // the first change stores 0
+    field->set_text("");  // a field left empty stores 0
+    pumpEvents();
     typeInto(*field, c.text);
     EXPECT_EQ(field->get_text(), c.text);
     EXPECT_EQ(numberProperty(*component(id), "voltage", -1), c.stored);
@@ -192,6 +193,36 @@ TEST_F(PropertiesPanelTest, NumberFieldsStoreWhatIsTyped) {
   store.setProperty(id, "voltage", Json(3.3));
   EXPECT_EQ(field->get_text(), "3.3");
   EXPECT_FALSE(numberField->showsError());
+}
+
+// Typing over the selected value (real keys through xdotool) empties the field and inserts the
+// key in one press; only the text left afterwards counts, so a key that makes no number leaves
+// the value alone.
+TEST_F(PropertiesPanelTest, TypingOverTheSelectedValueStoresOnlyANumber) {
+  std::string id = store.addComponent("battery", 200, 200);
+  auto* field = dynamic_cast<PropertyNumberField*>(findNamed<Gtk::Entry>(panel, "voltage-field"));
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(guitest::pumpUntil([&] { return field->get_allocated_width() > 1; }, 5000));
+  struct Case {
+    const char* key;
+    double stored;
+    bool error;
+  };
+  const Case cases[] = {
+      {"a", 5, true}, {"minus", 5, true}, {"7", 7, false}, {"BackSpace", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    store.setProperty(id, "voltage", Json(5.0));
+    testing::clickAt(testing::centreOf(*field));
+    ASSERT_TRUE(guitest::pumpUntil([&] { return field->has_focus(); }, 5000));
+    field->select_region(0, -1);
+    testing::runXdotool({"key", c.key});
+    ASSERT_TRUE(guitest::pumpUntil([&] { return field->get_text() != "5"; }, 5000));
+    pumpEvents();
+    EXPECT_EQ(numberProperty(*component(id), "voltage", -1), c.stored);
+    EXPECT_EQ(field->showsError(), c.error);
+    testing::sendFocusOut(*field);
+  }
 }
 
 TEST_F(PropertiesPanelTest, TypingFourPointSevenKGivesFourPointSevenKiloOhms) {
