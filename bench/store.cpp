@@ -11,12 +11,13 @@ using namespace sparkbench;
 
 namespace {
 
-// 40 parts, `boards` of them (a divisor of 40) ESP32 boards with their 30 pins and sketch.
-Circuit sampleCircuit(int seed, int boards) {
+// `parts` parts (40 unless told), one in `40 / boards` of them an ESP32 board with its 30 pins
+// and sketch, each wired to the one before.
+Circuit sampleCircuit(int seed, int boards, int parts = 40) {
   static const char* TYPES[] = {"resistor", "battery", "led", "switch", "motor"};
   std::vector<ComponentPtr> components;
   std::vector<WirePtr> wires;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < parts; ++i) {
     std::string id = "c" + std::to_string(seed) + "-" + std::to_string(i);
     const char* type = i % (40 / boards) == 0 ? "esp32" : TYPES[i % 5];
     components.push_back(createComponent(id, type, 40.0 * (i % 10), 80.0 * (i / 10)));
@@ -81,6 +82,32 @@ void BM_InitProjects(benchmark::State& state) {
   for (auto _ : state) workspace.store.initProjects();
 }
 BENCHMARK(BM_InitProjects)->Unit(benchmark::kMillisecond);
+
+// Start-up with one large project: a single circuit of the given number of parts, one board in
+// 40, read from storage and opened.
+void BM_InitLargeProject(benchmark::State& state) {
+  const int parts = static_cast<int>(state.range(0));
+  Project project{"big", "Big project", {}, "", 0};
+  project.circuits.push_back(ProjectCircuit{"big-0", "Circuit 0", sampleCircuit(0, 1, parts)});
+  project.activeCircuitId = project.circuits[0].id;
+  testing::FakePlatform fake;
+  fake.storage.values[PROJECTS_KEY] = serializeProjects({project});
+  CircuitStore store{fake.platform()};
+  for (auto _ : state) store.initProjects();
+  state.counters["bytes"] = static_cast<double>(fake.storage.values[PROJECTS_KEY].size());
+}
+BENCHMARK(BM_InitLargeProject)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Only the reading of that stored text into records.
+void BM_ReadLargeProject(benchmark::State& state) {
+  const int parts = static_cast<int>(state.range(0));
+  Project project{"big", "Big project", {}, "", 0};
+  project.circuits.push_back(ProjectCircuit{"big-0", "Circuit 0", sampleCircuit(0, 1, parts)});
+  project.activeCircuitId = project.circuits[0].id;
+  const std::string text = serializeProjects({project});
+  for (auto _ : state) benchmark::DoNotOptimize(readStoredProjects(text));
+}
+BENCHMARK(BM_ReadLargeProject)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // One mouse move of a drag: one new component list, one new record.
 void BM_DragMove(benchmark::State& state) {

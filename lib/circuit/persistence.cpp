@@ -1,6 +1,7 @@
 #include "lib/circuit/persistence.hpp"
 
 #include "lib/circuit/circuitText.hpp"
+#include "lib/circuit/projectListReader.hpp"
 #include "lib/circuit/records/circuitJson.hpp"
 
 namespace sparkbench {
@@ -97,6 +98,12 @@ std::string serializeProjects(const std::vector<Project>& projects) {
 StoredProjects readStoredProjects(const std::optional<std::string>& text) {
   StoredProjects result;
   if (!text || text->empty()) return result;
+  // The list as the program writes it is read straight into records; anything else, with all
+  // that cannot be read, takes the general way.
+  if (std::optional<std::vector<Project>> plain = readPlainProjectList(*text)) {
+    result.projects = std::move(*plain);
+    return result;
+  }
   std::optional<Json> parsed = parseBounded(*text);
   if (!parsed || !parsed->is_array()) {
     result.unreadable = *text;

@@ -348,10 +348,10 @@ std::string writeJson(const Json& value, int indent) {
   return out;
 }
 
-ReadResult<Json> parseJson(std::string_view text) {
-  if (!isValidUtf8(text)) return ReadResult<Json>::failure("not UTF-8 text");
-  // Parsing without exceptions: a syntax error gives a discarded value. The depth of nesting is
-  // bounded first, since the parser recurses once per level when it builds the value.
+std::optional<std::string> jsonTextProblem(std::string_view text) {
+  if (!isValidUtf8(text)) return "not UTF-8 text";
+  // The depth of nesting is bounded, since the parser recurses once per level when it builds
+  // the value.
   std::size_t depth = 0;
   std::size_t deepest = 0;
   bool inString = false;
@@ -374,7 +374,15 @@ ReadResult<Json> parseJson(std::string_view text) {
     }
   }
   constexpr std::size_t MAX_DEPTH = 512;
-  if (deepest > MAX_DEPTH) return ReadResult<Json>::failure("JSON nested too deeply");
+  if (deepest > MAX_DEPTH) return "JSON nested too deeply";
+  return std::nullopt;
+}
+
+ReadResult<Json> parseJson(std::string_view text) {
+  if (std::optional<std::string> problem = jsonTextProblem(text)) {
+    return ReadResult<Json>::failure(std::move(*problem));
+  }
+  // Parsing without exceptions: a syntax error gives a discarded value.
   try {
     Json value = Json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded()) return ReadResult<Json>::failure("not valid JSON");

@@ -64,6 +64,10 @@ std::string writeJson(const Json& value, int indent = -1);
 // One number as writeJson writes it, appended to `out`.
 void appendJsonNumber(double number, std::string& out);
 
+// What parseJson checks before it parses: the error it gives for text that is not UTF-8 or
+// nests too deeply, or nothing.
+std::optional<std::string> jsonTextProblem(std::string_view text);
+
 // Parses JSON text without throwing. Text that is not valid UTF-8 or not JSON is an error.
 ReadResult<Json> parseJson(std::string_view text);
 
