@@ -111,15 +111,18 @@ BENCHMARK(BM_PushSnapshot)->Repetitions(5)->ReportAggregatesOnly(true);
 // What a full history keeps alive beyond the store's own state, as the heap sees it: everything
 // that clearing the history gives back, with the OLED frames counted apart.
 void BM_FullHistoryMemory(benchmark::State& state) {
-  double total = 0, frames = 0;
+  double total = 0, frames = 0, solveResults = 0;
   for (auto _ : state) {
     Bench bench;
     for (int i = 0; i < 20; ++i) bench.tick();
     for (std::size_t i = 0; i < SNAPSHOT_LIMIT; ++i) bench.history.pushSnapshot(bench.tick());
     std::set<const OledFramebuffer*> distinct;
+    std::set<const SolveResult*> results;
     for (const SnapshotPtr& snapshot : *bench.history.getState().snapshots) {
       for (const auto& [id, frame] : *snapshot->oledFramebuffers) distinct.insert(frame.get());
+      results.insert(snapshot->solveResult.get());
     }
+    solveResults = static_cast<double>(results.size());
     const std::size_t full = mallinfo2().uordblks;
     bench.history.clear();
     const std::size_t cleared = mallinfo2().uordblks;
@@ -129,6 +132,7 @@ void BM_FullHistoryMemory(benchmark::State& state) {
   state.counters["history_bytes"] = total;
   state.counters["oled_frame_bytes"] = frames;
   state.counters["other_bytes"] = total - frames;
+  state.counters["solve_results"] = solveResults;  // distinct objects the snapshots hold
 }
 BENCHMARK(BM_FullHistoryMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // The simulation side of the circuit store: the tick that steps every circuit of the active
 // project, and the per-circuit sketch runtimes and remembered node voltages behind it. That
 // state is private: never saved, never shown, not part of undo or snapshots.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -16,14 +17,46 @@ std::map<std::string, Value> entriesOf(const IdMap<Value>& map) {
   return map ? *map : std::map<std::string, Value>{};
 }
 
-// The step's outputs in the store's immutable form, serial lines merged onto `serialBefore`.
-SimulationOutputs outputsOf(CircuitStepResult&& step, const Esp32SerialMap& serialBefore) {
+// A new map unless it holds what `previous` holds; most ticks change few of a circuit's outputs.
+template <class Value, class Same>
+IdMap<Value> keepIfSame(const IdMap<Value>& previous, std::map<std::string, Value>&& next,
+                        Same same) {
+  if (previous && previous->size() == next.size() &&
+      std::equal(previous->begin(), previous->end(), next.begin(),
+                 [&](const auto& a, const auto& b) { return a.first == b.first && same(a, b); })) {
+    return previous;
+  }
+  return makeIdMap(std::move(next));
+}
+
+template <class Value>
+IdMap<Value> keepIfEqual(const IdMap<Value>& previous, std::map<std::string, Value>&& next) {
+  return keepIfSame(previous, std::move(next),
+                    [](const auto& a, const auto& b) { return a.second == b.second; });
+}
+
+// A display shows the same picture when its frame is the same object or holds the same.
+bool sameFrame(const OledFramebufferPtr& a, const OledFramebufferPtr& b) {
+  return a == b || (a && b && *a == *b);
+}
+
+// The step's outputs in the store's immutable form, serial lines merged onto the previous ones.
+// An output equal to the previous one is the previous object itself, so snapshots of unchanged
+// ticks share it and views that compare by identity skip the work.
+SimulationOutputs outputsOf(CircuitStepResult&& step, const SimulationOutputs& previous) {
   SimulationOutputs outputs;
-  outputs.solveResult = std::make_shared<const SolveResult>(std::move(step.solveResult));
-  outputs.oledFramebuffers = makeIdMap(std::move(step.oledFramebuffers));
-  outputs.esp32Errors = makeIdMap(std::move(step.esp32Errors));
-  outputs.esp32Serial = makeIdMap(appendSerialLines(entriesOf(serialBefore), step.newSerialLines));
-  outputs.rgbActivity = makeIdMap(std::move(step.rgbActivity));
+  outputs.solveResult = previous.solveResult && *previous.solveResult == step.solveResult
+                            ? previous.solveResult
+                            : std::make_shared<const SolveResult>(std::move(step.solveResult));
+  outputs.oledFramebuffers =
+      keepIfSame(previous.oledFramebuffers, std::move(step.oledFramebuffers),
+                 [](const auto& a, const auto& b) { return sameFrame(a.second, b.second); });
+  outputs.esp32Errors = keepIfEqual(previous.esp32Errors, std::move(step.esp32Errors));
+  // Boards that printed nothing keep their very lines, so an unchanged map compares equal here.
+  outputs.esp32Serial =
+      keepIfEqual(previous.esp32Serial,
+                  appendSerialLines(entriesOf(previous.esp32Serial), step.newSerialLines));
+  outputs.rgbActivity = keepIfEqual(previous.rgbActivity, std::move(step.rgbActivity));
   return outputs;
 }
 
@@ -64,12 +97,12 @@ void CircuitStore::tickSimulation(double nowMs) {
         stepCircuit(circuit, nowMs, simulation_->sketchRuntimes[entry.id],
                     simulation_->lastNodeVoltages[entry.id], simulation_->solveCaches[entry.id]);
     if (isActive) {
-      active = outputsOf(std::move(step), state->esp32Serial);
+      active = outputsOf(std::move(step), *state);
       continue;
     }
     // An inactive circuit keeps its selection and stacks; its outputs are this step's.
     CircuitRuntime& runtime = runtimes[entry.id];
-    static_cast<SimulationOutputs&>(runtime) = outputsOf(std::move(step), runtime.esp32Serial);
+    static_cast<SimulationOutputs&>(runtime) = outputsOf(std::move(step), runtime);
   }
 
   update([&](CircuitState& next) {

@@ -1,5 +1,3 @@
-#include "lib/circuit/projectListReader.hpp"
-
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -7,6 +5,7 @@
 #include <sstream>
 
 #include "lib/circuit/persistence.hpp"
+#include "lib/circuit/projectListReader.hpp"
 #include "lib/circuit/records/catalogue.hpp"
 
 namespace sparkbench {
@@ -27,8 +26,8 @@ std::string describe(const std::vector<Project>& projects) {
       out << " circuit " << circuit.id << '|' << circuit.name << '\n';
       for (const ComponentPtr& component : *circuit.circuit.components) {
         out << "  component " << component->id << '|' << component->type << '|'
-            << bits(component->x) << '|' << bits(component->y) << '|'
-            << bits(component->rotation) << '|' << component->properties.dump() << '\n';
+            << bits(component->x) << '|' << bits(component->y) << '|' << bits(component->rotation)
+            << '|' << component->properties.dump() << '\n';
         for (const Terminal& terminal : component->terminals) {
           out << "   terminal " << terminal.id << '|' << terminal.componentId << '|'
               << bits(terminal.x) << '|' << bits(terminal.y) << '|'
@@ -91,7 +90,8 @@ TEST(ProjectListReader, GivesTheRecordsOfTheGeneralReader) {
       {"the program's own list", serializeProjects({written, written})},
       {"an empty list", " [ ] "},
       {"spaces and fields in another order",
-       " [ {\"updatedAt\" : 1.5e3 ,\"activeCircuitId\":\"x\", \"circuits\" :[ {\"circuit\":{\"wires\""
+       " [ {\"updatedAt\" : 1.5e3 ,\"activeCircuitId\":\"x\", \"circuits\" :[ "
+       "{\"circuit\":{\"wires\""
        ":[{\"toTerminal\":\"b\",\"id\":\"w\",\"fromTerminal\":\"a\"}],\"components\":[]},"
        "\"name\":\"n\",\"id\":\"i\"}],\"name\":\"N\",\"id\":\"I\"}]\n"},
       {"terminals before their part's id, without componentId, nodeId or rotation",

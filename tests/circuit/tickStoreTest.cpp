@@ -80,6 +80,60 @@ TEST_F(TickStore, DefaultSketchBlinksTheLedAndLeavesTheDocumentAlone) {
   EXPECT_EQ(state().past->size(), 1u);  // only the import; ticks are not edits
 }
 
+// Every second the sketch flips D13, which lights an LED and the RGB LED's red channel, and
+// draws the very same picture again. Between flips nothing changes.
+TEST_F(TickStore, UnchangedOutputsKeepTheirObjects) {
+  BlinkCircuit blink(
+      "bool on = false;\n"
+      "void setup() {\n  display.begin();\n  pinMode(D13, OUTPUT);\n}\n"
+      "void loop() {\n  on = !on;\n  digitalWrite(D13, on);\n  display.clearDisplay();\n"
+      "  display.fillRect(0, 0, 10, 10, 1);\n  display.display();\n  delay(1000);\n}\n");
+  ComponentPtr oled = blink.builder.add("oled96");
+  ComponentPtr rgb = blink.builder.add("rgbled");
+  blink.builder.wire(CircuitBuilder::pin(blink.board, "SCL"), CircuitBuilder::pin(oled, "SCL"));
+  blink.builder.wire(CircuitBuilder::pin(blink.board, "SDA"), CircuitBuilder::pin(oled, "SDA"));
+  blink.builder.wire(CircuitBuilder::pin(blink.board, "D13"), CircuitBuilder::pin(rgb, "R"));
+  blink.builder.wire(CircuitBuilder::pin(blink.board, "GND"), CircuitBuilder::pin(rgb, "GND"));
+  store.importCircuit(blink.builder.components(), blink.builder.wires());
+  // A second circuit with the same parts runs in the background.
+  const std::string first = *state().activeCircuitId;
+  store.addCircuit("Second");
+  store.importCircuit(blink.builder.components(), blink.builder.wires());
+  store.switchCircuit(first);
+
+  auto outputs = [&](const std::string& circuitId) -> SimulationOutputs {
+    if (circuitId == *state().activeCircuitId) return state();
+    return state().circuitRuntimes->at(circuitId);
+  };
+  const std::string second = state().circuitRuntimes->begin()->first;
+  tick(3);  // setup, the first flip, one quiet tick
+  for (const std::string& circuitId : {first, second}) {
+    SCOPED_TRACE(circuitId);
+    const SimulationOutputs before = outputs(circuitId);
+    ASSERT_EQ(before.oledFramebuffers->size(), 1u);
+    ASSERT_GT(before.rgbActivity->at(rgb->id).r, 0);
+    const auto stateBefore = store.getStatePtr();
+    tick();
+    const SimulationOutputs quiet = outputs(circuitId);
+    EXPECT_NE(store.getStatePtr(), stateBefore);  // a tick is still a new state
+    EXPECT_EQ(quiet.solveResult, before.solveResult);
+    EXPECT_EQ(quiet.oledFramebuffers, before.oledFramebuffers);
+    EXPECT_EQ(quiet.rgbActivity, before.rgbActivity);
+    EXPECT_EQ(quiet.esp32Errors, before.esp32Errors);
+    EXPECT_EQ(quiet.esp32Serial, before.esp32Serial);
+  }
+  // The next flip: new results and levels, but the redrawn picture is the same, so its map and
+  // frame stay although the sketch made a new frame.
+  const SimulationOutputs lit = outputs(first);
+  tick(10);
+  const SimulationOutputs dark = outputs(first);
+  EXPECT_NE(dark.solveResult, lit.solveResult);
+  EXPECT_NE(*dark.solveResult, *lit.solveResult);
+  EXPECT_NE(dark.rgbActivity, lit.rgbActivity);
+  EXPECT_EQ(dark.rgbActivity->at(rgb->id).r, 0);
+  EXPECT_EQ(dark.oledFramebuffers, lit.oledFramebuffers);
+}
+
 TEST_F(TickStore, SerialLinesAreKeptUpToTheLimitPerBoard) {
   CircuitBuilder builder;
   ComponentPtr flood = builder.add(
