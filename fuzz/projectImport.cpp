@@ -7,8 +7,11 @@
 #include <string>
 
 #include "lib/circuit/circuitStore.hpp"
+#include "lib/circuit/persistence.hpp"
+#include "lib/circuit/projectListReader.hpp"
 #include "lib/circuit/records/circuitJson.hpp"
 #include "tests/support/fakePlatform.hpp"
+#include "tests/support/projectRecordsText.hpp"
 
 using namespace sparkbench;
 
@@ -29,6 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!again || !store.importProject(*again)) std::abort();
     }
     return 0;
+  }
+  // The quick reader of the program's own form gives exactly what the general reader gives.
+  if (std::optional<std::vector<Project>> quick = readPlainProjectList(text)) {
+    StoredProjects general = readStoredProjectsThroughJson(text);
+    if (general.unreadable ||
+        testing::describeProjects(*quick) != testing::describeProjects(general.projects)) {
+      std::abort();
+    }
   }
   fake.storage.values[PROJECTS_KEY] = text;
   store.initProjects();

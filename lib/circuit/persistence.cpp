@@ -96,17 +96,21 @@ std::string serializeProjects(const std::vector<Project>& projects) {
 }
 
 StoredProjects readStoredProjects(const std::optional<std::string>& text) {
-  StoredProjects result;
-  if (!text || text->empty()) return result;
+  if (!text || text->empty()) return StoredProjects{};
   // The list as the program writes it is read straight into records; anything else, with all
   // that cannot be read, takes the general way.
   if (std::optional<std::vector<Project>> plain = readPlainProjectList(*text)) {
-    result.projects = std::move(*plain);
-    return result;
+    return StoredProjects{std::move(*plain), std::nullopt};
   }
-  std::optional<Json> parsed = parseBounded(*text);
+  return readStoredProjectsThroughJson(*text);
+}
+
+StoredProjects readStoredProjectsThroughJson(const std::string& text) {
+  StoredProjects result;
+  if (text.empty()) return result;
+  std::optional<Json> parsed = parseBounded(text);
   if (!parsed || !parsed->is_array()) {
-    result.unreadable = *text;
+    result.unreadable = text;
     return result;
   }
   Json unreadable = Json::array();

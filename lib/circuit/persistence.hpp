@@ -29,6 +29,10 @@ struct StoredProjects {
 // back converted, with one circuit "Circuit 1" whose id is the project id followed by
 // "-circuit-1".
 StoredProjects readStoredProjects(const std::optional<std::string>& text);
+// The same reading through a JSON value of the whole text, as every list took before the quick
+// reader of the program's own form (which readStoredProjects tries first) and as lists in any
+// other form still do.
+StoredProjects readStoredProjectsThroughJson(const std::string& text);
 
 // The circuit held under the oldest key, when it is JSON with arrays of readable components
 // and wires; other stored fields are dropped.

@@ -1,69 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <cstdint>
-#include <sstream>
-
 #include "lib/circuit/persistence.hpp"
 #include "lib/circuit/projectListReader.hpp"
 #include "lib/circuit/records/catalogue.hpp"
+#include "support/projectRecordsText.hpp"
 
 namespace sparkbench {
 namespace {
-
-// Every bit of the records, numbers with their sign of zero and property values with their kind
-// of number, so any difference between the two readers shows.
-std::string bits(double value) {
-  return std::to_string(std::bit_cast<std::uint64_t>(value));
-}
-
-std::string describe(const std::vector<Project>& projects) {
-  std::ostringstream out;
-  for (const Project& project : projects) {
-    out << "project " << project.id << '|' << project.name << '|' << project.activeCircuitId << '|'
-        << bits(project.updatedAt) << '\n';
-    for (const ProjectCircuit& circuit : project.circuits) {
-      out << " circuit " << circuit.id << '|' << circuit.name << '\n';
-      for (const ComponentPtr& component : *circuit.circuit.components) {
-        out << "  component " << component->id << '|' << component->type << '|'
-            << bits(component->x) << '|' << bits(component->y) << '|' << bits(component->rotation)
-            << '|' << component->properties.dump() << '\n';
-        for (const Terminal& terminal : component->terminals) {
-          out << "   terminal " << terminal.id << '|' << terminal.componentId << '|'
-              << bits(terminal.x) << '|' << bits(terminal.y) << '|'
-              << terminal.nodeId.value_or("<none>") << '|' << terminal.label.value_or("<none>")
-              << '\n';
-        }
-      }
-      for (const WirePtr& wire : *circuit.circuit.wires) {
-        out << "  wire " << wire->id << '|' << wire->fromTerminal << '|' << wire->toTerminal
-            << '\n';
-      }
-    }
-  }
-  return out.str();
-}
-
-// The general reading of a list in the current form: the JSON value first, then its records.
-std::optional<std::vector<Project>> readThroughJson(const std::string& text) {
-  ReadResult<Json> parsed = parseJson(text);
-  if (!parsed || !parsed.value->is_array()) return std::nullopt;
-  std::vector<Project> projects;
-  for (const Json& element : *parsed.value) {
-    Project project;
-    project.id = element.at("id").get<std::string>();
-    project.name = element.at("name").get<std::string>();
-    project.activeCircuitId = element.at("activeCircuitId").get<std::string>();
-    project.updatedAt = element.at("updatedAt").get<double>();
-    for (const Json& circuit : element.at("circuits")) {
-      ReadResult<ProjectCircuit> read = projectCircuitFromJson(circuit, "circuit");
-      if (!read) return std::nullopt;
-      project.circuits.push_back(std::move(*read.value));
-    }
-    projects.push_back(std::move(project));
-  }
-  return projects;
-}
 
 std::string listOf(const std::string& components, const std::string& wires = "[]") {
   return R"([{"id":"p","name":"P","circuits":[{"id":"c","name":"C","circuit":{"components":)" +
@@ -109,11 +52,12 @@ TEST(ProjectListReader, GivesTheRecordsOfTheGeneralReader) {
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);
     std::optional<std::vector<Project>> quick = readPlainProjectList(text);
-    std::optional<std::vector<Project>> general = readThroughJson(text);
+    StoredProjects general = readStoredProjectsThroughJson(text);
     ASSERT_TRUE(quick.has_value());
-    ASSERT_TRUE(general.has_value());
-    EXPECT_EQ(describe(*quick), describe(*general));
-    EXPECT_EQ(describe(readStoredProjects(text).projects), describe(*general));
+    EXPECT_FALSE(general.unreadable.has_value());
+    EXPECT_EQ(testing::describeProjects(*quick), testing::describeProjects(general.projects));
+    EXPECT_EQ(testing::describeProjects(readStoredProjects(text).projects),
+              testing::describeProjects(general.projects));
   }
 }
 
