@@ -118,10 +118,13 @@ TEST_F(TimeTravel, StepBackPausesEverythingAndLiveResumes) {
   ASSERT_NE(monitor, nullptr);
   const std::string monitorText = monitor->get_text();
   const SolveResultPtr solve = store.getState().solveResult;
+  // A tick keeps an unchanged solve result, but the clock printer's lines change every tick.
+  const Esp32SerialMap serial = store.getState().esp32Serial;
   const std::size_t paused = history().snapshots->size();
   const double pausedAtMs = history().snapshots->back()->tMs;
   pumpFor(600);
   EXPECT_EQ(store.getState().solveResult, solve);
+  EXPECT_EQ(store.getState().esp32Serial, serial);
   EXPECT_EQ(monitor->get_text(), monitorText);
   EXPECT_EQ(history().snapshots->size(), paused);
   EXPECT_TRUE(canvas().simulationTimer().running());
@@ -138,7 +141,7 @@ TEST_F(TimeTravel, StepBackPausesEverythingAndLiveResumes) {
   const double before = std::stod(printed[printed.size() - 2]);
   const double after = std::stod(printed.back());
   EXPECT_GE(after - before, 600);
-  EXPECT_NE(store.getState().solveResult, solve);
+  EXPECT_NE(store.getState().esp32Serial, serial);
 }
 
 TEST_F(TimeTravel, ClosingWhilePausedKeepsThePastOnTheCanvas) {
