@@ -51,6 +51,7 @@ NarrationDialog::NarrationDialog(AssistantApi& api, CircuitStore& store, Monoton
   switch_.signal_toggled().connect([this] {
     const CircuitState& state = store_.getState();
     lastSolve_ = state.solveResult;
+    lastTicks_ = state.simulationTicks;
     sendAndShow(session_.setEnabled(switch_.get_active(), Circuit{state.components, state.wires},
                                     state.solveResult));
   });
@@ -78,6 +79,7 @@ NarrationDialog::NarrationDialog(AssistantApi& api, CircuitStore& store, Monoton
   }
   showState();
   lastSolve_ = store_.getState().solveResult;
+  lastTicks_ = store_.getState().simulationTicks;
   subscription_ = store_.subscribe(
       [this](const CircuitState& next, const CircuitState&) { onStoreChanged(next); });
 }
@@ -87,10 +89,12 @@ NarrationDialog::~NarrationDialog() {
 }
 
 void NarrationDialog::onStoreChanged(const CircuitState& state) {
-  // Only a new simulation result is evaluated: the tick writes one on every firing, and writes
-  // none while it is idle (as while a past snapshot is viewed).
-  if (state.solveResult == lastSolve_) return;
+  // Evaluated on every tick (an unchanged result stays the same object, but waiting changes may
+  // be due) and on any new result; the tick runs not at all while idle (as while a past
+  // snapshot is viewed).
+  if (state.solveResult == lastSolve_ && state.simulationTicks == lastTicks_) return;
   lastSolve_ = state.solveResult;
+  lastTicks_ = state.simulationTicks;
   sendAndShow(session_.evaluate(Circuit{state.components, state.wires}, state.solveResult));
 }
 

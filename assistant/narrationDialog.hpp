@@ -54,7 +54,8 @@ class NarrationDialog : public DialogPanel {
   CircuitStore& store_;
   std::function<void()> onClose_;
   NarrationSession session_;
-  SolveResultPtr lastSolve_;  // the store's solve result last evaluated, by identity
+  SolveResultPtr lastSolve_;     // the store's solve result last evaluated, by identity
+  std::uint64_t lastTicks_ = 0;  // the store's tick count then
   // Answers check it before touching the dialog: it goes with the dialog.
   std::shared_ptr<NarrationDialog*> self_;
 

@@ -4,6 +4,7 @@
 // pointer".
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -90,6 +91,9 @@ struct CircuitState : CircuitRuntime {
   std::optional<std::string> activeCircuitId;
   CircuitRuntimeMap circuitRuntimes = makeIdMap<CircuitRuntime>();  // never the active circuit
   Settings settings = DEFAULT_SETTINGS;
+  // Simulation ticks run so far. A tick keeps outputs that did not change as the very objects
+  // they were, so a view with work to do on every tick compares this instead.
+  std::uint64_t simulationTicks = 0;
 
   CircuitRuntime& activeRuntime() { return *this; }
   const CircuitRuntime& activeRuntime() const { return *this; }

@@ -107,6 +107,7 @@ void CircuitStore::tickSimulation(double nowMs) {
 
   update([&](CircuitState& next) {
     next.circuitRuntimes = makeIdMap(std::move(runtimes));
+    ++next.simulationTicks;
     if (active) static_cast<SimulationOutputs&>(next) = std::move(*active);
   });
 }
