@@ -115,7 +115,8 @@ TEST_F(TickStore, UnchangedOutputsKeepTheirObjects) {
     const auto stateBefore = store.getStatePtr();
     tick();
     const SimulationOutputs quiet = outputs(circuitId);
-    EXPECT_NE(store.getStatePtr(), stateBefore);  // a tick is still a new state
+    EXPECT_NE(store.getStatePtr(), stateBefore);  // a tick is still a new state, and counted
+    EXPECT_EQ(state().simulationTicks, stateBefore->simulationTicks + 1);
     EXPECT_EQ(quiet.solveResult, before.solveResult);
     EXPECT_EQ(quiet.oledFramebuffers, before.oledFramebuffers);
     EXPECT_EQ(quiet.rgbActivity, before.rgbActivity);
