@@ -14,6 +14,7 @@
 #include "assistant/photoImportDialog.hpp"
 #include "learn/learnDialog.hpp"
 #include "ui/diagnosticsDialog.hpp"
+#include "ui/projectsDialog.hpp"
 #include "ui/settingsDialog.hpp"
 #include "ui/timeTravelDialog.hpp"
 
@@ -55,6 +56,10 @@ MainWindow::MainWindow(CircuitStore& store, WorkbenchServices& services,
   set_icon(icon);
   get_style_context()->add_class("sparkbench-main");
   Toolbar& toolbar = workbench_.toolbar();
+  toolbar.addDialogButton(
+      ToolbarDialog::Projects, "My Projects", [&store, &services](std::function<void()> close) {
+        return std::make_unique<ProjectsDialog>(store, services, std::move(close));
+      });
   toolbar.addDialogButton(ToolbarDialog::Settings, "Settings",
                           [&store](std::function<void()> close) {
                             return std::make_unique<SettingsDialog>(store, std::move(close));

@@ -8,6 +8,7 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
                                  Glib::RefPtr<Gdk::Pixbuf> brandMark)
     : toolbar_(ToolbarServices{store, services.confirmation, services.timers, *this},
                std::move(brandMark)),
+      tabStrip_(store, services.confirmation),
       canvas_(store, services.monotonicClock),
       plotPanel_(store, canvas_, plots_),
       inspector_(store, &plots_) {
@@ -23,7 +24,6 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
   }
   root_.pack_start(toolbarClip_, Gtk::PACK_SHRINK);
 
-  tabStrip_.get_style_context()->add_class("tab-strip");
   root_.pack_start(tabStrip_, Gtk::PACK_SHRINK);
 
   // Fixed-width columns: set explicitly, so that stretchy content inside cannot widen them.

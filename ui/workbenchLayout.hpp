@@ -11,6 +11,7 @@
 #include "lib/circuit/platform.hpp"
 #include "lib/circuit/workbenchServices.hpp"
 #include "ui/circuitCanvas.hpp"
+#include "ui/circuitTabs.hpp"
 #include "ui/componentPalette.hpp"
 #include "ui/dialogLayer.hpp"
 #include "ui/plotPanel.hpp"
@@ -30,7 +31,7 @@ class WorkbenchLayout : public DialogLayer {
                   Glib::RefPtr<Gdk::Pixbuf> brandMark);
 
   Toolbar& toolbar() { return toolbar_; }
-  Gtk::Box& tabStrip() { return tabStrip_; }
+  CircuitTabStrip& tabStrip() { return tabStrip_; }
   ComponentPalette& palette() { return palette_; }
   CircuitCanvas& canvas() { return canvas_; }
   Gtk::ScrolledWindow& canvasArea() { return canvasScroller_; }
@@ -46,7 +47,7 @@ class WorkbenchLayout : public DialogLayer {
   Gtk::Box root_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::ScrolledWindow toolbarClip_;
   Toolbar toolbar_;
-  Gtk::Box tabStrip_{Gtk::ORIENTATION_HORIZONTAL, 4};
+  CircuitTabStrip tabStrip_;
   Gtk::Box columns_{Gtk::ORIENTATION_HORIZONTAL, 0};
   ComponentPalette palette_;
   PlotSelection plots_;

@@ -1,0 +1,297 @@
+#include "ui/projectsDialog.hpp"
+
+#include <glibmm/main.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+
+#include "ui/confirmDelete.hpp"
+#include "ui/relativeTime.hpp"
+
+namespace sparkbench {
+
+namespace {
+
+constexpr int PANEL_GAP = 12;  // 0.75 rem
+constexpr double MAX_PANEL_SHARE = 0.8;  // of the window's height
+constexpr const char* UNREADABLE_FILE_MESSAGE = "That file could not be read.";
+constexpr const char* SAVE_FAILED_MESSAGE = "The export could not be saved: ";
+
+void addClass(Gtk::Widget& widget, const char* name) {
+  widget.get_style_context()->add_class(name);
+}
+
+void setClass(Gtk::Widget& widget, const char* name, bool on) {
+  if (on) {
+    widget.get_style_context()->add_class(name);
+  } else {
+    widget.get_style_context()->remove_class(name);
+  }
+}
+
+}  // namespace
+
+std::string deleteProjectQuestion(const std::string& name) {
+  return "Delete project \"" + name + "\"?";
+}
+
+std::vector<const Project*> projectsByRecency(const std::vector<Project>& projects) {
+  std::vector<const Project*> order;
+  order.reserve(projects.size());
+  for (const Project& project : projects) order.push_back(&project);
+  std::stable_sort(order.begin(), order.end(), [](const Project* a, const Project* b) {
+    return a->updatedAt > b->updatedAt;
+  });
+  return order;
+}
+
+ProjectRow::ProjectRow(std::string projectId)
+    : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8), projectId_(std::move(projectId)) {
+  addClass(*this, "project-row");
+
+  nameLabel_.set_ellipsize(Pango::ELLIPSIZE_END);
+  nameLabel_.set_xalign(0);
+  addClass(nameLabel_, "project-name");
+  addClass(age_, "project-age");
+  nameContent_.pack_start(nameLabel_, Gtk::PACK_SHRINK);
+  nameContent_.pack_start(age_, Gtk::PACK_SHRINK);
+  nameButton_.add(nameContent_);
+  nameButton_.set_relief(Gtk::RELIEF_NONE);
+  addClass(nameButton_, "project-open");
+  pack_start(nameButton_, Gtk::PACK_EXPAND_WIDGET);
+
+  addClass(field_, "project-rename-field");
+  field_.set_width_chars(1);
+  field_.set_no_show_all(true);
+  pack_start(field_, Gtk::PACK_EXPAND_WIDGET);
+
+  for (Gtk::Button* button : {&rename_, &duplicate_, &export_, &delete_}) {
+    addClass(*button, "row-button");
+    button->set_valign(Gtk::ALIGN_CENTER);
+    actions_.pack_start(*button, Gtk::PACK_SHRINK);
+  }
+  addClass(delete_, "danger");
+  pack_start(actions_, Gtk::PACK_SHRINK);
+  show_all_children();
+}
+
+void ProjectRow::display(const Project& project, bool active, const std::string& age) {
+  name_ = project.name;
+  nameLabel_.set_text(project.name);
+  nameButton_.set_tooltip_text(project.name);
+  nameButton_.get_accessible()->set_name(project.name);
+  age_.set_text(age);
+  setClass(*this, "active", active);
+}
+
+void ProjectRow::beginRename(RenameField::Finished finished) {
+  if (field_.renaming()) return;
+  nameButton_.hide();
+  field_.begin(name_, [this, finished = std::move(finished)](std::optional<std::string> name) {
+    field_.hide();
+    nameButton_.show();
+    finished(std::move(name));
+  });
+}
+
+ProjectsDialog::ProjectsDialog(CircuitStore& store, WorkbenchServices& services,
+                               std::function<void()> close)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, PANEL_GAP),
+      store_(store),
+      services_(services),
+      onClose_(std::move(close)) {
+  addClass(*this, "dialog-panel");
+  addClass(*this, "projects-panel");
+  set_name("projects-dialog");
+  set_size_request(PROJECTS_PANEL_WIDTH, -1);
+
+  addClass(title_, "dialog-title");
+  addClass(title_, "projects-title");
+  title_.set_xalign(0);
+  addClass(close_, "dialog-close");
+  close_.set_relief(Gtk::RELIEF_NONE);
+  close_.signal_clicked().connect([this] {
+    if (onClose_) onClose_();
+  });
+  header_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
+  header_.pack_end(close_, Gtk::PACK_SHRINK);
+  pack_start(header_, Gtk::PACK_SHRINK);
+
+  addClass(scroller_, "project-list");
+  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller_.set_shadow_type(Gtk::SHADOW_NONE);
+  scroller_.set_propagate_natural_height(true);
+  scroller_.add(list_);
+  pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
+
+  addClass(footer_, "projects-footer");
+  for (Gtk::Button* button : {&newProject_, &import_}) {
+    addClass(*button, "footer-button");
+    button->set_valign(Gtk::ALIGN_CENTER);
+    footer_.pack_start(*button, Gtk::PACK_SHRINK);
+  }
+  addClass(message_, "import-message");
+  message_.set_line_wrap(true);
+  message_.set_xalign(0);
+  message_.set_no_show_all(true);
+  footer_.pack_start(message_, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(footer_, Gtk::PACK_SHRINK);
+
+  newProject_.signal_clicked().connect([this] { store_.createProject(NEW_PROJECT_NAME); });
+  import_.signal_clicked().connect([this] { importFile(); });
+
+  // The panel is at most 80 % of the window's height; the list scrolls inside it.
+  signal_map().connect([this] {
+    limitListHeight();
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+      windowResize_ = window->signal_size_allocate().connect(
+          [this](Gtk::Allocation&) { limitListHeight(); });
+    }
+  });
+  signal_unmap().connect([this] { windowResize_.disconnect(); });
+
+  refresh(store_.getState());
+  subscription_ = store_.subscribe([this](const CircuitState& next, const CircuitState& previous) {
+    if (next.projects != previous.projects || next.activeProjectId != previous.activeProjectId) {
+      refresh(next);
+    }
+  });
+  show_all_children();
+}
+
+ProjectsDialog::~ProjectsDialog() {
+  *alive_ = false;
+  subscription_.reset();
+  windowResize_.disconnect();
+  for (auto& [id, row] : rows_) row->stopRenaming();
+}
+
+void ProjectsDialog::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  // Exactly 28 rem: a long project name is shortened, it never widens the panel.
+  Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+  minimum = std::max(minimum, PROJECTS_PANEL_WIDTH);
+  natural = minimum;
+}
+
+std::string ProjectsDialog::message() const {
+  return message_.get_visible() ? std::string(message_.get_text()) : std::string();
+}
+
+std::vector<ProjectRow*> ProjectsDialog::rows() {
+  std::vector<ProjectRow*> inOrder;
+  for (Gtk::Widget* child : list_.get_children()) {
+    if (auto* row = dynamic_cast<ProjectRow*>(child)) inOrder.push_back(row);
+  }
+  return inOrder;
+}
+
+ProjectRow* ProjectsDialog::rowFor(const std::string& projectId) {
+  auto it = rows_.find(projectId);
+  return it == rows_.end() ? nullptr : it->second.get();
+}
+
+void ProjectsDialog::refresh(const CircuitState& state) {
+  const double now = services_.clock.nowMs();
+  std::map<std::string, std::unique_ptr<ProjectRow>> kept;
+  int position = 0;
+  for (const Project* project : projectsByRecency(*state.projects)) {
+    if (kept.count(project->id)) continue;
+    std::unique_ptr<ProjectRow> row;
+    if (auto it = rows_.find(project->id); it != rows_.end()) {
+      row = std::move(it->second);
+      rows_.erase(it);
+    } else {
+      row = std::make_unique<ProjectRow>(project->id);
+      const std::string id = project->id;
+      ProjectRow* made = row.get();
+      made->nameButton().signal_clicked().connect([this, id] { store_.switchProject(id); });
+      made->renameButton().signal_clicked().connect([this, made] { startRename(*made); });
+      made->duplicateButton().signal_clicked().connect(
+          [this, id] { store_.duplicateProject(id); });
+      made->exportButton().signal_clicked().connect([this, id] { exportProject(id); });
+      made->deleteButton().signal_clicked().connect(
+          [this, made] { deleteProject(made->projectId(), made->projectName()); });
+      list_.pack_start(*made, Gtk::PACK_SHRINK);
+      made->show();
+    }
+    row->display(*project, project->id == state.activeProjectId,
+              formatRelativeTime(project->updatedAt, now));
+    list_.reorder_child(*row, position++);
+    kept.emplace(project->id, std::move(row));
+  }
+  // Rows of deleted projects; the click that deleted one is still being handled.
+  for (auto& [id, row] : rows_) {
+    row->stopRenaming();
+    list_.remove(*row);
+    Glib::signal_idle().connect_once([gone = std::shared_ptr<ProjectRow>(row.release())] {});
+  }
+  rows_ = std::move(kept);
+}
+
+void ProjectsDialog::startRename(ProjectRow& row) {
+  const std::string id = row.projectId();
+  row.beginRename([this, id](std::optional<std::string> name) {
+    if (name) store_.renameProject(id, *name);
+  });
+}
+
+void ProjectsDialog::exportProject(const std::string& projectId) {
+  std::optional<std::string> text = store_.exportProject(projectId);
+  const Project* project = findProject(store_.getState().projects, projectId);
+  if (!text || !project) return;
+  std::weak_ptr<bool> alive = alive_;
+  services_.fileOutput.saveTextFile(project->name + ".json", PROJECT_EXPORT_TYPE, *text,
+                                    [this, alive](FileSaveOutcome outcome) {
+                                      auto living = alive.lock();
+                                      if (!living || !*living) return;
+                                      // A file that was not written is not kept quiet.
+                                      if (outcome.status == FileSaveOutcome::Status::Failed) {
+                                        setMessage(SAVE_FAILED_MESSAGE + outcome.error);
+                                      }
+                                    });
+}
+
+void ProjectsDialog::deleteProject(const std::string& projectId, const std::string& name) {
+  if (!confirmDeleteIfNeeded(store_.getState().settings.confirmBeforeDelete,
+                             deleteProjectQuestion(name), services_.confirmation)) {
+    return;
+  }
+  store_.deleteProject(projectId);
+}
+
+void ProjectsDialog::importFile() {
+  std::weak_ptr<bool> alive = alive_;
+  services_.fileInput.chooseFile(
+      "Import Project", FileTypeFilter{"JSON files", {"*.json"}, {PROJECT_EXPORT_TYPE}},
+      FileReadMode::Text, [this, alive](FileChoice choice) {
+        auto living = alive.lock();
+        if (!living || !*living) return;
+        if (choice.status == FileChoice::Status::Cancelled) return;
+        setMessage("");
+        if (choice.status == FileChoice::Status::Failed) {
+          setMessage(UNREADABLE_FILE_MESSAGE);
+          return;
+        }
+        // On success the new project is listed, at the top; the active one stays.
+        if (!store_.importProject(choice.contents)) setMessage(INVALID_EXPORT_MESSAGE);
+      });
+}
+
+void ProjectsDialog::setMessage(const std::string& text) {
+  message_.set_text(text);
+  message_.set_visible(!text.empty());
+}
+
+void ProjectsDialog::limitListHeight() {
+  Gtk::Widget* window = get_toplevel();
+  if (window == nullptr || !window->get_is_toplevel()) return;
+  const int windowHeight = window->get_allocated_height();
+  if (windowHeight <= 1) return;
+  // What the panel needs besides the list: header, footer, gaps and padding.
+  int chrome = get_allocated_height() - scroller_.get_allocated_height();
+  if (chrome <= 0) chrome = 120;
+  const int limit = std::max(1, static_cast<int>(windowHeight * MAX_PANEL_SHARE) - chrome);
+  if (scroller_.get_max_content_height() != limit) scroller_.set_max_content_height(limit);
+}
+
+}  // namespace sparkbench

@@ -1,0 +1,119 @@
+// The "My Projects" dialog: every project, the most recently saved first, with the active one
+// highlighted. A row opens, renames, duplicates, exports or deletes its project; the footer
+// makes a new one and imports an export file. It keeps no document state: only which row is
+// being renamed and the import message, both gone when it closes.
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/circuit/circuitStore.hpp"
+#include "lib/circuit/workbenchServices.hpp"
+#include "ui/renameField.hpp"
+
+namespace sparkbench {
+
+inline constexpr int PROJECTS_PANEL_WIDTH = 448;  // 28 rem
+inline constexpr const char* INVALID_EXPORT_MESSAGE = "That file is not a valid project export.";
+inline constexpr const char* PROJECT_EXPORT_TYPE = "application/json";
+inline constexpr const char* NEW_PROJECT_NAME = "Untitled Project";
+
+// "Delete project "NAME"?"
+std::string deleteProjectQuestion(const std::string& name);
+
+// The projects in the order the dialog lists them: most recently updated first, projects with
+// equal times in list order.
+std::vector<const Project*> projectsByRecency(const std::vector<Project>& projects);
+
+class ProjectRow : public Gtk::Box {
+ public:
+  explicit ProjectRow(std::string projectId);
+
+  const std::string& projectId() const { return projectId_; }
+  const std::string& projectName() const { return name_; }
+  Gtk::Button& nameButton() { return nameButton_; }
+  Gtk::Label& ageLabel() { return age_; }
+  RenameField& renameField() { return field_; }
+  Gtk::Button& renameButton() { return rename_; }
+  Gtk::Button& duplicateButton() { return duplicate_; }
+  Gtk::Button& exportButton() { return export_; }
+  Gtk::Button& deleteButton() { return delete_; }
+
+  void display(const Project& project, bool active, const std::string& age);
+  // Puts the field in the name's place; `finished` gets the trimmed text, if not blank.
+  void beginRename(RenameField::Finished finished);
+  void stopRenaming() { field_.abandon(); }
+
+ private:
+  std::string projectId_;
+  std::string name_;
+  Gtk::Button nameButton_;
+  Gtk::Box nameContent_{Gtk::ORIENTATION_HORIZONTAL, 8};
+  Gtk::Label nameLabel_;
+  Gtk::Label age_;
+  RenameField field_;
+  Gtk::Box actions_{Gtk::ORIENTATION_HORIZONTAL, 4};
+  Gtk::Button rename_{"Rename"};
+  Gtk::Button duplicate_{"Duplicate"};
+  Gtk::Button export_{"Export"};
+  Gtk::Button delete_{"Delete"};
+};
+
+class ProjectsDialog : public Gtk::Box {
+ public:
+  // The dialog answers its own questions through `services` (confirmation, file chooser,
+  // save dialog, clock).
+  ProjectsDialog(CircuitStore& store, WorkbenchServices& services, std::function<void()> close);
+  ~ProjectsDialog() override;
+  ProjectsDialog(const ProjectsDialog&) = delete;
+  ProjectsDialog& operator=(const ProjectsDialog&) = delete;
+
+  Gtk::Button& closeButton() { return close_; }
+  Gtk::Button& newProjectButton() { return newProject_; }
+  Gtk::Button& importButton() { return import_; }
+  // The import message; empty when there is none.
+  std::string message() const;
+  Gtk::Label& messageLabel() { return message_; }
+  // The rows in their order on the screen.
+  std::vector<ProjectRow*> rows();
+  ProjectRow* rowFor(const std::string& projectId);
+
+ private:
+  void refresh(const CircuitState& state);
+  void startRename(ProjectRow& row);
+  void exportProject(const std::string& projectId);
+  void deleteProject(const std::string& projectId, const std::string& name);
+  void importFile();
+  void setMessage(const std::string& text);
+  void limitListHeight();
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+
+  CircuitStore& store_;
+  WorkbenchServices& services_;
+  std::function<void()> onClose_;
+  // File dialogs answer later; their callbacks check this before touching the dialog.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  Gtk::Box header_{Gtk::ORIENTATION_HORIZONTAL, 0};
+  Gtk::Label title_{"My Projects"};
+  Gtk::Button close_{"Close"};
+  Gtk::ScrolledWindow scroller_;
+  Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 8};
+  std::map<std::string, std::unique_ptr<ProjectRow>> rows_;
+  Gtk::Box footer_{Gtk::ORIENTATION_HORIZONTAL, 8};
+  Gtk::Button newProject_{"New Project"};
+  Gtk::Button import_{"Import"};
+  Gtk::Label message_;
+  Subscription subscription_;
+  sigc::connection windowResize_;
+};
+
+}  // namespace sparkbench
