@@ -32,7 +32,6 @@ void CappedButton::get_preferred_width_vfunc(int& minimum, int& natural) const {
 CircuitTab::CircuitTab(std::string circuitId, CircuitStore& store, ConfirmationBox& confirmation)
     : circuitId_(std::move(circuitId)), store_(store), confirmation_(confirmation) {
   set_visible_window(false);
-  add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
   row_.get_style_context()->add_class("circuit-tab");
 
   label_.set_ellipsize(Pango::ELLIPSIZE_END);
@@ -69,7 +68,8 @@ CircuitTab::CircuitTab(std::string circuitId, CircuitStore& store, ConfirmationB
     }
     store_.deleteCircuit(id);
   });
-  for (Gtk::Widget* focusable : {static_cast<Gtk::Widget*>(&name_), static_cast<Gtk::Widget*>(&delete_)}) {
+  for (Gtk::Widget* focusable :
+       {static_cast<Gtk::Widget*>(&name_), static_cast<Gtk::Widget*>(&delete_)}) {
     focusable->signal_focus_in_event().connect([this](GdkEventFocus*) {
       updateDeleteButton();
       return false;
@@ -80,15 +80,11 @@ CircuitTab::CircuitTab(std::string circuitId, CircuitStore& store, ConfirmationB
     });
   }
 
-  signal_enter_notify_event().connect([this](GdkEventCrossing*) {
-    setHovered(true);
-    return false;
-  });
-  signal_leave_notify_event().connect([this](GdkEventCrossing* event) {
-    // Moving onto the name or the "×" inside the tab is not leaving it.
-    if (event->detail != GDK_NOTIFY_INFERIOR) setHovered(false);
-    return false;
-  });
+  // The tab's own input window and those of its two buttons are side by side, so each one
+  // says whether the pointer is over it, and the tab is hovered while any of them is.
+  watchPointer(*this, 0);
+  watchPointer(name_, 1);
+  watchPointer(delete_, 2);
 
   row_.pack_start(name_, Gtk::PACK_SHRINK);
   row_.pack_start(field_, Gtk::PACK_SHRINK);
@@ -136,8 +132,26 @@ void CircuitTab::beginRename() {
   });
 }
 
-void CircuitTab::setHovered(bool hovered) {
+void CircuitTab::watchPointer(Gtk::Widget& part, std::size_t index) {
+  part.add_events(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+  part.signal_enter_notify_event().connect(
+      [this, index](GdkEventCrossing*) {
+        setHovered(index, true);
+        return false;
+      },
+      false);
+  part.signal_leave_notify_event().connect(
+      [this, index](GdkEventCrossing* event) {
+        if (event->detail != GDK_NOTIFY_INFERIOR) setHovered(index, false);
+        return false;
+      },
+      false);
+}
+
+void CircuitTab::setHovered(std::size_t part, bool over) {
   if (dying_) return;
+  pointerOver_[part] = over;
+  const bool hovered = pointerOver_[0] || pointerOver_[1] || pointerOver_[2];
   hovered_ = hovered;
   auto style = row_.get_style_context();
   if (hovered) {
@@ -226,8 +240,7 @@ void CircuitTabStrip::refresh(const CircuitState& state) {
   for (auto& [id, tab] : tabs_) {
     tab->stopRenaming();
     remove(*tab);
-    Glib::signal_idle().connect_once(
-        [gone = std::shared_ptr<CircuitTab>(tab.release())] {});
+    Glib::signal_idle().connect_once([gone = std::shared_ptr<CircuitTab>(tab.release())] {});
   }
   tabs_ = std::move(kept);
   reorder_child(add_, position);

@@ -8,6 +8,7 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,7 +20,7 @@
 
 namespace sparkbench {
 
-inline constexpr int TAB_NAME_MAX_WIDTH = 128;   // 8 rem; longer names end in an ellipsis
+inline constexpr int TAB_NAME_MAX_WIDTH = 128;     // 8 rem; longer names end in an ellipsis
 inline constexpr int TAB_RENAME_FIELD_WIDTH = 96;  // 6 rem
 inline constexpr const char* ADD_CIRCUIT_LABEL = "Add circuit";
 
@@ -61,7 +62,8 @@ class CircuitTab : public Gtk::EventBox {
   void stopRenaming() { field_.abandon(); }
 
  private:
-  void setHovered(bool hovered);
+  void watchPointer(Gtk::Widget& part, std::size_t index);
+  void setHovered(std::size_t part, bool over);
   void updateDeleteButton();
 
   std::string circuitId_;
@@ -73,6 +75,7 @@ class CircuitTab : public Gtk::EventBox {
   Gtk::Label label_;
   RenameField field_;
   Gtk::Button delete_{"\u00d7"};
+  std::array<bool, 3> pointerOver_{};  // the tab, its name, its "×"
   bool hovered_ = false;
   bool deletable_ = false;
   bool dying_ = false;

@@ -12,7 +12,7 @@ namespace sparkbench {
 
 namespace {
 
-constexpr int PANEL_GAP = 12;  // 0.75 rem
+constexpr int PANEL_GAP = 12;            // 0.75 rem
 constexpr double MAX_PANEL_SHARE = 0.8;  // of the window's height
 constexpr const char* UNREADABLE_FILE_MESSAGE = "That file could not be read.";
 constexpr const char* SAVE_FAILED_MESSAGE = "The export could not be saved: ";
@@ -39,9 +39,8 @@ std::vector<const Project*> projectsByRecency(const std::vector<Project>& projec
   std::vector<const Project*> order;
   order.reserve(projects.size());
   for (const Project& project : projects) order.push_back(&project);
-  std::stable_sort(order.begin(), order.end(), [](const Project* a, const Project* b) {
-    return a->updatedAt > b->updatedAt;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Project* a, const Project* b) { return a->updatedAt > b->updatedAt; });
   return order;
 }
 
@@ -144,8 +143,8 @@ ProjectsDialog::ProjectsDialog(CircuitStore& store, WorkbenchServices& services,
   signal_map().connect([this] {
     limitListHeight();
     if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
-      windowResize_ = window->signal_size_allocate().connect(
-          [this](Gtk::Allocation&) { limitListHeight(); });
+      windowResize_ =
+          window->signal_size_allocate().connect([this](Gtk::Allocation&) { limitListHeight(); });
     }
   });
   signal_unmap().connect([this] { windowResize_.disconnect(); });
@@ -206,8 +205,7 @@ void ProjectsDialog::refresh(const CircuitState& state) {
       ProjectRow* made = row.get();
       made->nameButton().signal_clicked().connect([this, id] { store_.switchProject(id); });
       made->renameButton().signal_clicked().connect([this, made] { startRename(*made); });
-      made->duplicateButton().signal_clicked().connect(
-          [this, id] { store_.duplicateProject(id); });
+      made->duplicateButton().signal_clicked().connect([this, id] { store_.duplicateProject(id); });
       made->exportButton().signal_clicked().connect([this, id] { exportProject(id); });
       made->deleteButton().signal_clicked().connect(
           [this, made] { deleteProject(made->projectId(), made->projectName()); });
@@ -215,7 +213,7 @@ void ProjectsDialog::refresh(const CircuitState& state) {
       made->show();
     }
     row->display(*project, project->id == state.activeProjectId,
-              formatRelativeTime(project->updatedAt, now));
+                 formatRelativeTime(project->updatedAt, now));
     list_.reorder_child(*row, position++);
     kept.emplace(project->id, std::move(row));
   }
@@ -261,20 +259,22 @@ void ProjectsDialog::deleteProject(const std::string& projectId, const std::stri
 
 void ProjectsDialog::importFile() {
   std::weak_ptr<bool> alive = alive_;
-  services_.fileInput.chooseFile(
-      "Import Project", FileTypeFilter{"JSON files", {"*.json"}, {PROJECT_EXPORT_TYPE}},
-      FileReadMode::Text, [this, alive](FileChoice choice) {
-        auto living = alive.lock();
-        if (!living || !*living) return;
-        if (choice.status == FileChoice::Status::Cancelled) return;
-        setMessage("");
-        if (choice.status == FileChoice::Status::Failed) {
-          setMessage(UNREADABLE_FILE_MESSAGE);
-          return;
-        }
-        // On success the new project is listed, at the top; the active one stays.
-        if (!store_.importProject(choice.contents)) setMessage(INVALID_EXPORT_MESSAGE);
-      });
+  services_.fileInput.chooseFile("Import Project",
+                                 FileTypeFilter{"JSON files", {"*.json"}, {PROJECT_EXPORT_TYPE}},
+                                 FileReadMode::Text, [this, alive](FileChoice choice) {
+                                   auto living = alive.lock();
+                                   if (!living || !*living) return;
+                                   if (choice.status == FileChoice::Status::Cancelled) return;
+                                   setMessage("");
+                                   if (choice.status == FileChoice::Status::Failed) {
+                                     setMessage(UNREADABLE_FILE_MESSAGE);
+                                     return;
+                                   }
+                                   // On success the new project is listed, at the top; the active
+                                   // one stays.
+                                   if (!store_.importProject(choice.contents))
+                                     setMessage(INVALID_EXPORT_MESSAGE);
+                                 });
 }
 
 void ProjectsDialog::setMessage(const std::string& text) {
