@@ -139,12 +139,17 @@ ProjectsDialog::ProjectsDialog(CircuitStore& store, WorkbenchServices& services,
   newProject_.signal_clicked().connect([this] { store_.createProject(NEW_PROJECT_NAME); });
   import_.signal_clicked().connect([this] { importFile(); });
 
-  // The panel is at most 80 % of the window's height; the list scrolls inside it.
+  // The panel is at most 80 % of the window's height; the list scrolls inside it. The limit
+  // is set between layouts, never from inside one.
   signal_map().connect([this] {
-    limitListHeight();
+    scheduleHeightLimit();
     if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
-      windowResize_ =
-          window->signal_size_allocate().connect([this](Gtk::Allocation&) { limitListHeight(); });
+      windowResize_ = window->signal_configure_event().connect(
+          [this](GdkEventConfigure*) {
+            scheduleHeightLimit();
+            return false;
+          },
+          false);
     }
   });
   signal_unmap().connect([this] { windowResize_.disconnect(); });
@@ -162,6 +167,7 @@ ProjectsDialog::~ProjectsDialog() {
   *alive_ = false;
   subscription_.reset();
   windowResize_.disconnect();
+  heightLimit_.disconnect();
   for (auto& [id, row] : rows_) row->stopRenaming();
 }
 
@@ -280,6 +286,14 @@ void ProjectsDialog::importFile() {
 void ProjectsDialog::setMessage(const std::string& text) {
   message_.set_text(text);
   message_.set_visible(!text.empty());
+}
+
+void ProjectsDialog::scheduleHeightLimit() {
+  if (heightLimit_.connected()) return;
+  heightLimit_ = Glib::signal_idle().connect([this] {
+    limitListHeight();
+    return false;
+  });
 }
 
 void ProjectsDialog::limitListHeight() {

@@ -93,6 +93,7 @@ class ProjectsDialog : public Gtk::Box {
   void deleteProject(const std::string& projectId, const std::string& name);
   void importFile();
   void setMessage(const std::string& text);
+  void scheduleHeightLimit();
   void limitListHeight();
   void get_preferred_width_vfunc(int& minimum, int& natural) const override;
 
@@ -114,6 +115,7 @@ class ProjectsDialog : public Gtk::Box {
   Gtk::Label message_;
   Subscription subscription_;
   sigc::connection windowResize_;
+  sigc::connection heightLimit_;
 };
 
 }  // namespace sparkbench

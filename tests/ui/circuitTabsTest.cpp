@@ -161,8 +161,8 @@ TEST_F(CircuitTabsTest, DoubleClickRenamesWithTheTrimmedTextAndBlankKeepsTheName
     pumpFor(2 * doubleClickTime() + 100);
     // Double-clicking an inactive tab opens it and starts renaming it.
     const testing::ScreenPoint at = centreOf(tab(0).nameButton());
-    runXdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "sleep", "0.05",
-                "click", "--repeat", "2", "--delay", "80", "1"});
+    runXdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "sleep", "0.05", "click",
+                "--repeat", "2", "--delay", "80", "1"});
     ASSERT_TRUE(pumpUntil([&] { return tab(0).renaming(); }, 10000));
     EXPECT_EQ(activeName(), "Circuit 1");
     RenameField& field = tab(0).renameField();

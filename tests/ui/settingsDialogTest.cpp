@@ -7,14 +7,8 @@
 
 #include <memory>
 
-#include "host/gtkTimers.hpp"
-#include "host/mainWindow.hpp"
-#include "host/resources.hpp"
-#include "host/sqliteKeyValueStore.hpp"
-#include "host/styleSheet.hpp"
-#include "layoutTestSupport.hpp"
+#include "sessionSupport.hpp"
 #include "support/tempDir.hpp"
-#include "ui/settingsDialog.hpp"
 
 namespace sparkbench {
 namespace {
@@ -22,16 +16,11 @@ namespace {
 using testing::centreOf;
 using testing::clickAt;
 using testing::findButton;
+using testing::openStorage;
 using testing::pumpFor;
 using testing::pumpUntil;
 using testing::runXdotool;
-
-std::unique_ptr<SqliteKeyValueStore> openStorage(const std::filesystem::path& file) {
-  std::string error;
-  auto storage = SqliteKeyValueStore::open(file, error);
-  EXPECT_TRUE(storage) << error;
-  return storage;
-}
+using testing::Session;
 
 // What the file holds under "circuit-simulator:settings", read through a connection of its own.
 Json storedSettings(const std::filesystem::path& file) {
@@ -76,59 +65,6 @@ std::string accessibleName(Gtk::Widget& widget) {
   const char* name = atk_object_get_name(gtk_widget_get_accessible(widget.gobj()));
   return name != nullptr ? name : "";
 }
-
-// The program as it runs: the main window with the workbench on a real storage file, timers on
-// the main loop, and the start-up steps of the host (style sheet, light defaults, the early
-// theme step) before the window exists.
-struct Session {
-  explicit Session(const std::filesystem::path& file) : storage(openStorage(file)) {
-    installStyleSheet();
-    applyTheme("light");
-    runEarlyThemeStep(*storage);
-    themes = std::make_unique<WindowThemeApplier>(*storage);
-    store = std::make_unique<CircuitStore>(StorePlatform{*storage, timers, clock, *themes});
-    window = std::make_unique<MainWindow>(*store, services, loadResourceImage(ICON_32),
-                                          loadResourceImage(BRAND_MARK));
-    window->show();
-    EXPECT_TRUE(pumpUntil(
-        [&] { return canvas().get_mapped() && canvas().get_allocated_width() == CANVAS_WIDTH; }));
-    pumpFor(50);
-  }
-  ~Session() {
-    window.reset();
-    pumpFor(20);
-    applyTheme("light");  // the theme is the process's; later tests start from the defaults
-  }
-
-  Toolbar& toolbar() { return window->workbench().toolbar(); }
-  CircuitCanvas& canvas() { return window->workbench().canvas(); }
-  const Settings& settings() const { return store->getState().settings; }
-
-  SettingsDialog& openSettings() {
-    Gtk::Button* button = toolbar().dialogButton(ToolbarDialog::Settings);
-    EXPECT_NE(button, nullptr);
-    if (button != nullptr) button->clicked();
-    EXPECT_TRUE(pumpUntil([&] { return dialog() != nullptr && dialog()->get_mapped(); }));
-    pumpFor(20);
-    return *dialog();
-  }
-  SettingsDialog* dialog() {
-    return testing::findNamed<SettingsDialog>(window->workbench(), "settings-dialog");
-  }
-
-  std::unique_ptr<SqliteKeyValueStore> storage;
-  GtkTimerScheduler timers;
-  SystemClock clock;
-  testing::StillClock monotonicClock;
-  testing::NoFiles files;
-  testing::ScriptedConfirmation confirmation;
-  testing::UnansweredRequests requests;
-  WorkbenchServices services{*storage, timers, clock,        monotonicClock,
-                             files,    files,  confirmation, requests};
-  std::unique_ptr<WindowThemeApplier> themes;
-  std::unique_ptr<CircuitStore> store;
-  std::unique_ptr<MainWindow> window;
-};
 
 class SettingsDialogTest : public ::testing::Test {
  protected:
