@@ -152,8 +152,9 @@ class ProjectsDialogTest : public ::testing::Test {
   testing::ScriptedConfirmation confirmation;
   testing::StillClock monotonicClock;
   testing::UnansweredRequests requests;
-  WorkbenchServices services{platform.storage, platform.time, platform.time, monotonicClock,
-                             files,            files,          confirmation,  requests};
+  WorkbenchServices services{platform.storage, platform.time, platform.time,
+                             monotonicClock,   files,         files,
+                             confirmation,     requests};
   std::optional<MainWindow> window;
 };
 
@@ -183,10 +184,14 @@ TEST_F(ProjectsDialogTest, ListsTheMostRecentFirstAndFollowsTheActiveProject) {
   // Every control carries its name for assistive technology.
   ProjectRow& row = *projects.rows()[0];
   const std::pair<Gtk::Widget*, const char*> controls[] = {
-      {&row.nameButton(), "Lab B"},          {&row.renameButton(), "Rename"},
-      {&row.duplicateButton(), "Duplicate"}, {&row.exportButton(), "Export"},
-      {&row.deleteButton(), "Delete"},       {&projects.closeButton(), "Close"},
-      {&projects.newProjectButton(), "New Project"}, {&projects.importButton(), "Import"},
+      {&row.nameButton(), "Lab B"},
+      {&row.renameButton(), "Rename"},
+      {&row.duplicateButton(), "Duplicate"},
+      {&row.exportButton(), "Export"},
+      {&row.deleteButton(), "Delete"},
+      {&projects.closeButton(), "Close"},
+      {&projects.newProjectButton(), "New Project"},
+      {&projects.importButton(), "Import"},
   };
   for (const auto& [widget, name] : controls) {
     SCOPED_TRACE(name);
@@ -416,8 +421,8 @@ TEST(ProjectsRoundTrip, ExportDeleteImportAndRestart) {
     ASSERT_TRUE(pumpUntil([&] { return projects->rowFor(labId)->renameField().has_focus(); }));
     runXdotool({"type", "--delay", "20", "Lab 1"});
     runXdotool({"key", "Return"});
-    ASSERT_TRUE(pumpUntil(
-        [&] { return findProject(store.getState().projects, labId)->name == "Lab 1"; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return findProject(store.getState().projects, labId)->name == "Lab 1"; }));
     clickOn((projects->closeButton()));
     ASSERT_TRUE(pumpUntil([&] { return session.projects() == nullptr; }));
 
@@ -442,7 +447,8 @@ TEST(ProjectsRoundTrip, ExportDeleteImportAndRestart) {
     EXPECT_EQ(exported, *store.exportProject(labId));
 
     clickOn((projects->rowFor(labId)->deleteButton()));
-    ASSERT_TRUE(pumpUntil([&] { return findProject(store.getState().projects, labId) == nullptr; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return findProject(store.getState().projects, labId) == nullptr; }));
     EXPECT_EQ(rowNames(*projects), (std::vector<std::string>{"Untitled Project"}));
 
     clickOn((projects->importButton()));
