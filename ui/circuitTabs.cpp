@@ -42,11 +42,15 @@ CircuitTab::CircuitTab(std::string circuitId, CircuitStore& store, ConfirmationB
   name_.signal_clicked().connect([this] {
     if (store_.getState().activeCircuitId != circuitId_) store_.switchCircuit(circuitId_);
   });
-  // The first click of a double-click has already opened the circuit; the second starts
-  // renaming it.
+  // The first click of a double-click normally has opened the circuit already; the second
+  // starts renaming it. When that first click was lost (the strip was still being laid out on a
+  // busy machine), the double-click opens the circuit itself, so a rename never starts on a tab
+  // that is not the open circuit.
   name_.signal_button_press_event().connect(
       [this](GdkEventButton* event) {
-        if (event->type == GDK_2BUTTON_PRESS && event->button == 1) beginRename();
+        if (event->type != GDK_2BUTTON_PRESS || event->button != 1) return false;
+        if (store_.getState().activeCircuitId != circuitId_) store_.switchCircuit(circuitId_);
+        beginRename();
         return false;
       },
       false);
