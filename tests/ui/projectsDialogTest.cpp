@@ -436,9 +436,9 @@ TEST(ProjectsRoundTrip, ExportDeleteImportAndRestart) {
     clickOn((projects->rowFor(labId)->exportButton()));
     Gtk::FileChooserDialog& saver = waitForFileDialog(session.files);
     EXPECT_EQ(saver.get_current_name(), "Lab 1.json");
-    // The suggested name stays; the folder is typed in front of it.
-    runXdotool({"key", "Home"});
-    runXdotool({"type", "--delay", "10", folder.path.string() + "/"});
+    // The suggested name stays; the dialog is pointed at the folder (typing a folder path lets
+    // the chooser complete it inline with a file already there) and accepted with the keyboard.
+    saver.set_current_folder(folder.path.string());
     pumpFor(200);
     runXdotool({"key", "Return"});
     ASSERT_TRUE(pumpUntil([&] { return session.files.openDialog() == nullptr; }, 20000));
