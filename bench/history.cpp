@@ -5,9 +5,9 @@
 
 #include <set>
 
+#include "bench/boardCircuit.hpp"
 #include "lib/circuit/circuitStore.hpp"
 #include "lib/circuit/historyStore.hpp"
-#include "lib/circuit/records/catalogue.hpp"
 #include "tests/support/fakePlatform.hpp"
 
 namespace sparkbench {
@@ -21,63 +21,10 @@ const std::string COUNT_AND_DRAW =
     "  display.setCursor(0, 0);\n  display.print(n);\n  display.fillRect(0, 20, n % 128, 8, 1);\n"
     "  display.display();\n  Serial.println(n);\n  delay(100);\n}\n";
 
-struct Parts {
-  std::vector<ComponentPtr> components;
-  std::vector<WirePtr> wires;
-
-  ComponentPtr add(const std::string& type, Json overrides = Json::object()) {
-    const std::string id = type + "-" + std::to_string(components.size());
-    Component part = *createComponent(id, type, 40.0 * static_cast<double>(components.size() % 24),
-                                      80.0 * static_cast<double>(components.size() / 24));
-    for (const auto& [key, value] : overrides.items()) part.properties[key] = value;
-    components.push_back(std::make_shared<const Component>(std::move(part)));
-    return components.back();
-  }
-  void wire(const Terminal& a, const Terminal& b) {
-    wires.push_back(
-        std::make_shared<const Wire>(Wire{"w" + std::to_string(wires.size()), a.id, b.id}));
-  }
-};
-
-const Terminal& pin(const ComponentPtr& part, const std::string& label) {
-  for (const Terminal& terminal : part->terminals) {
-    if (terminal.label == label) return terminal;
-  }
-  return part->terminals.front();
-}
-
-// Two boards, each lighting an LED through a resistor, the first with an OLED on its bus; then
-// battery-resistor-LED loops up to 40 parts.
-Parts makeCircuit() {
-  Parts parts;
-  for (int b = 0; b < 2; ++b) {
-    ComponentPtr board = parts.add("esp32", {{"code", COUNT_AND_DRAW}});
-    ComponentPtr resistor = parts.add("resistor", {{"resistance", 220}});
-    ComponentPtr led = parts.add("led");
-    parts.wire(pin(board, "D13"), resistor->terminals[0]);
-    parts.wire(resistor->terminals[1], led->terminals[0]);
-    parts.wire(led->terminals[1], pin(board, "GND"));
-    if (b == 0) {
-      ComponentPtr oled = parts.add("oled96");
-      parts.wire(pin(board, "SCL"), pin(oled, "SCL"));
-      parts.wire(pin(board, "SDA"), pin(oled, "SDA"));
-    }
-  }
-  for (int loop = 0; loop < 11; ++loop) {
-    ComponentPtr battery = parts.add("battery", {{"voltage", 5}});
-    ComponentPtr resistor = parts.add("resistor", {{"resistance", 220}});
-    ComponentPtr led = parts.add("led");
-    parts.wire(battery->terminals[1], resistor->terminals[0]);
-    parts.wire(resistor->terminals[1], led->terminals[0]);
-    parts.wire(led->terminals[1], battery->terminals[0]);
-  }
-  return parts;
-}
-
 struct Bench {
   Bench() {
     store.initProjects();
-    Parts parts = makeCircuit();
+    bench::Parts parts = bench::makeBoardCircuit(COUNT_AND_DRAW, bench::FortiethPart::Oled);
     store.importCircuit(parts.components, parts.wires);
   }
   SnapshotInput tick() {
