@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,12 +32,10 @@ namespace {
 // window before the store, the store before the timers and the storage it uses.
 class Host {
  public:
-  Host() : bridge_(UrlAllowList(API_BASE_URL)), opener_(&openLink) {}
+  explicit Host(Gtk::Application& app)
+      : app_(app), bridge_(UrlAllowList(API_BASE_URL)), opener_(&openLink) {}
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
-  ~Host() {
-    for (guint source : signalSources_) g_source_remove(source);
-  }
 
   // Before the first widget exists: font, style sheet with the light defaults, storage and
   // the early theme step.
@@ -51,7 +50,8 @@ class Host {
     runEarlyThemeStep(*storage_);
   }
 
-  void activate(Gtk::Application& app) {
+  void activate() {
+    if (endRequested_) return;  // asked to end while starting up
     if (window_) {
       window_->present();  // started again while running: show the one window
       return;
@@ -67,23 +67,25 @@ class Host {
     confirmation_.setParent(window_.get());
     // Whatever waits to be saved is written before the program ends.
     window_->signal_hide().connect([this] { store_->flushPendingSave(); });
-    // A session ending or Ctrl+C in a terminal closes the window like its close button, so
-    // the pending save is written and the program ends with status 0.
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-      signalSources_.push_back(g_unix_signal_add(signal, &Host::closeOnSignal, this));
-    }
-    app.add_window(*window_);
+    app_.add_window(*window_);
     // The canvas loads the projects and the settings when it is first shown.
     window_->present();
   }
 
- private:
-  static gboolean closeOnSignal(gpointer self) {
-    auto* host = static_cast<Host*>(self);
-    if (host->window_) host->window_->close();
-    return G_SOURCE_CONTINUE;
+  // Closes the window like its close button, so the pending save is written; before there is a
+  // window the program just ends.
+  void end() {
+    endRequested_ = true;
+    if (window_) {
+      window_->close();
+    } else {
+      app_.quit();
+    }
   }
 
+ private:
+  Gtk::Application& app_;
+  bool endRequested_ = false;
   CurlRequestBridge bridge_;
   // Registered for the workbench, which does not use it yet.
   [[maybe_unused]] bool (*opener_)(const std::string&);
@@ -97,7 +99,41 @@ class Host {
   std::unique_ptr<CircuitStore> store_;
   std::unique_ptr<WorkbenchServices> services_;
   std::unique_ptr<MainWindow> window_;
-  std::vector<guint> signalSources_;
+};
+
+// A session ending or Ctrl+C in a terminal ends the program with status 0. Watched before the
+// display opens: GDK's leader window exists from then on, and an unwatched signal would kill the
+// program with whatever it had not yet saved.
+class EndSignals {
+ public:
+  EndSignals() {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      sources_.push_back(g_unix_signal_add(signal, &EndSignals::dispatch, this));
+    }
+  }
+  EndSignals(const EndSignals&) = delete;
+  EndSignals& operator=(const EndSignals&) = delete;
+  ~EndSignals() {
+    for (guint source : sources_) g_source_remove(source);
+  }
+
+  // A signal that came before there was a handler is passed on at once.
+  void onEnd(std::function<void()> handler) {
+    handler_ = std::move(handler);
+    if (requested_ && handler_) handler_();
+  }
+
+ private:
+  static gboolean dispatch(gpointer self) {
+    auto* signals = static_cast<EndSignals*>(self);
+    signals->requested_ = true;
+    if (signals->handler_) signals->handler_();
+    return G_SOURCE_CONTINUE;
+  }
+
+  std::vector<guint> sources_;
+  std::function<void()> handler_;
+  bool requested_ = false;
 };
 
 int failed(const std::string& why) {
@@ -110,11 +146,13 @@ int failed(const std::string& why) {
 
 int runApplication() {
   std::string failure;
+  EndSignals endSignals;
   try {
     // Without a display GTK would end the process itself, with its own status.
     if (!gtk_init_check(nullptr, nullptr)) return failed("the display cannot be opened");
     Glib::RefPtr<Gtk::Application> app = Gtk::Application::create(SPARKBENCH_APP_ID);
-    Host host;
+    Host host(*app.operator->());
+    endSignals.onEnd([&host] { host.end(); });
     // gtkmm would only log an exception escaping a signal handler; end the program instead.
     auto guarded = [&](auto step) {
       return [&failure, &app, step] {
@@ -131,9 +169,10 @@ int runApplication() {
     };
     app->signal_startup().connect(guarded([&] { host.startUp(); }));
     app->signal_activate().connect(guarded([&] {
-      if (failure.empty()) host.activate(*app.operator->());
+      if (failure.empty()) host.activate();
     }));
     const int status = app->run();
+    endSignals.onEnd(nullptr);
     if (!failure.empty()) return failed(failure);
     if (status != 0) return failed("the event loop ended with status " + std::to_string(status));
     return 0;

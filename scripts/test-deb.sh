@@ -80,7 +80,7 @@ chroot "$root" env -i PATH=/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$display" HOME=/t
 app_pid=$!
 window=""
 for _ in $(seq 300); do
-  window=$(DISPLAY=$display xdotool search --name '^Sparkbench$' 2>/dev/null | head -n 1 || true)
+  window=$(DISPLAY=$display xdotool search --onlyvisible --name '^Sparkbench$' 2>/dev/null | head -n 1 || true)
   [ -n "$window" ] && break
   kill -0 "$app_pid" 2>/dev/null || break
   sleep 0.1

@@ -106,6 +106,27 @@ Window findWindow(Display* display, const char* title) {
   return found;
 }
 
+// Any top-level window of a Sparkbench process, mapped or not: GDK's leader window exists as
+// soon as the display is open, long before the main window.
+bool anyWindowOfTheProgram(Display* display) {
+  Window root = DefaultRootWindow(display);
+  Window parent;
+  Window* children = nullptr;
+  unsigned count = 0;
+  bool found = false;
+  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return false;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    XClassHint hint{};
+    if (XGetClassHint(display, children[i], &hint)) {
+      found = hint.res_class != nullptr && std::string(hint.res_class) == "Sparkbench";
+      if (hint.res_name != nullptr) XFree(hint.res_name);
+      if (hint.res_class != nullptr) XFree(hint.res_class);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
 // The first icon of _NET_WM_ICON: width and height.
 std::pair<long, long> iconSize(Display* display, Window window) {
   Atom type;
@@ -219,6 +240,22 @@ TEST(Application, OpensItsWindowAndEndsWithStatusZeroWhenClosed) {
     g_spawn_close_pid(app.pid);
     XCloseDisplay(display);
   }
+}
+
+TEST(Application, ASignalWhileStartingUpStillEndsWithStatusZero) {
+  TempHome home;
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  Started app = start(home.path, home.path + "/data");
+  ASSERT_GT(app.pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!anyWindowOfTheProgram(display) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  kill(app.pid, SIGTERM);
+  EXPECT_EQ(waitForExit(app.pid, 30), 0) << readAll(app.stderrFd);
+  g_spawn_close_pid(app.pid);
+  XCloseDisplay(display);
 }
 
 TEST(Application, TheStoredSettingsThemeColoursTheWindow) {
