@@ -32,6 +32,9 @@ class DiagnosticsDialogTest : public ::testing::Test, public testing::WorkbenchF
                                           loadResourceImage(BRAND_MARK));
     window->show();
     EXPECT_TRUE(testing::pumpUntil([&] { return layout().get_allocated_height() == 800; }));
+    // The tests tick the simulation themselves; the live timer would solve in between on a
+    // slow machine.
+    layout().canvas().simulationTimer().setPaused(true);
   }
 
   WorkbenchLayout& layout() { return window->workbench(); }
