@@ -281,23 +281,48 @@ class Handler(BaseHTTPRequestHandler):
             self.send(status, {"error": failure.get("error", "request_failed")})
 
     def control(self, body):
+        problem = control_problem(body)
+        if problem:
+            self.send(400, {"error": "bad_request", "detail": problem})
+            return
+        times = body.get("times")
         if self.path == "/dev/reset":
             STATE.reset()
         elif self.path == "/dev/failures":
             failure = {"path": body.get("path", "*"), "status": body.get("status", 500),
                        "error": body.get("error", "request_failed"),
                        "body": body.get("body", "json"), "hang": bool(body.get("hang", False)),
-                       "times": body.get("times")}
-            STATE.add_failure(failure)
+                       "times": times}
+            if times != 0:  # zero answers to fail: nothing to play
+                STATE.add_failure(failure)
         elif self.path == "/dev/answers":
-            STATE.add_answer({"path": body.get("path", "*"), "answer": body.get("answer", {}),
-                              "times": body.get("times")})
+            if times != 0:
+                STATE.add_answer({"path": body.get("path", "*"), "answer": body.get("answer", {}),
+                                  "times": times})
         elif self.path == "/dev/delay":
-            STATE.delay_seconds = max(0.0, float(body.get("milliseconds", 0)) / 1000.0)
+            STATE.delay_seconds = body.get("milliseconds", 0) / 1000.0
         else:
             self.send(404, {"error": "not_found"})
             return
         self.send(200, {"ok": True})
+
+
+def is_count(value):
+    return isinstance(value, int) and not isinstance(value, bool) and value >= 0
+
+
+def control_problem(body):
+    """What is wrong with a /dev/ request's fields, or None."""
+    if body.get("times") is not None and not is_count(body["times"]):
+        return "times must be a whole number of 0 or more"
+    status = body.get("status", 500)
+    if not (isinstance(status, int) and not isinstance(status, bool) and 100 <= status <= 599):
+        return "status must be an HTTP status from 100 to 599"
+    milliseconds = body.get("milliseconds", 0)
+    if isinstance(milliseconds, bool) or not isinstance(milliseconds, (int, float)) \
+            or not 0 <= milliseconds <= HANG_SECONDS * 1000:
+        return f"milliseconds must be a number from 0 to {HANG_SECONDS * 1000}"
+    return None
 
 
 def parse_failure(text):

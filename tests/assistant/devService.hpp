@@ -61,6 +61,11 @@ class DevService {
     return parsed ? *parsed.value : Json::object();
   }
 
+  // One request to the service as the program would send it.
+  std::optional<HttpResponse> post(const std::string& path, const std::string& body) {
+    return call("POST", path, body);
+  }
+
  private:
   // Whether nothing listens on 127.0.0.1:3000: a listening socket there makes bind fail.
   static bool portIsFree() {
