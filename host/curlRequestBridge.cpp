@@ -210,7 +210,7 @@ RequestBridge::RequestId CurlRequestBridge::send(HttpRequest request,
   entry.worker = std::thread([request = std::move(request), url = check.url, loopback,
                               cancelled = entry.cancelled, weak = std::weak_ptr<Core>(core_), id] {
     HttpOutcome outcome = perform(request, url, loopback, cancelled);
-    g_idle_add(&CurlRequestBridge::deliver, new Delivery{weak, id, std::move(outcome)});
+    queueDelivery(new Delivery{weak, id, std::move(outcome)});
   });
   return id;
 }
@@ -224,8 +224,13 @@ void CurlRequestBridge::cancel(RequestId id) {
 }
 
 void CurlRequestBridge::post(RequestId id, HttpOutcome outcome) {
-  g_idle_add(&CurlRequestBridge::deliver,
-             new Delivery{std::weak_ptr<Core>(core_), id, std::move(outcome)});
+  queueDelivery(new Delivery{std::weak_ptr<Core>(core_), id, std::move(outcome)});
+}
+
+// At the priority of input and timers, not an idle one: a busy window (a live circuit redrawn
+// on a slow machine) runs no idle callbacks at all, and the answer would wait for it to calm.
+void CurlRequestBridge::queueDelivery(Delivery* delivery) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, &CurlRequestBridge::deliver, delivery, nullptr);
 }
 
 int CurlRequestBridge::deliver(void* data) {

@@ -41,6 +41,7 @@ class CurlRequestBridge : public RequestBridge {
   struct Delivery;
 
   void post(RequestId id, HttpOutcome outcome);
+  static void queueDelivery(Delivery* delivery);
   static int deliver(void* data);
   void complete(RequestId id, HttpOutcome outcome);
 

@@ -59,7 +59,7 @@ LearnDialog::LearnDialog(KeyValueStore& storage, std::function<void()> close,
   get_style_context()->add_class("learn-panel");
   set_size_request(LEARN_PANEL_WIDTH, LEARN_PANEL_HEIGHT);
 
-  title_.get_style_context()->add_class("learn-title");
+  title_.get_style_context()->add_class("dialog-title");
   title_.set_xalign(0);
   progressLabel_.get_style_context()->add_class("learn-progress");
   progressLabel_.set_xalign(0);
@@ -68,7 +68,7 @@ LearnDialog::LearnDialog(KeyValueStore& storage, std::function<void()> close,
   headings_.pack_start(title_, Gtk::PACK_SHRINK);
   headings_.pack_start(progressLabel_, Gtk::PACK_SHRINK);
   headings_.pack_start(saveFailure_, Gtk::PACK_SHRINK);
-  close_.get_style_context()->add_class("learn-close");
+  close_.get_style_context()->add_class("dialog-close");
   close_.set_valign(Gtk::ALIGN_START);
   close_.set_relief(Gtk::RELIEF_NONE);
   close_.signal_clicked().connect([this] {

@@ -103,9 +103,11 @@ class PhotoImportWindowTest : public ::testing::Test {
     return *findFirst<PhotoImportDialog>(window->workbench());
   }
 
-  // Gives the keyboard to the window of that title, as a click on it would.
+  // Gives the keyboard to the window of that title, as a click on it would. Only a shown one: a
+  // closed chooser lingers hidden until the main loop is idle.
   void focusWindow(const std::string& title) {
-    testing::runXdotool({"search", "--sync", "--name", "^" + title + "$", "windowfocus", "--sync"});
+    testing::runXdotool({"search", "--sync", "--onlyvisible", "--name", "^" + title + "$",
+                         "windowfocus", "--sync"});
     pumpFor(100);
   }
 

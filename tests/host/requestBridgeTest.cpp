@@ -1,4 +1,5 @@
 // The request bridge against a real HTTP server on 127.0.0.1:3000, and its allow-list.
+#include <gdk/gdk.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -188,6 +189,18 @@ TEST_F(RequestBridgeTest, RealRequestsComeBackOnTheMainThread) {
   EXPECT_EQ(missing.response->statusText, "Not Found");
   EXPECT_EQ(header(*missing.response, "content-type"), "application/json");
   EXPECT_EQ(missing.response->body, "{\"error\":\"not_found\"}");
+}
+
+TEST_F(RequestBridgeTest, AnswersArriveWhileTheWindowIsBusyRedrawing) {
+  // A window that always has a redraw pending never lets idle callbacks run.
+  const guint redraws = g_idle_add_full(
+      GDK_PRIORITY_REDRAW, [](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr, nullptr);
+  CurlRequestBridge bridge{UrlAllowList(BASE)};
+  const HttpOutcome hello =
+      roundTrip(bridge, HttpRequest{"GET", "http://127.0.0.1:3000/hello", {}, std::nullopt});
+  g_source_remove(redraws);
+  ASSERT_TRUE(hello.response) << hello.error;
+  EXPECT_EQ(hello.response->status, 200);
 }
 
 TEST_F(RequestBridgeTest, RedirectsAreNotFollowed) {
