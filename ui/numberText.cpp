@@ -34,9 +34,16 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-std::optional<double> parseNumberText(std::string_view text) {
+std::optional<double> parseNumberText(std::string_view text,
+                                      std::span<const std::string_view> units) {
   text = trimmed(text);
   if (text.empty()) return 0.0;
+  for (std::string_view unit : units) {
+    if (!text.ends_with(unit)) continue;
+    text = trimmed(text.substr(0, text.size() - unit.size()));
+    if (text.empty()) return std::nullopt;  // a unit alone is no number
+    break;
+  }
   std::optional<int> exponent;
   for (const Suffix& suffix : SUFFIXES) {
     if (!text.ends_with(suffix.text)) continue;

@@ -22,6 +22,15 @@ std::optional<double> storedNumber(const Component& component, const std::string
   return it->get<double>();
 }
 
+// What may follow the number in the field of this property.
+std::span<const std::string_view> unitsOf(const std::string& key) {
+  if (key == "resistance") return OHM_UNITS;
+  if (key == "voltage") return VOLT_UNITS;
+  if (key == "current") return AMPERE_UNITS;
+  if (key == "distance") return CENTIMETRE_UNITS;
+  return {};
+}
+
 }  // namespace
 
 PropertyNumberField::PropertyNumberField(CircuitStore& store, std::string componentId,
@@ -29,6 +38,7 @@ PropertyNumberField::PropertyNumberField(CircuitStore& store, std::string compon
     : store_(store),
       componentId_(std::move(componentId)),
       key_(std::move(key)),
+      units_(unitsOf(key_)),
       step_(step),
       transaction_(store) {
   get_style_context()->add_class("number-field");
@@ -55,7 +65,7 @@ bool PropertyNumberField::on_key_press_event(GdkEventKey* event) {
   const bool up = event->keyval == GDK_KEY_Up || event->keyval == GDK_KEY_KP_Up;
   const bool down = event->keyval == GDK_KEY_Down || event->keyval == GDK_KEY_KP_Down;
   if (!up && !down) return Gtk::Entry::on_key_press_event(event);
-  std::optional<double> value = parseNumberText(get_text().raw());
+  std::optional<double> value = parseNumberText(get_text().raw(), units_);
   if (!value) return true;
   // To the next whole step from zero in that direction, rounded so that 0.1 steps read 0.3
   // rather than 0.30000000000000004.
@@ -92,7 +102,7 @@ bool PropertyNumberField::showsError() const {
 void PropertyNumberField::onChanged() {
   if (showing_) return;
   pendingEmpty_.disconnect();
-  std::optional<double> value = parseNumberText(get_text().raw());
+  std::optional<double> value = parseNumberText(get_text().raw(), units_);
   markError(!value);
   if (!value) return;
   if (isBlankText(get_text())) {
@@ -125,7 +135,7 @@ void PropertyNumberField::storeNumber(double value) {
 
 void PropertyNumberField::showValue(const Component& component) {
   std::optional<double> stored = storedNumber(component, key_);
-  std::optional<double> shown = parseNumberText(get_text().raw());
+  std::optional<double> shown = parseNumberText(get_text().raw(), units_);
   if (stored ? shown == stored : get_text().empty()) return;
   showing_ = true;
   set_text(stored ? formatShortestNumber(*stored) : std::string());

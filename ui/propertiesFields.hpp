@@ -8,6 +8,7 @@
 #include <gtkmm/entry.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,7 @@ namespace sparkbench {
 // The tooltip of a number field whose text stands for no number.
 inline constexpr const char* NOT_A_NUMBER_TEXT =
     "Not a number. Type digits with a point or a comma, and optionally one of p n u m k M G "
-    "(for example 4.7k).";
+    "and the unit (for example 4.7k, 4.7 k\u03a9 or 9 V).";
 
 class PropertyNumberField : public Gtk::Entry {
  public:
@@ -49,6 +50,7 @@ class PropertyNumberField : public Gtk::Entry {
   CircuitStore& store_;
   std::string componentId_;
   std::string key_;
+  std::span<const std::string_view> units_;  // what may follow the number ("9V")
   double step_;
   EditTransaction transaction_;
   bool showing_ = false;  // the text is being set from the store, not typed

@@ -164,10 +164,12 @@ TEST_F(PropertiesPanelTest, NumberFieldsStoreWhatIsTyped) {
   const Case cases[] = {
       {"", 0, false},     // an emptied field stores 0
       {"-3", -3, false},  // below the minimum: stored as typed
-      {"2.5", 2.5, false},   {"1e1", 10, false}, {"2.2k", 2200, false}, {"4,7", 4.7, false},
+      {"2.5", 2.5, false},   {"1e1", 10, false},  {"2.2k", 2200, false}, {"4,7", 4.7, false},
       {"10 m", 0.01, false}, {"abc", 0, true},  // kept as typed, shown as an error, nothing stored
       {"-", 0, true},                           // not a number yet: nothing stored, the text stays
       {"1e999", 1e99, true},  // past the largest number: the last number typed stays
+      {"9V", 9, false},      {"12 V", 12, false},  // the field's own unit may follow
+      {"3A", 3, true},                             // another quantity's is no voltage
       {" 7 ", 7, false},
   };
   for (const Case& c : cases) {
@@ -234,6 +236,10 @@ TEST_F(PropertiesPanelTest, TypingFourPointSevenKGivesFourPointSevenKiloOhms) {
   EXPECT_EQ(numberProperty(*component(id), "resistance", -1), 4700);
   EXPECT_NE(findLabel(panel, "Resistance \u2014 4.7 k\u03a9"), nullptr);
   EXPECT_EQ(field->get_text(), "4.7k");  // what was typed stays while it stands for the value
+  typeInto(*field, " ohm");
+  EXPECT_EQ(numberProperty(*component(id), "resistance", -1), 4700);
+  EXPECT_FALSE(dynamic_cast<PropertyNumberField*>(field)->showsError());
+  EXPECT_EQ(field->get_text(), "4.7k ohm");
 }
 
 TEST_F(PropertiesPanelTest, ArrowKeysStepTheValue) {

@@ -44,5 +44,37 @@ TEST(NumberText, RefusesWhatIsNotANumber) {
   }
 }
 
+TEST(NumberText, AFieldReadsItsOwnUnitAfterTheNumber) {
+  struct Case {
+    const char* text;
+    std::span<const std::string_view> units;
+    std::optional<double> expected;
+  };
+  const Case cases[] = {
+      {"9V", VOLT_UNITS, 9},
+      {"3.3 V", VOLT_UNITS, 3.3},
+      {"220\u03a9", OHM_UNITS, 220},
+      {"4.7 k\u03a9", OHM_UNITS, 4700},
+      {"4,7k\u2126", OHM_UNITS, 4700},  // the ohm sign, which looks like omega
+      {"10 kohm", OHM_UNITS, 10000},
+      {"1 Mohms", OHM_UNITS, 1e6},
+      {"20mA", AMPERE_UNITS, 0.02},
+      {"9v", VOLT_UNITS, 9},  // as often written by hand
+      {"35 cm", CENTIMETRE_UNITS, 35},
+      {"7", VOLT_UNITS, 7},  // the unit may be left out
+      // A unit alone, another quantity's, or one written twice is no number.
+      {"V", VOLT_UNITS, std::nullopt},
+      {"mA", AMPERE_UNITS, std::nullopt},
+      {"9A", VOLT_UNITS, std::nullopt},
+      {"9VV", VOLT_UNITS, std::nullopt},
+      {"9V k", VOLT_UNITS, std::nullopt},
+      {"9V", {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parseNumberText(c.text, c.units), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace sparkbench
