@@ -2,6 +2,9 @@
 
 #include <gtkmm/viewport.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace sparkbench {
 
 WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& services,
@@ -15,6 +18,8 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
   root_.get_style_context()->add_class("workbench");
 
   // A toolbar wider than the window is cut off at the right instead of widening the window.
+  // What is cut off stays within reach: the mouse wheel over the toolbar scrolls it sideways,
+  // and a button that gets the keyboard focus (Tab) is scrolled into sight.
   toolbarClip_.get_style_context()->add_class("toolbar-clip");
   toolbarClip_.set_policy(Gtk::POLICY_EXTERNAL, Gtk::POLICY_NEVER);
   toolbarClip_.set_shadow_type(Gtk::SHADOW_NONE);
@@ -22,6 +27,10 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
   if (auto* viewport = dynamic_cast<Gtk::Viewport*>(toolbarClip_.get_child())) {
     viewport->set_shadow_type(Gtk::SHADOW_NONE);
   }
+  toolbar_.set_focus_hadjustment(toolbarClip_.get_hadjustment());
+  toolbarClip_.add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
+  toolbarClip_.signal_scroll_event().connect(
+      [this](GdkEventScroll* event) { return scrollToolbar(event); }, false);
   root_.pack_start(toolbarClip_, Gtk::PACK_SHRINK);
 
   root_.pack_start(tabStrip_, Gtk::PACK_SHRINK);
@@ -71,10 +80,39 @@ Gtk::Requisition WorkbenchLayout::wholeLayoutSize() {
   canvasFrame_.get_preferred_size(minimum, canvas);
   toolbarClip_.get_preferred_size(minimum, toolbar);
   tabStrip_.get_preferred_size(minimum, tabs);
+  int toolbarMinimum = 0;
+  int toolbarWidth = 0;
+  toolbar_.get_preferred_width(toolbarMinimum, toolbarWidth);
   Gtk::Requisition whole;
-  whole.width = PALETTE_WIDTH + canvas.width + INSPECTOR_WIDTH;
+  whole.width = std::max(PALETTE_WIDTH + canvas.width + INSPECTOR_WIDTH, toolbarWidth);
   whole.height = toolbar.height + tabs.height + canvas.height;
   return whole;
+}
+
+bool WorkbenchLayout::scrollToolbar(GdkEventScroll* event) {
+  // Both wheel directions move the toolbar sideways, a notch about one button's width.
+  constexpr double NOTCH = 80;
+  double delta = 0;
+  switch (event->direction) {
+    case GDK_SCROLL_UP:
+    case GDK_SCROLL_LEFT:
+      delta = -NOTCH;
+      break;
+    case GDK_SCROLL_DOWN:
+    case GDK_SCROLL_RIGHT:
+      delta = NOTCH;
+      break;
+    case GDK_SCROLL_SMOOTH:
+      delta =
+          (std::abs(event->delta_x) > std::abs(event->delta_y) ? event->delta_x : event->delta_y) *
+          NOTCH;
+      break;
+  }
+  Glib::RefPtr<Gtk::Adjustment> adjustment = toolbarClip_.get_hadjustment();
+  const double last = adjustment->get_upper() - adjustment->get_page_size();
+  if (last <= 0) return false;  // the whole toolbar shows: nothing to scroll
+  adjustment->set_value(std::clamp(adjustment->get_value() + delta, 0.0, last));
+  return true;
 }
 
 }  // namespace sparkbench

@@ -40,10 +40,15 @@ class WorkbenchLayout : public DialogLayer {
   PlotPanel& plotPanel() { return plotPanel_; }
 
   // The smallest size at which everything shows without scrolling: both columns, the whole
-  // canvas with its margin and border, the toolbar and the tab strip.
+  // canvas with its margin and border, the whole toolbar and the tab strip.
   Gtk::Requisition wholeLayoutSize();
 
+  // The clipped row that holds the toolbar; it scrolls sideways when the window is narrower.
+  Gtk::ScrolledWindow& toolbarArea() { return toolbarClip_; }
+
  private:
+  bool scrollToolbar(GdkEventScroll* event);
+
   Gtk::Box root_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::ScrolledWindow toolbarClip_;
   Toolbar toolbar_;

@@ -219,8 +219,10 @@ TEST(Application, OpensItsWindowAndEndsWithStatusZeroWhenClosed) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     XWindowAttributes attributes;
     ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
-    // Just wide enough for the whole workbench: 192 + 24 + 1 + 960 + 1 + 24 + 224.
-    EXPECT_EQ(attributes.width, 1426);
+    // Wide enough for the whole workbench, 192 + 24 + 1 + 960 + 1 + 24 + 224, and for the
+    // toolbar, which is a little wider (how much depends on the font).
+    EXPECT_GE(attributes.width, 1426);
+    EXPECT_LE(attributes.width, 1600);
     EXPECT_EQ(attributes.height, 800);
     EXPECT_EQ(iconSize(display, window), (std::pair<long, long>{32, 32}));
 

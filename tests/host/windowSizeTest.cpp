@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -63,15 +64,17 @@ class ScreenServer {
   std::string display_;
 };
 
+// Where the screen allows, the window is as wide as the wider of the columns and the toolbar.
+constexpr const char* WHOLE_WORKBENCH = "whole";
+
 TEST(WindowSize, OpensAtTheWholeWorkbenchOrTheScreensSize) {
-  const int whole = PALETTE_WIDTH + 2 * (CANVAS_AREA_PADDING + 1) + CANVAS_WIDTH + INSPECTOR_WIDTH;
   struct Case {
     const char* screen;
     std::string expected;
     bool wholeCanvas;  // shown without scroll bars
   };
   const Case cases[] = {
-      {"1920x1080", std::to_string(whole) + "x800", true},
+      {"1920x1080", WHOLE_WORKBENCH, true},
       {"1366x768", "1366x768", false},  // the screen's size: the canvas area scrolls
   };
   for (const Case& c : cases) {
@@ -130,7 +133,25 @@ TEST(WindowSize, DISABLED_OnThisScreen) {
   int width = 0;
   int height = 0;
   window.get_size(width, height);
-  EXPECT_EQ(std::to_string(width) + "x" + std::to_string(height), expected);
+  if (std::string(expected) == WHOLE_WORKBENCH) {
+    const int columns =
+        PALETTE_WIDTH + 2 * (CANVAS_AREA_PADDING + 1) + CANVAS_WIDTH + INSPECTOR_WIDTH;
+    int minimum = 0;
+    int toolbar = 0;
+    window.workbench().toolbar().get_preferred_width(minimum, toolbar);
+    EXPECT_GT(toolbar, 0);
+    EXPECT_EQ(width, std::max(columns, toolbar));
+    EXPECT_EQ(height, 800);
+    // The toolbar's last button shows whole.
+    Gtk::Button* last = window.workbench().toolbar().dialogButton(ToolbarDialog::Narration);
+    ASSERT_NE(last, nullptr);
+    int x = 0;
+    int y = 0;
+    last->translate_coordinates(window, 0, 0, x, y);
+    EXPECT_LE(x + last->get_allocated_width(), width);
+  } else {
+    EXPECT_EQ(std::to_string(width) + "x" + std::to_string(height), expected);
+  }
 
   Gtk::ScrolledWindow& area = window.workbench().canvasArea();
   const auto scrolls = [&] {

@@ -78,5 +78,59 @@ TEST_F(LayoutTest, ScrollBarsWhenTheWindowIsSmallerThanTheCanvas) {
   EXPECT_EQ(layout.get_allocated_height(), 800);
 }
 
+// Narrower than the toolbar, the window cuts it off at the right; the wheel over it and the
+// keyboard focus still bring every button into sight.
+TEST_F(LayoutTest, ACutOffToolbarStaysWithinReachOfTheWheelAndTheFocus) {
+  const std::pair<ToolbarDialog, const char*> buttons[] = {
+      {ToolbarDialog::Projects, "My Projects"},
+      {ToolbarDialog::Settings, "Settings"},
+      {ToolbarDialog::Diagnostics, "Diagnostics"},
+      {ToolbarDialog::Assistant, "AI Assistant"},
+      {ToolbarDialog::Learn, "Learn"},
+      {ToolbarDialog::TimeTravel, "Time Travel"},
+      {ToolbarDialog::Challenge, "Challenge"},
+      {ToolbarDialog::PhotoImport, "Import from Photo"},
+      {ToolbarDialog::Narration, "Live Narration"},
+  };
+  for (const auto& [dialog, label] : buttons) {
+    layout.toolbar().addDialogButton(dialog, label, [](std::function<void()>) {
+      return std::unique_ptr<Gtk::Widget>(std::make_unique<Gtk::Label>("dialog"));
+    });
+  }
+  showAt(1280, 800);
+  // Opened on a wide enough screen, the window would show the whole toolbar.
+  int minimum = 0;
+  int natural = 0;
+  layout.toolbar().get_preferred_width(minimum, natural);
+  EXPECT_GT(natural, 1280);
+  EXPECT_GE(layout.wholeLayoutSize().width, natural);
+  Gtk::ScrolledWindow& area = layout.toolbarArea();
+  Gtk::Button* last = layout.toolbar().dialogButton(ToolbarDialog::Narration);
+  ASSERT_NE(last, nullptr);
+  const auto inSight = [&] {
+    int x = 0;
+    int y = 0;
+    last->translate_coordinates(area, 0, 0, x, y);
+    return x >= 0 && x + last->get_allocated_width() <= area.get_allocated_width();
+  };
+  ASSERT_FALSE(inSight());
+  Glib::RefPtr<Gtk::Adjustment> sideways = area.get_hadjustment();
+  EXPECT_EQ(sideways->get_value(), 0);
+
+  const testing::ScreenPoint overToolbar = testing::onScreen(area, 600, 10);
+  const std::string x = std::to_string(overToolbar.x);
+  const std::string y = std::to_string(overToolbar.y);
+  testing::runXdotool({"mousemove", x, y, "click", "--repeat", "8", "--delay", "20", "5"});
+  ASSERT_TRUE(testing::pumpUntil(inSight, 5000));
+  // It stops at the end of the toolbar.
+  EXPECT_EQ(sideways->get_value(), sideways->get_upper() - sideways->get_page_size());
+
+  testing::runXdotool({"mousemove", x, y, "click", "--repeat", "8", "--delay", "20", "4"});
+  ASSERT_TRUE(testing::pumpUntil([&] { return sideways->get_value() == 0; }, 5000));
+  EXPECT_FALSE(inSight());
+  last->grab_focus();
+  ASSERT_TRUE(testing::pumpUntil(inSight, 5000));
+}
+
 }  // namespace
 }  // namespace sparkbench
