@@ -4,6 +4,7 @@
 #include <gdkmm/general.h>
 #include <glibmm/main.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ui/confirmDelete.hpp"
@@ -187,6 +188,28 @@ void Toolbar::setNote(std::optional<std::string> note) {
   if (*saveNote_ != SAVED_NOTE) note_.get_style_context()->add_class("failed");
   note_.set_text(*saveNote_);
   note_.show();
+}
+
+int Toolbar::widthWithSaveShown() {
+  int minimum = 0;
+  int width = 0;
+  get_preferred_width(minimum, width);
+  if (!save_.get_visible()) {
+    int saveWidth = 0;
+    save_.get_preferred_width(minimum, saveWidth);
+    width += saveWidth + get_spacing();
+  }
+  int noteWidth = 0;
+  int noteHeight = 0;
+  note_.create_pango_layout(SAVE_FAILED_NOTE)->get_pixel_size(noteWidth, noteHeight);
+  if (note_.get_visible()) {
+    int shownWidth = 0;
+    note_.get_preferred_width(minimum, shownWidth);
+    width += std::max(0, noteWidth - shownWidth);
+  } else {
+    width += noteWidth + get_spacing();
+  }
+  return width;
 }
 
 Gtk::Button* Toolbar::dialogButton(ToolbarDialog dialog) {

@@ -79,6 +79,10 @@ class Toolbar : public Gtk::Box {
 
   const std::optional<std::string>& saveNote() const { return saveNote_; }
 
+  // The natural width with "Save" and the longer of its notes shown too, whether or not they
+  // show now: turning auto-save off must not push them out of a window sized for the toolbar.
+  int widthWithSaveShown();
+
   Gtk::Button& rotateButton() { return rotate_; }
   Gtk::Button& deleteButton() { return delete_; }
   Gtk::Button& undoButton() { return undo_; }

@@ -28,6 +28,17 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
     viewport->set_shadow_type(Gtk::SHADOW_NONE);
   }
   toolbar_.set_focus_hadjustment(toolbarClip_.get_hadjustment());
+  // "Save" appearing and its note are news at the right end: scrolled into sight.
+  // An item is mapped before it has its place, so it is scrolled to once it is placed.
+  for (Gtk::Widget* end : {static_cast<Gtk::Widget*>(&toolbar_.saveButton()),
+                           static_cast<Gtk::Widget*>(&toolbar_.saveNoteLabel())}) {
+    end->signal_map().connect([this, end] { toolbarNews_ = end; });
+    end->signal_size_allocate().connect([this, end](Gtk::Allocation&) {
+      if (toolbarNews_ != end) return;
+      toolbarNews_ = nullptr;
+      scrollToolbarTo(*end);
+    });
+  }
   toolbarClip_.add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
   toolbarClip_.signal_scroll_event().connect(
       [this](GdkEventScroll* event) { return scrollToolbar(event); }, false);
@@ -80,13 +91,25 @@ Gtk::Requisition WorkbenchLayout::wholeLayoutSize() {
   canvasFrame_.get_preferred_size(minimum, canvas);
   toolbarClip_.get_preferred_size(minimum, toolbar);
   tabStrip_.get_preferred_size(minimum, tabs);
-  int toolbarMinimum = 0;
-  int toolbarWidth = 0;
-  toolbar_.get_preferred_width(toolbarMinimum, toolbarWidth);
+  // The toolbar's own padding lies outside the box that measures its items.
+  int clipMinimum = 0;
+  int clipWidth = 0;
+  toolbarClip_.get_preferred_width(clipMinimum, clipWidth);
+  int itemsMinimum = 0;
+  int itemsWidth = 0;
+  toolbar_.get_preferred_width(itemsMinimum, itemsWidth);
+  const int toolbarWidth = toolbar_.widthWithSaveShown() + std::max(0, clipWidth - itemsWidth);
   Gtk::Requisition whole;
   whole.width = std::max(PALETTE_WIDTH + canvas.width + INSPECTOR_WIDTH, toolbarWidth);
   whole.height = toolbar.height + tabs.height + canvas.height;
   return whole;
+}
+
+void WorkbenchLayout::scrollToolbarTo(Gtk::Widget& item) {
+  int x = 0;
+  int y = 0;
+  if (!item.translate_coordinates(toolbar_, 0, 0, x, y)) return;
+  toolbarClip_.get_hadjustment()->clamp_page(x, x + item.get_allocated_width());
 }
 
 bool WorkbenchLayout::scrollToolbar(GdkEventScroll* event) {

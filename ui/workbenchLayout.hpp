@@ -48,9 +48,11 @@ class WorkbenchLayout : public DialogLayer {
 
  private:
   bool scrollToolbar(GdkEventScroll* event);
+  void scrollToolbarTo(Gtk::Widget& item);
 
   Gtk::Box root_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::ScrolledWindow toolbarClip_;
+  Gtk::Widget* toolbarNews_ = nullptr;  // shown at the toolbar's end, to scroll to once placed
   Toolbar toolbar_;
   CircuitTabStrip tabStrip_;
   Gtk::Box columns_{Gtk::ORIENTATION_HORIZONTAL, 0};

@@ -43,8 +43,12 @@ TEST(MainWindow, TitleSizeIconAndFrame) {
   int width = 0;
   int height = 0;
   window.get_size(width, height);
-  // Wide enough for the palette, the canvas with its margin and border, and the inspector.
-  const int whole = PALETTE_WIDTH + 2 * (CANVAS_AREA_PADDING + 1) + CANVAS_WIDTH + INSPECTOR_WIDTH;
+  // Wide enough for the palette, the canvas with its margin and border, and the inspector, and
+  // as wide as the whole toolbar where that is wider.
+  const int columns =
+      PALETTE_WIDTH + 2 * (CANVAS_AREA_PADDING + 1) + CANVAS_WIDTH + INSPECTOR_WIDTH;
+  const int whole = window.workbench().wholeLayoutSize().width;
+  EXPECT_GE(whole, columns);
   EXPECT_EQ(width, whole);
   EXPECT_EQ(height, 800);
   EXPECT_TRUE(window.get_resizable());

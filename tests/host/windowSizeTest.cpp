@@ -140,7 +140,9 @@ TEST(WindowSize, DISABLED_OnThisScreen) {
     int toolbar = 0;
     window.workbench().toolbar().get_preferred_width(minimum, toolbar);
     EXPECT_GT(toolbar, 0);
-    EXPECT_EQ(width, std::max(columns, toolbar));
+    // Wide enough for the columns and the toolbar, with room kept for "Save" and its note.
+    EXPECT_GE(width, std::max(columns, toolbar));
+    EXPECT_LE(width, std::max(columns, toolbar + 200));
     EXPECT_EQ(height, 800);
     // The toolbar's last button shows whole.
     Gtk::Button* last = window.workbench().toolbar().dialogButton(ToolbarDialog::Narration);
@@ -149,6 +151,19 @@ TEST(WindowSize, DISABLED_OnThisScreen) {
     int y = 0;
     last->translate_coordinates(window, 0, 0, x, y);
     EXPECT_LE(x + last->get_allocated_width(), width);
+    // With auto-save off, "Save" and its note fit too, without the window changing its size.
+    SettingsChange manualSaving;
+    manualSaving.autoSaveEnabled = false;
+    circuits.updateSettings(manualSaving);
+    Gtk::Button& save = window.workbench().toolbar().saveButton();
+    ASSERT_TRUE(test::pumpUntil([&] { return save.get_mapped(); }));
+    save.clicked();
+    Gtk::Label& note = window.workbench().toolbar().saveNoteLabel();
+    ASSERT_TRUE(test::pumpUntil([&] { return note.get_mapped(); }));
+    test::pumpFor(100);
+    note.translate_coordinates(window, 0, 0, x, y);
+    EXPECT_LE(x + note.get_allocated_width(), width);
+    EXPECT_EQ(window.workbench().toolbarArea().get_hadjustment()->get_value(), 0);
   } else {
     EXPECT_EQ(std::to_string(width) + "x" + std::to_string(height), expected);
   }

@@ -107,13 +107,15 @@ TEST_F(LayoutTest, ACutOffToolbarStaysWithinReachOfTheWheelAndTheFocus) {
   Gtk::ScrolledWindow& area = layout.toolbarArea();
   Gtk::Button* last = layout.toolbar().dialogButton(ToolbarDialog::Narration);
   ASSERT_NE(last, nullptr);
-  const auto inSight = [&] {
-    int x = 0;
-    int y = 0;
-    last->translate_coordinates(area, 0, 0, x, y);
-    return x >= 0 && x + last->get_allocated_width() <= area.get_allocated_width();
+  const auto inSight = [&](Gtk::Widget& item) {
+    return [&] {
+      int x = 0;
+      int y = 0;
+      return item.get_mapped() && item.translate_coordinates(area, 0, 0, x, y) && x >= 0 &&
+             x + item.get_allocated_width() <= area.get_allocated_width();
+    };
   };
-  ASSERT_FALSE(inSight());
+  ASSERT_FALSE(inSight(*last)());
   Glib::RefPtr<Gtk::Adjustment> sideways = area.get_hadjustment();
   EXPECT_EQ(sideways->get_value(), 0);
 
@@ -121,15 +123,26 @@ TEST_F(LayoutTest, ACutOffToolbarStaysWithinReachOfTheWheelAndTheFocus) {
   const std::string x = std::to_string(overToolbar.x);
   const std::string y = std::to_string(overToolbar.y);
   testing::runXdotool({"mousemove", x, y, "click", "--repeat", "8", "--delay", "20", "5"});
-  ASSERT_TRUE(testing::pumpUntil(inSight, 5000));
+  ASSERT_TRUE(testing::pumpUntil(inSight(*last), 5000));
   // It stops at the end of the toolbar.
   EXPECT_EQ(sideways->get_value(), sideways->get_upper() - sideways->get_page_size());
 
   testing::runXdotool({"mousemove", x, y, "click", "--repeat", "8", "--delay", "20", "4"});
   ASSERT_TRUE(testing::pumpUntil([&] { return sideways->get_value() == 0; }, 5000));
-  EXPECT_FALSE(inSight());
+  EXPECT_FALSE(inSight(*last)());
   last->grab_focus();
-  ASSERT_TRUE(testing::pumpUntil(inSight, 5000));
+  ASSERT_TRUE(testing::pumpUntil(inSight(*last), 5000));
+
+  // "Save", appearing when auto-save goes off, and its note come into sight by themselves.
+  sideways->set_value(0);
+  SettingsChange manualSaving;
+  manualSaving.autoSaveEnabled = false;
+  store.updateSettings(manualSaving);
+  ASSERT_TRUE(testing::pumpUntil(inSight(layout.toolbar().saveButton()), 5000));
+  sideways->set_value(0);
+  layout.toolbar().saveButton().clicked();
+  ASSERT_TRUE(testing::pumpUntil(inSight(layout.toolbar().saveNoteLabel()), 5000));
+  EXPECT_EQ(layout.toolbar().saveNoteLabel().get_text(), SAVED_NOTE);
 }
 
 }  // namespace
