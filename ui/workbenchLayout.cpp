@@ -91,14 +91,11 @@ Gtk::Requisition WorkbenchLayout::wholeLayoutSize() {
   canvasFrame_.get_preferred_size(minimum, canvas);
   toolbarClip_.get_preferred_size(minimum, toolbar);
   tabStrip_.get_preferred_size(minimum, tabs);
-  // The toolbar's own padding lies outside the box that measures its items.
-  int clipMinimum = 0;
-  int clipWidth = 0;
-  toolbarClip_.get_preferred_width(clipMinimum, clipWidth);
+  // Whatever the clipping row adds around the toolbar's items counts too.
   int itemsMinimum = 0;
   int itemsWidth = 0;
   toolbar_.get_preferred_width(itemsMinimum, itemsWidth);
-  const int toolbarWidth = toolbar_.widthWithSaveShown() + std::max(0, clipWidth - itemsWidth);
+  const int toolbarWidth = toolbar_.widthWithSaveShown() + std::max(0, toolbar.width - itemsWidth);
   Gtk::Requisition whole;
   whole.width = std::max(PALETTE_WIDTH + canvas.width + INSPECTOR_WIDTH, toolbarWidth);
   whole.height = toolbar.height + tabs.height + canvas.height;
