@@ -64,15 +64,7 @@ ChallengeDialog::ChallengeDialog(AssistantApi& api, CircuitStore& store,
       self_(std::make_shared<ChallengeDialog*>(this)) {
   get_style_context()->add_class("challenge-dialog");
 
-  title_.get_style_context()->add_class("dialog-title");
-  title_.set_xalign(0);
-  close_.get_style_context()->add_class("dialog-close");
-  close_.set_relief(Gtk::RELIEF_NONE);
-  close_.signal_clicked().connect([this] {
-    if (onClose_) onClose_();
-  });
-  header_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
-  header_.pack_end(close_, Gtk::PACK_SHRINK);
+  buildDialogHeader(header_, title_, close_, onClose_);
   pack_start(header_, Gtk::PACK_SHRINK);
 
   content_.pack_start(wrapped(note_, "challenge-note"), Gtk::PACK_SHRINK);

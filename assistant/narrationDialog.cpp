@@ -36,15 +36,7 @@ NarrationDialog::NarrationDialog(AssistantApi& api, CircuitStore& store, Monoton
       self_(std::make_shared<NarrationDialog*>(this)) {
   get_style_context()->add_class("narration-dialog");
 
-  title_.get_style_context()->add_class("dialog-title");
-  title_.set_xalign(0);
-  close_.get_style_context()->add_class("dialog-close");
-  close_.set_relief(Gtk::RELIEF_NONE);
-  close_.signal_clicked().connect([this] {
-    if (onClose_) onClose_();
-  });
-  header_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
-  header_.pack_end(close_, Gtk::PACK_SHRINK);
+  buildDialogHeader(header_, title_, close_, onClose_);
   pack_start(header_, Gtk::PACK_SHRINK);
 
   switch_.get_style_context()->add_class("narration-switch");

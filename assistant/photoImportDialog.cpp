@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "assistant/client/assistantEndpoints.hpp"
+#include "ui/dialogPanel.hpp"
 
 namespace sparkbench {
 
@@ -103,16 +104,8 @@ PhotoImportDialog::PhotoImportDialog(AssistantApi& api, CircuitStore& store, Fil
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   set_shadow_type(Gtk::SHADOW_NONE);
 
-  title_.get_style_context()->add_class("dialog-title");
-  title_.set_xalign(0);
-  close_.get_style_context()->add_class("dialog-close");
-  close_.set_relief(Gtk::RELIEF_NONE);
+  buildDialogHeader(header_, title_, close_, onClose_);
   close_.set_valign(Gtk::ALIGN_CENTER);
-  close_.signal_clicked().connect([this] {
-    if (onClose_) onClose_();
-  });
-  header_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
-  header_.pack_end(close_, Gtk::PACK_SHRINK);
   content_.pack_start(header_, Gtk::PACK_SHRINK);
 
   content_.pack_start(wrapped(note_, "photo-note"), Gtk::PACK_SHRINK);

@@ -94,4 +94,17 @@ void PanelScroller::get_preferred_height_for_width_vfunc(int width, int& minimum
   natural = std::max(minimum, contentNatural);
 }
 
+void buildDialogHeader(Gtk::Box& header, Gtk::Label& title, Gtk::Button& closeButton,
+                       std::function<void()> close) {
+  title.get_style_context()->add_class("dialog-title");
+  title.set_xalign(0);
+  closeButton.get_style_context()->add_class("dialog-close");
+  closeButton.set_relief(Gtk::RELIEF_NONE);
+  closeButton.signal_clicked().connect([close = std::move(close)] {
+    if (close) close();
+  });
+  header.pack_start(title, Gtk::PACK_EXPAND_WIDGET);
+  header.pack_end(closeButton, Gtk::PACK_SHRINK);
+}
+
 }  // namespace sparkbench

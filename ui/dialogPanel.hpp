@@ -4,7 +4,11 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
+
+#include <functional>
 
 namespace sparkbench {
 
@@ -42,5 +46,10 @@ class PanelScroller : public Gtk::ScrolledWindow {
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
   void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
 };
+
+// The header row a dialog starts with: its title on the left and the plain "Close" text button
+// on the right, which calls `close`. The caller packs the row where it belongs.
+void buildDialogHeader(Gtk::Box& header, Gtk::Label& title, Gtk::Button& closeButton,
+                       std::function<void()> close);
 
 }  // namespace sparkbench

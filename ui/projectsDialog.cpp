@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ui/confirmDelete.hpp"
+#include "ui/dialogPanel.hpp"
 #include "ui/relativeTime.hpp"
 
 namespace sparkbench {
@@ -104,16 +105,8 @@ ProjectsDialog::ProjectsDialog(CircuitStore& store, WorkbenchServices& services,
   set_name("projects-dialog");
   set_size_request(PROJECTS_PANEL_WIDTH, -1);
 
-  addClass(title_, "dialog-title");
+  buildDialogHeader(header_, title_, close_, onClose_);
   addClass(title_, "projects-title");
-  title_.set_xalign(0);
-  addClass(close_, "dialog-close");
-  close_.set_relief(Gtk::RELIEF_NONE);
-  close_.signal_clicked().connect([this] {
-    if (onClose_) onClose_();
-  });
-  header_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
-  header_.pack_end(close_, Gtk::PACK_SHRINK);
   pack_start(header_, Gtk::PACK_SHRINK);
 
   addClass(scroller_, "project-list");

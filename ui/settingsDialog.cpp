@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ui/dialogPanel.hpp"
 #include "ui/textCase.hpp"
 
 namespace sparkbench {
@@ -28,15 +29,7 @@ SettingsDialog::SettingsDialog(CircuitStore& store, std::function<void()> close)
   set_name("settings-dialog");
   set_size_request(SETTINGS_PANEL_WIDTH, -1);
 
-  title_.get_style_context()->add_class("dialog-title");
-  title_.set_xalign(0);
-  close_.get_style_context()->add_class("dialog-close");
-  close_.set_relief(Gtk::RELIEF_NONE);
-  close_.signal_clicked().connect([this] {
-    if (onClose_) onClose_();
-  });
-  header_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
-  header_.pack_end(close_, Gtk::PACK_SHRINK);
+  buildDialogHeader(header_, title_, close_, onClose_);
   pack_start(header_, Gtk::PACK_SHRINK);
 
   Gtk::Box& appearance = addSection("Appearance");
