@@ -56,12 +56,15 @@ void DialogPanel::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
   windowResized_ = window->signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
     if (allocation.get_height() == lastWindowHeight_) return;
     lastWindowHeight_ = allocation.get_height();
-    // Not inside the window's own allocation: measure again once it is done.
+    // Not inside the window's own allocation: measure again once it is done, before the next
+    // frame (an idle callback would wait while the window is busy redrawing).
     pendingResize_.disconnect();
-    pendingResize_ = Glib::signal_idle().connect([this] {
-      queue_resize();
-      return false;
-    });
+    pendingResize_ = Glib::signal_idle().connect(
+        [this] {
+          queue_resize();
+          return false;
+        },
+        Glib::PRIORITY_HIGH_IDLE);
   });
 }
 

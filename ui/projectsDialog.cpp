@@ -283,10 +283,14 @@ void ProjectsDialog::setMessage(const std::string& text) {
 
 void ProjectsDialog::scheduleHeightLimit() {
   if (heightLimit_.connected()) return;
-  heightLimit_ = Glib::signal_idle().connect([this] {
-    limitListHeight();
-    return false;
-  });
+  // Before the next frame rather than when the main loop is idle: a window busy redrawing
+  // would otherwise show the panel taller than its limit for as long as it stays busy.
+  heightLimit_ = Glib::signal_idle().connect(
+      [this] {
+        limitListHeight();
+        return false;
+      },
+      Glib::PRIORITY_HIGH_IDLE);
 }
 
 void ProjectsDialog::limitListHeight() {
