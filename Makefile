@@ -8,6 +8,12 @@ JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 # Warnings are errors in every build made here (a plain cmake configure leaves them warnings).
 WERROR     := -DSPARKBENCH_WERROR=ON
+# ccache, when installed, keeps compiled objects under ~/.cache/ccache; paths are hashed relative
+# to the checkout, so two clones of the project share the cache.
+CCACHE     := $(shell command -v ccache 2>/dev/null)
+LAUNCHER   := $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE))
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 
 .PHONY: all setup configure build run test sanitize-test fuzz fuzz-smoke release-build bench format \
   check-format deb deb-test assistant-dev clean
@@ -18,7 +24,7 @@ setup:
 	@bash scripts/setup.sh
 
 configure: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) $(CMAKE_ARGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR) $(LAUNCHER) $(CMAKE_ARGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -31,7 +37,7 @@ test: build
 
 sanitize-test: setup
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPARKBENCH_SANITIZE=ON \
-	  -DSPARKBENCH_BENCH=OFF $(WERROR) $(CMAKE_ARGS) >/dev/null
+	  -DSPARKBENCH_BENCH=OFF $(WERROR) $(LAUNCHER) $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 

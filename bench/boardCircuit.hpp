@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 
 namespace sparkbench::bench {
 

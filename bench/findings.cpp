@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 #include "lib/simulation/solver.hpp"
 
 namespace sparkbench {

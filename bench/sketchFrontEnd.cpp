@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 #include "lib/runtime/parser.hpp"
 #include "lib/runtime/preprocessor.hpp"
 

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <utility>
 
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 #include "lib/simulation/linearSystem.hpp"
 #include "lib/simulation/netlist.hpp"
 #include "lib/simulation/solveCache.hpp"

@@ -4,7 +4,7 @@
 
 #include "lib/circuit/circuitStore.hpp"
 #include "lib/circuit/persistence.hpp"
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 #include "tests/support/fakePlatform.hpp"
 
 using namespace sparkbench;

@@ -4,7 +4,7 @@
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
 
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 #include "ui/sceneDrawing.hpp"
 
 namespace sparkbench {

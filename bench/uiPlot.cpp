@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 #include "ui/plotDrawing.hpp"
 #include "ui/plotModel.hpp"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 #include "lib/simulation/challengeJson.hpp"
 
 using namespace sparkbench;

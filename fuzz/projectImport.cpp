@@ -9,7 +9,7 @@
 #include "lib/circuit/circuitStore.hpp"
 #include "lib/circuit/persistence.hpp"
 #include "lib/circuit/projectListReader.hpp"
-#include "lib/circuit/records/circuitJson.hpp"
+#include "lib/records/circuitJson.hpp"
 #include "tests/support/fakePlatform.hpp"
 #include "tests/support/projectRecordsText.hpp"
 

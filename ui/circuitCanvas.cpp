@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 
 namespace sparkbench {
 

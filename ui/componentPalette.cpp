@@ -3,7 +3,7 @@
 #include <gdkmm/cursor.h>
 #include <gtkmm/selectiondata.h>
 
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 #include "ui/circuitCanvas.hpp"
 
 namespace sparkbench {

@@ -9,7 +9,7 @@
 #include <numbers>
 #include <string>
 
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 #include "ui/canvasText.hpp"
 #include "ui/glowSprite.hpp"
 #include "ui/symbolShapes.hpp"

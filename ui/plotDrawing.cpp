@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lib/circuit/records/valueLabels.hpp"
+#include "lib/records/valueLabels.hpp"
 #include "ui/canvasText.hpp"
 
 namespace sparkbench {

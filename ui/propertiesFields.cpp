@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "lib/circuit/records/valueLabels.hpp"
+#include "lib/records/valueLabels.hpp"
 
 namespace sparkbench {
 

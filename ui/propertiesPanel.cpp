@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "lib/circuit/records/catalogue.hpp"
-#include "lib/circuit/records/valueLabels.hpp"
+#include "lib/records/catalogue.hpp"
+#include "lib/records/valueLabels.hpp"
 #include "lib/simulation/netlist.hpp"
 #include "ui/propertiesFields.hpp"
 #include "ui/serialMonitor.hpp"

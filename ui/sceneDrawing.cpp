@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "lib/circuit/records/catalogue.hpp"
-#include "lib/circuit/records/valueLabels.hpp"
+#include "lib/records/catalogue.hpp"
+#include "lib/records/valueLabels.hpp"
 #include "ui/symbols.hpp"
 #include "ui/wireDrawing.hpp"
 

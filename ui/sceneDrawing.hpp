@@ -9,7 +9,7 @@
 #include <string>
 
 #include "lib/circuit/circuitState.hpp"
-#include "lib/circuit/records/records.hpp"
+#include "lib/records/records.hpp"
 #include "ui/paint.hpp"
 
 namespace sparkbench {

@@ -12,7 +12,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "lib/circuit/records/valueLabels.hpp"
+#include "lib/records/valueLabels.hpp"
 
 namespace sparkbench {
 namespace {

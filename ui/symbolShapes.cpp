@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 #include "ui/canvasText.hpp"
 
 namespace sparkbench {

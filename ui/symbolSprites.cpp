@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 #include "ui/paint.hpp"
 
 namespace sparkbench {

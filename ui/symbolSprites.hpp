@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "lib/circuit/records/records.hpp"
+#include "lib/records/records.hpp"
 #include "ui/symbols.hpp"
 
 namespace sparkbench {

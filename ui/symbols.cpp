@@ -4,8 +4,8 @@
 #include <numbers>
 #include <string>
 
-#include "lib/circuit/records/catalogue.hpp"
-#include "lib/circuit/records/valueLabels.hpp"
+#include "lib/records/catalogue.hpp"
+#include "lib/records/valueLabels.hpp"
 #include "ui/canvasText.hpp"
 #include "ui/paint.hpp"
 #include "ui/symbolShapes.hpp"

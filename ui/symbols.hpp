@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "lib/circuit/circuitState.hpp"
-#include "lib/circuit/records/records.hpp"
+#include "lib/records/records.hpp"
 #include "lib/runtime/oledFramebuffer.hpp"
 #include "ui/paint.hpp"
 

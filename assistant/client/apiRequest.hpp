@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "assistant/client/apiError.hpp"
-#include "lib/circuit/records/records.hpp"
 #include "lib/circuit/workbenchServices.hpp"
+#include "lib/records/records.hpp"
 
 namespace sparkbench {
 

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "learn/course/courseLevels.hpp"
-#include "lib/circuit/records/circuitJson.hpp"
 #include "lib/circuit/unreadableText.hpp"
+#include "lib/records/circuitJson.hpp"
 
 namespace sparkbench {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "lib/circuit/projects.hpp"
-#include "lib/circuit/records/records.hpp"
 #include "lib/circuit/settings.hpp"
+#include "lib/records/records.hpp"
 #include "lib/runtime/oledFramebuffer.hpp"
 #include "lib/simulation/rgbLevel.hpp"
 #include "lib/simulation/serialHistory.hpp"

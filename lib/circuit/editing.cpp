@@ -7,7 +7,7 @@
 #include "lib/circuit/circuitStore.hpp"
 #include "lib/circuit/grid.hpp"
 #include "lib/circuit/idGenerator.hpp"
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 
 namespace sparkbench {
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "lib/base/rounding.hpp"
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 
 namespace sparkbench {
 

@@ -2,7 +2,7 @@
 
 #include "lib/circuit/circuitText.hpp"
 #include "lib/circuit/projectListReader.hpp"
-#include "lib/circuit/records/circuitJson.hpp"
+#include "lib/records/circuitJson.hpp"
 
 namespace sparkbench {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lib/circuit/projects.hpp"
-#include "lib/circuit/records/circuitJson.hpp"
+#include "lib/records/circuitJson.hpp"
 
 namespace sparkbench {
 

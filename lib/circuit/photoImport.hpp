@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/circuit/records/catalogue.hpp"
-#include "lib/circuit/records/circuitJson.hpp"
+#include "lib/records/catalogue.hpp"
+#include "lib/records/circuitJson.hpp"
 
 namespace sparkbench {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "lib/circuit/records/circuitJson.hpp"
+#include "lib/records/circuitJson.hpp"
 
 namespace sparkbench {
 namespace {

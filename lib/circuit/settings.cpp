@@ -1,6 +1,6 @@
 #include "lib/circuit/settings.hpp"
 
-#include "lib/circuit/records/circuitJson.hpp"
+#include "lib/records/circuitJson.hpp"
 
 namespace sparkbench {
 namespace {

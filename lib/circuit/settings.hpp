@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/circuit/records/records.hpp"
+#include "lib/records/records.hpp"
 
 namespace sparkbench {
 

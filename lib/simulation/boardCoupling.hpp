@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/circuit/records/records.hpp"
+#include "lib/records/records.hpp"
 #include "lib/runtime/sketchRuntime.hpp"
 #include "lib/simulation/rgbLevel.hpp"
 #include "lib/simulation/solveResult.hpp"

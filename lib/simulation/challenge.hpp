@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/circuit/records/records.hpp"
+#include "lib/records/records.hpp"
 #include "lib/simulation/solveResult.hpp"
 
 namespace sparkbench {

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <string>
 
-#include "lib/circuit/records/circuitJson.hpp"
+#include "lib/records/circuitJson.hpp"
 #include "lib/simulation/challenge.hpp"
 
 namespace sparkbench {

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 #include "lib/simulation/challenge.hpp"
 #include "lib/simulation/netlist.hpp"
 #include "lib/simulation/solver.hpp"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/circuit/records/records.hpp"
+#include "lib/records/records.hpp"
 #include "lib/runtime/oledFramebuffer.hpp"
 #include "lib/runtime/sketchRuntime.hpp"
 #include "lib/simulation/boardCoupling.hpp"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "lib/circuit/records/catalogue.hpp"
-#include "lib/circuit/records/valueLabels.hpp"
+#include "lib/records/catalogue.hpp"
+#include "lib/records/valueLabels.hpp"
 #include "lib/simulation/netlist.hpp"
 
 namespace sparkbench {

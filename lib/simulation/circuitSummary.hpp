@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "lib/circuit/records/records.hpp"
+#include "lib/records/records.hpp"
 
 namespace sparkbench {
 

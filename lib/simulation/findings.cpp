@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "lib/circuit/records/valueLabels.hpp"
+#include "lib/records/valueLabels.hpp"
 #include "lib/simulation/partValidity.hpp"
 
 namespace sparkbench {

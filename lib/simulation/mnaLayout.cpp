@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 #include "lib/simulation/solver.hpp"
 
 namespace sparkbench {

@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "lib/circuit/records/records.hpp"
+#include "lib/records/records.hpp"
 #include "lib/simulation/netlist.hpp"
 #include "lib/simulation/solveResult.hpp"
 #include "lib/simulation/sparseLu.hpp"

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "lib/circuit/records/valueLabels.hpp"
+#include "lib/records/valueLabels.hpp"
 
 namespace sparkbench {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/circuit/records/records.hpp"
+#include "lib/records/records.hpp"
 
 namespace sparkbench {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/circuit/records/records.hpp"
+#include "lib/records/records.hpp"
 #include "lib/runtime/sketchRuntime.hpp"
 #include "lib/simulation/solveResult.hpp"
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/circuit/records/records.hpp"
+#include "lib/records/records.hpp"
 #include "lib/simulation/linearSystem.hpp"
 #include "lib/simulation/mnaLayout.hpp"
 #include "lib/simulation/netlist.hpp"

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/circuit/records/catalogue.hpp"
-#include "lib/circuit/records/records.hpp"
+#include "lib/records/catalogue.hpp"
+#include "lib/records/records.hpp"
 #include "lib/simulation/solveResult.hpp"
 
 namespace sparkbench {

@@ -5,7 +5,7 @@
 #include "assistant/client/assistantStore.hpp"
 #include "host/curlRequestBridge.hpp"
 #include "host/testHttpServer.hpp"
-#include "lib/circuit/records/circuitJson.hpp"
+#include "lib/records/circuitJson.hpp"
 #include "tests/support/guiPump.hpp"
 
 namespace sparkbench {

@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "host/curlRequestBridge.hpp"
-#include "lib/circuit/records/circuitJson.hpp"
+#include "lib/records/circuitJson.hpp"
 #include "tests/support/guiPump.hpp"
 
 namespace sparkbench::test {

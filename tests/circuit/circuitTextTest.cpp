@@ -2,8 +2,8 @@
 
 #include "lib/circuit/circuitText.hpp"
 #include "lib/circuit/persistence.hpp"
-#include "lib/circuit/records/catalogue.hpp"
-#include "lib/circuit/records/circuitJson.hpp"
+#include "lib/records/catalogue.hpp"
+#include "lib/records/circuitJson.hpp"
 
 namespace sparkbench {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "lib/circuit/persistence.hpp"
 #include "lib/circuit/projectListReader.hpp"
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 #include "support/projectRecordsText.hpp"
 
 namespace sparkbench {

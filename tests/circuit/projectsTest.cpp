@@ -2,7 +2,7 @@
 
 #include "lib/circuit/circuitStore.hpp"
 #include "lib/circuit/persistence.hpp"
-#include "lib/circuit/records/circuitJson.hpp"
+#include "lib/records/circuitJson.hpp"
 #include "support/fakePlatform.hpp"
 
 namespace sparkbench {

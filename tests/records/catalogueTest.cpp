@@ -3,8 +3,8 @@
 #include <regex>
 #include <set>
 
-#include "lib/circuit/records/catalogue.hpp"
-#include "lib/circuit/records/terminalIds.hpp"
+#include "lib/records/catalogue.hpp"
+#include "lib/records/terminalIds.hpp"
 
 namespace sparkbench {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "lib/circuit/records/catalogue.hpp"
-#include "lib/circuit/records/circuitJson.hpp"
+#include "lib/records/catalogue.hpp"
+#include "lib/records/circuitJson.hpp"
 
 namespace sparkbench {
 namespace {

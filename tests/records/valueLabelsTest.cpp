@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "lib/circuit/records/catalogue.hpp"
-#include "lib/circuit/records/valueLabels.hpp"
+#include "lib/records/catalogue.hpp"
+#include "lib/records/valueLabels.hpp"
 
 namespace sparkbench {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/circuit/records/catalogue.hpp"
-#include "lib/circuit/records/records.hpp"
+#include "lib/records/catalogue.hpp"
+#include "lib/records/records.hpp"
 
 namespace sparkbench::testing {
 

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lib/circuit/records/catalogue.hpp"
-#include "lib/circuit/records/records.hpp"
+#include "lib/records/catalogue.hpp"
+#include "lib/records/records.hpp"
 
 namespace sparkbench::testing {
 

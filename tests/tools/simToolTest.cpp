@@ -8,7 +8,7 @@
 
 #include "lib/circuit/circuitStore.hpp"
 #include "lib/circuit/persistence.hpp"
-#include "lib/circuit/records/circuitJson.hpp"
+#include "lib/records/circuitJson.hpp"
 #include "lib/simulation/solver.hpp"
 #include "tests/support/fakePlatform.hpp"
 #include "tests/support/toolRun.hpp"

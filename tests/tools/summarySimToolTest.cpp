@@ -1,7 +1,7 @@
 // sparkbench-sim --summary: the active circuit's summary, word for word what the window sends.
 #include <gtest/gtest.h>
 
-#include "lib/circuit/records/circuitJson.hpp"
+#include "lib/records/circuitJson.hpp"
 #include "tests/support/toolRun.hpp"
 
 namespace sparkbench {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "lib/circuit/records/circuitJson.hpp"
+#include "lib/records/circuitJson.hpp"
 #include "simulation/tickCircuitBuilder.hpp"
 #include "tests/support/toolRun.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/circuit/records/circuitJson.hpp"
+#include "lib/records/circuitJson.hpp"
 #include "simulation/tickCircuitBuilder.hpp"
 #include "tests/support/toolRun.hpp"
 

@@ -4,7 +4,7 @@
 #include <gtkmm/window.h>
 
 #include "layoutTestSupport.hpp"
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 #include "ui/circuitCanvas.hpp"
 #include "ui/componentPalette.hpp"
 

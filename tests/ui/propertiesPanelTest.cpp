@@ -8,8 +8,8 @@
 #include <gtkmm/window.h>
 
 #include "layoutTestSupport.hpp"
-#include "lib/circuit/records/catalogue.hpp"
-#include "lib/circuit/records/valueLabels.hpp"
+#include "lib/records/catalogue.hpp"
+#include "lib/records/valueLabels.hpp"
 #include "ui/propertiesFields.hpp"
 #include "ui/propertiesPanel.hpp"
 #include "ui/serialMonitor.hpp"

@@ -5,7 +5,7 @@
 #include <gtkmm/window.h>
 
 #include "layoutTestSupport.hpp"
-#include "lib/circuit/records/valueLabels.hpp"
+#include "lib/records/valueLabels.hpp"
 #include "ui/sketchEditor.hpp"
 #include "ui/workbenchLayout.hpp"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lib/circuit/circuitStore.hpp"
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 #include "tests/support/fakePlatform.hpp"
 #include "tests/support/guiPump.hpp"
 #include "ui/simulationTimer.hpp"

@@ -5,7 +5,7 @@
 #include <gtkmm/window.h>
 
 #include "layoutTestSupport.hpp"
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 #include "ui/workbenchLayout.hpp"
 
 namespace sparkbench {

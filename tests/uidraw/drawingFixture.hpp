@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 
 namespace sparkbench::testing {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "lib/circuit/records/catalogue.hpp"
-#include "lib/circuit/records/valueLabels.hpp"
+#include "lib/records/catalogue.hpp"
+#include "lib/records/valueLabels.hpp"
 #include "tests/uidraw/drawingFixture.hpp"
 #include "ui/symbols.hpp"
 #include "ui/theme.hpp"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 #include "tests/uidraw/drawingFixture.hpp"
 #include "ui/canvasText.hpp"
 #include "ui/symbolSprites.hpp"

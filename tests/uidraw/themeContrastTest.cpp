@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 #include "ui/paint.hpp"
 #include "ui/symbols.hpp"
 #include "ui/theme.hpp"

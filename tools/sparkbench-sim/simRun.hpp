@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/circuit/records/circuitJson.hpp"
+#include "lib/records/circuitJson.hpp"
 #include "lib/runtime/sketchRuntime.hpp"
 #include "lib/simulation/challenge.hpp"
 #include "lib/simulation/circuitStep.hpp"

@@ -1,4 +1,4 @@
-#include "lib/circuit/records/terminalIds.hpp"
+#include "lib/records/terminalIds.hpp"
 
 #include <algorithm>
 #include <atomic>

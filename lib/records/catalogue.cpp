@@ -1,9 +1,9 @@
-#include "lib/circuit/records/catalogue.hpp"
+#include "lib/records/catalogue.hpp"
 
 #include <cmath>
 #include <numbers>
 
-#include "lib/circuit/records/terminalIds.hpp"
+#include "lib/records/terminalIds.hpp"
 
 namespace sparkbench {
 

@@ -1,11 +1,11 @@
-#include "lib/circuit/records/circuitJson.hpp"
+#include "lib/records/circuitJson.hpp"
 
 #include <array>
 #include <charconv>
 #include <cmath>
 
 #include "lib/base/utf8.hpp"
-#include "lib/circuit/records/valueLabels.hpp"
+#include "lib/records/valueLabels.hpp"
 
 namespace sparkbench {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/circuit/records/records.hpp"
+#include "lib/records/records.hpp"
 
 namespace sparkbench {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/circuit/records/records.hpp"
+#include "lib/records/records.hpp"
 
 namespace sparkbench {
 

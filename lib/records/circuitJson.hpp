@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "lib/circuit/records/records.hpp"
+#include "lib/records/records.hpp"
 
 namespace sparkbench {
 
