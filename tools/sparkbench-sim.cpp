@@ -25,8 +25,12 @@
 // With --lesson KEY the report adds the verdict of that lesson's "Check my circuit" on the active
 // circuit, as the course dialog gives it.
 //
-// Exit status: 0 when a result was printed (solved or not), 2 for wrong arguments, 3 for a file
-// that cannot be read as a circuit.
+// With --render OUT the active circuit is also drawn into a picture file (PNG, SVG or PDF).
+//
+// `sparkbench-sim grade ...` grades many files at once (tools/sparkbench-sim/grade.hpp).
+//
+// Exit status: 0 when a result was printed (solved or not), 1 when the picture of --render
+// cannot be written, 2 for wrong arguments, 3 for a file that cannot be read as a circuit.
 //
 // A new option is a row of OPTIONS below (and a field of SimOptions); what it adds to the
 // report is a section in tools/sparkbench-sim/report.cpp.
@@ -42,34 +46,25 @@
 #include <string_view>
 #include <vector>
 
-#include "learn/course/courseLevels.hpp"
-#include "learn/course/lessonChecks.hpp"
+#include "tools/sparkbench-sim/grade.hpp"
+#include "tools/sparkbench-sim/optionValues.hpp"
 #include "tools/sparkbench-sim/report.hpp"
 #include "tools/sparkbench-sim/simRun.hpp"
+#include "ui/circuitPicture.hpp"
+#include "ui/theme.hpp"
 
 namespace sparkbench::sim {
 namespace {
 
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_BAD_INPUT = 3;
+constexpr int EXIT_WRITE_FAILED = 1;
 constexpr std::string_view PROGRAM = "sparkbench-sim";
 
 using OptionError = std::optional<std::string>;
 
-// A whole number in [min, max], written in plain decimal digits.
-std::optional<long> parseCount(std::string_view text, long min, long max) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  if (value < min || value > max) return std::nullopt;
-  return value;
-}
-
-// A finite positive number of milliseconds.
-std::optional<double> parsePeriod(const char* text) {
+// A finite positive number (of milliseconds, or a picture's scale).
+std::optional<double> parsePositive(const char* text) {
   if (*text == '\0') return std::nullopt;
   char* end = nullptr;
   errno = 0;
@@ -92,20 +87,6 @@ OptionError addTraceIds(SimOptions& options, std::string_view list) {
     if (comma == std::string_view::npos) return std::nullopt;
     start = comma + 1;
   }
-}
-
-// Why a lesson key cannot be graded, or nothing when it can.
-OptionError checkLessonKey(std::string_view key) {
-  if (findLessonCheck(key)) return std::nullopt;
-  for (const CourseLevel& level : COURSE_LEVELS) {
-    for (const Lesson& lesson : level.lessons) {
-      if (lessonKey(level.id, lesson.id) == key) {
-        return "--lesson: lesson " + std::string(key) + " has no circuit check";
-      }
-    }
-  }
-  return "--lesson: unknown lesson " + std::string(key) +
-         " (expected LEVEL:LESSON, as basics:light-an-led)";
 }
 
 // One command-line option, written "--name", "--name VALUE" or "--name=VALUE".
@@ -154,7 +135,7 @@ const CommandOption OPTIONS[] = {
      }},
     {"period", '\0', "MS", "milliseconds between two ticks (default 100)",
      [](SimOptions& options, const char* value) -> OptionError {
-       options.periodMs = parsePeriod(value);
+       options.periodMs = parsePositive(value);
        if (!options.periodMs) return "--period: expected a positive number of milliseconds";
        return std::nullopt;
      }},
@@ -184,12 +165,42 @@ const CommandOption OPTIONS[] = {
        options.lesson = value;
        return std::nullopt;
      }},
+    {"render", '\0', "OUT", "draw the active circuit into OUT.png, OUT.svg or OUT.pdf",
+     [](SimOptions& options, const char* value) -> OptionError {
+       if (!pictureFormatFor(value)) return "--render: expected a file name ending in .png, .svg or .pdf";
+       options.render = value;
+       return std::nullopt;
+     }},
+    {"theme", '\0', "NAME", "with --render: the colours of this theme (light, dark, midnight, cyber)",
+     [](SimOptions& options, const char* value) -> OptionError {
+       if (!isTheme(value)) return "--theme: expected light, dark, midnight or cyber";
+       options.theme = value;
+       return std::nullopt;
+     }},
+    {"scale", '\0', "S", "with --render: pixels (PNG, default 2) or points (default 1) per canvas pixel",
+     [](SimOptions& options, const char* value) -> OptionError {
+       options.scale = parsePositive(value);
+       if (!options.scale || *options.scale > 16) return "--scale: expected a number above 0 and at most 16";
+       return std::nullopt;
+     }},
+    {"grid", '\0', nullptr, "with --render: draw the canvas grid behind the parts",
+     [](SimOptions& options, const char*) -> OptionError {
+       options.grid = true;
+       return std::nullopt;
+     }},
 };
 // clang-format on
 
 // Rules that involve more than one option, or the file names.
 OptionError checkCombination(SimOptions& options, const std::vector<std::string>& files) {
   if (options.help) return std::nullopt;
+  if (!options.render) {
+    if (options.theme) return "--theme needs --render";
+    if (options.scale) return "--scale needs --render";
+    if (options.grid) return "--grid needs --render";
+  }
+  if (options.render && options.sketch) return "--render needs a circuit FILE, not --sketch";
+  if (options.render && options.csv) return "--render cannot be given with --csv";
   if (options.sketch) {
     if (!files.empty()) return "a circuit FILE cannot be given with --sketch";
     if (options.diagnose) return "--diagnose needs a circuit FILE, not --sketch";
@@ -218,10 +229,13 @@ OptionError checkCombination(SimOptions& options, const std::vector<std::string>
 std::string usageLine() {
   return "usage: " + std::string(PROGRAM) +
          " [--help] [--diagnose] [--summary] [--ticks N [--period MS] | --repeat N]\n"
-         "                      [--verify CHALLENGE.json] [--lesson KEY] FILE\n       " +
+         "                      [--verify CHALLENGE.json] [--lesson KEY]\n"
+         "                      [--render OUT [--theme NAME] [--scale S] [--grid]] FILE\n       " +
          std::string(PROGRAM) +
          " --ticks N --trace ID[,ID...] [--csv] [--period MS] FILE\n       " +
-         std::string(PROGRAM) + " --sketch FILE [--ticks N] [--period MS]";
+         std::string(PROGRAM) + " --sketch FILE [--ticks N] [--period MS]\n       " +
+         std::string(PROGRAM) +
+         " grade (--lesson KEY | --verify CHALLENGE.json) [--ticks N] [--csv | --json] FILE...";
 }
 
 void printHelp() {
@@ -248,7 +262,11 @@ void printHelp() {
             << "holds the volts of each pin it drove); with --csv only that, as a CSV table.\n"
             << "With --lesson KEY (as basics:light-an-led), the report adds \"lessonResult\":\n"
             << "the lesson's circuit check in the same form; lessons with sketches are judged\n"
-            << "over a few seconds of simulated time with their boards running.\n\n";
+            << "over a few seconds of simulated time with their boards running.\n"
+            << "With --render OUT, also draws the active circuit into OUT (.png, .svg or .pdf)\n"
+            << "with the window's own symbols, after the ticks when given (lit LEDs, readings)\n"
+            << "or unpowered otherwise; exit status 1 when the picture cannot be written.\n"
+            << "The grade command grades many files at once: see sparkbench-sim grade --help.\n\n";
   for (const CommandOption& row : OPTIONS) {
     std::string form = std::string("--") + row.name;
     if (row.valueName) form += std::string(" ") + row.valueName;
@@ -322,6 +340,24 @@ ParseOutcome parseArguments(int argc, char** argv) {
   return outcome;
 }
 
+// The active circuit's picture: its state after the ticks, or unpowered without them.
+std::optional<std::string> renderPicture(const SimRun& run) {
+  const SimOptions& options = run.options;
+  const Circuit& circuit = run.input.activeCircuit().circuit;
+  PictureOptions picture;
+  picture.theme = options.theme.value_or("light");
+  picture.grid = options.grid;
+  SceneState scene = pictureScene(circuit.components, circuit.wires, picture);
+  if (run.ticks) {
+    const CircuitStepResult& last = run.ticks->lastStep;
+    scene.solveResult = std::make_shared<const SolveResult>(run.solve);
+    scene.oledFramebuffers = makeIdMap<OledFramebufferPtr>(last.oledFramebuffers);
+    scene.rgbActivity = makeIdMap<RgbLevel>(last.rgbActivity);
+  }
+  return writeCircuitPicture(scene, *pictureFormatFor(*options.render), *options.render,
+                             options.scale);
+}
+
 void printReport(const Json& report) {
   std::cout << writeJson(report, 2) << "\n";
 }
@@ -367,6 +403,12 @@ int run(int argc, char** argv) {
     return EXIT_USAGE;
   }
   const SimRun result = simulate(options, *input.value);
+  if (options.render) {
+    if (std::optional<std::string> error = renderPicture(result)) {
+      std::cerr << PROGRAM << ": " << *options.render << ": " << *error << "\n";
+      return EXIT_WRITE_FAILED;
+    }
+  }
   if (options.csv) {
     std::cout << buildTraceCsv(*result.ticks->trace);
     return 0;
@@ -380,6 +422,9 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
+    if (argc > 1 && std::string_view(argv[1]) == "grade") {
+      return sparkbench::sim::runGrade(argc - 1, argv + 1);
+    }
     return sparkbench::sim::run(argc, argv);
   } catch (const std::exception& error) {
     // Only resource exhaustion gets here; report it like any other unreadable input.

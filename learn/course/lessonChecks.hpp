@@ -56,5 +56,8 @@ Challenge lessonChallengeFor(const LessonCheck& lesson, const Circuit& circuit);
 // the measured values (over a run: the compared highest or lowest) and whether they held. The
 // circuit is never changed; boards run on copies of their sketches that start afresh.
 ChallengeResult verifyLesson(const LessonCheck& lesson, const Circuit& circuit);
+// The same with the run of a stepped check lasting `runMs` of simulated time instead of
+// LESSON_RUN_MS (a sketch that needs longer to show what it does); a solved check ignores it.
+ChallengeResult verifyLesson(const LessonCheck& lesson, const Circuit& circuit, double runMs);
 
 }  // namespace sparkbench

@@ -15,10 +15,10 @@ bool hasType(const Circuit& circuit, const std::string& type) {
 }
 
 // One check over a run: the circuit, with the check's switch settings, stepped from a fresh
-// start at 0, P, 2P, ... up to LESSON_RUN_MS; each expectation keeps its highest or lowest
+// start at 0, P, 2P, ... up to `runMs`; each expectation keeps its highest or lowest
 // measure and is judged on that.
 CheckResult runCheck(const ChallengeCheck& check, const std::vector<RunReduction>& reductions,
-                     const Circuit& circuit) {
+                     const Circuit& circuit, double runMs) {
   CheckResult result;
   result.check = check;
   const Circuit working = withSwitchSettings(circuit, check.switchSettings, result.resolvedAllRefs);
@@ -29,7 +29,7 @@ CheckResult runCheck(const ChallengeCheck& check, const std::vector<RunReduction
   BoardRuntimes runtimes;
   NodeVoltages voltages;
   SolveCache cache;
-  for (double nowMs = 0; nowMs <= LESSON_RUN_MS; nowMs += LESSON_RUN_PERIOD_MS) {
+  for (double nowMs = 0; nowMs <= runMs; nowMs += LESSON_RUN_PERIOD_MS) {
     const CircuitStepResult step = stepCircuit(working, nowMs, runtimes, voltages, cache);
     for (std::size_t i = 0; i < count; ++i) {
       const std::optional<double> measure =
@@ -80,6 +80,10 @@ Challenge lessonChallengeFor(const LessonCheck& lesson, const Circuit& circuit) 
 }
 
 ChallengeResult verifyLesson(const LessonCheck& lesson, const Circuit& circuit) {
+  return verifyLesson(lesson, circuit, LESSON_RUN_MS);
+}
+
+ChallengeResult verifyLesson(const LessonCheck& lesson, const Circuit& circuit, double runMs) {
   const Challenge challenge = lessonChallengeFor(lesson, circuit);
   if (lesson.kind == LessonCheckKind::Solve) return verifyChallenge(circuit, challenge);
   ChallengeResult result;
@@ -87,7 +91,7 @@ ChallengeResult verifyLesson(const LessonCheck& lesson, const Circuit& circuit) 
     result.checkResults.push_back(
         runCheck(challenge.checks[i],
                  i < lesson.reductions.size() ? lesson.reductions[i] : std::vector<RunReduction>{},
-                 circuit));
+                 circuit, runMs));
     result.passed = result.passed && result.checkResults.back().passed;
   }
   return result;

@@ -36,6 +36,10 @@ struct SimOptions {
   std::vector<std::string> trace;     // --trace ID,...: parts of the active circuit, no repeats
   bool csv = false;                   // --csv: the trace as a CSV table instead of the report
   std::optional<std::string> lesson;  // --lesson KEY: a lesson that has a circuit check
+  std::optional<std::string> render;  // --render OUT.png|svg|pdf: a picture of the active circuit
+  std::optional<std::string> theme;   // --theme NAME: the picture's colours
+  std::optional<double> scale;        // --scale S: pixels (PNG) or points per canvas pixel
+  bool grid = false;                  // --grid: the picture shows the canvas grid
 
   double period() const { return periodMs.value_or(DEFAULT_PERIOD_MS); }
 };
