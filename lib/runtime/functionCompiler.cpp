@@ -109,18 +109,12 @@ class FunctionCompiler {
     // A local compared with a number literal: the read folds into the test and jump. The
     // fused word keeps the read's line, for the fault of a local used before its declaration.
     if (prev == Op::GetLocal && prevOperand < SLOT_RANGE_LIMIT && operand < SLOT_RANGE_LIMIT) {
-      static constexpr Op CONSTANT_FORMS[] = {
-          Op::JumpUnlessLtK, Op::JumpUnlessGtK, Op::JumpUnlessLeK, Op::JumpUnlessGeK,
-          Op::JumpUnlessEqK, Op::JumpUnlessNeK, Op::LoopIfLtK,     Op::LoopIfGtK,
-          Op::LoopIfLeK,     Op::LoopIfGeK,     Op::LoopIfEqK,     Op::LoopIfNeK};
-      static constexpr Op LOCAL_FORMS[] = {
-          Op::JumpUnlessLtLocalK, Op::JumpUnlessGtLocalK, Op::JumpUnlessLeLocalK,
-          Op::JumpUnlessGeLocalK, Op::JumpUnlessEqLocalK, Op::JumpUnlessNeLocalK,
-          Op::LoopIfLtLocalK,     Op::LoopIfGtLocalK,     Op::LoopIfLeLocalK,
-          Op::LoopIfGeLocalK,     Op::LoopIfEqLocalK,     Op::LoopIfNeLocalK};
-      for (std::size_t i = 0; i < std::size(CONSTANT_FORMS); ++i) {
-        if (op != CONSTANT_FORMS[i]) continue;
-        last = encode(LOCAL_FORMS[i], operand | (prevOperand << 12));
+      const OpInfo& test = opInfo(op);
+      const TestForm local = test.form == TestForm::JumpUnlessK ? TestForm::JumpUnlessLocalK
+                             : test.form == TestForm::LoopIfK   ? TestForm::LoopIfLocalK
+                                                                : TestForm::None;
+      if (local != TestForm::None) {
+        last = encode(testOpcode(test.comparison, local), operand | (prevOperand << 12));
         return true;
       }
     }
@@ -349,34 +343,28 @@ class FunctionCompiler {
     }
   }
 
-  struct ComparisonJumps {
-    Op jumpUnless, loopIf, jumpUnlessConstant, loopIfConstant;
-  };
-  static const std::unordered_map<std::string, ComparisonJumps>& comparisonJumps() {
-    static const std::unordered_map<std::string, ComparisonJumps> table = {
-        {"<", {Op::JumpUnlessLt, Op::LoopIfLt, Op::JumpUnlessLtK, Op::LoopIfLtK}},
-        {">", {Op::JumpUnlessGt, Op::LoopIfGt, Op::JumpUnlessGtK, Op::LoopIfGtK}},
-        {"<=", {Op::JumpUnlessLe, Op::LoopIfLe, Op::JumpUnlessLeK, Op::LoopIfLeK}},
-        {">=", {Op::JumpUnlessGe, Op::LoopIfGe, Op::JumpUnlessGeK, Op::LoopIfGeK}},
-        {"==", {Op::JumpUnlessEq, Op::LoopIfEq, Op::JumpUnlessEqK, Op::LoopIfEqK}},
-        {"!=", {Op::JumpUnlessNe, Op::LoopIfNe, Op::JumpUnlessNeK, Op::LoopIfNeK}}};
-    return table;
+  // The comparison opcode (Lt … Ne) of a binary operator, or nothing for other operators.
+  static std::optional<Op> comparisonOf(const std::string& op) {
+#define SKETCH_COMPARISON_TEXT(unused, cmp, cppOp, text) \
+  if (op == text) return Op::cmp;
+    SKETCH_COMPARISONS(SKETCH_COMPARISON_TEXT, )
+#undef SKETCH_COMPARISON_TEXT
+    return std::nullopt;
   }
 
   // The test of an if or ?: ending in a jump (to be patched) taken when it does not hold.
   std::uint32_t compileBranchTest(const Expr* test) {
     if (test->kind == NodeKind::Binary) {
       const auto& b = as<BinaryExpr>(*test);
-      auto it = comparisonJumps().find(b.op);
-      if (it != comparisonJumps().end()) {
+      if (auto comparison = comparisonOf(b.op)) {
         compileExpr(b.left);
         if (auto k = numberLiteral(b.right)) {
           line_ = test->line;
-          return emitWithTarget(it->second.jumpUnlessConstant, *k, 0);
+          return emitWithTarget(testOpcode(*comparison, TestForm::JumpUnlessK), *k, 0);
         }
         compileExpr(b.right);
         line_ = test->line;
-        return emit(it->second.jumpUnless);
+        return emit(testOpcode(*comparison, TestForm::JumpUnless));
       }
     }
     compileExpr(test);
@@ -387,17 +375,16 @@ class FunctionCompiler {
   void compileLoopTest(const Expr* test, std::uint32_t body, int loopLine) {
     if (test->kind == NodeKind::Binary) {
       const auto& b = as<BinaryExpr>(*test);
-      auto it = comparisonJumps().find(b.op);
-      if (it != comparisonJumps().end()) {
+      if (auto comparison = comparisonOf(b.op)) {
         compileExpr(b.left);
         if (auto k = numberLiteral(b.right)) {
           line_ = loopLine;
-          emitWithTarget(it->second.loopIfConstant, *k, body);
+          emitWithTarget(testOpcode(*comparison, TestForm::LoopIfK), *k, body);
           return;
         }
         compileExpr(b.right);
         line_ = loopLine;
-        emit(it->second.loopIf, body);
+        emit(testOpcode(*comparison, TestForm::LoopIf), body);
         return;
       }
     }

@@ -3,10 +3,14 @@
 //
 // X(name, operand shape, stack effect, stack effect per operand unit): the effect on the operand
 // stack is `effect + perOperand * operand`, so a call of n arguments (callee and n arguments in,
-// one result out) has the effect -n.
+// one result out) has the effect -n. The tests that compare and jump are rows of T, which has
+// two more columns: the comparison made (the opcode that gives its value, Lt … Ne) and the
+// test's form.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace sparkbench {
 
@@ -21,7 +25,37 @@ enum class OperandShape : std::uint8_t {
   ConstantAndTarget,  // a constant index; the jump target is the next code word
 };
 
-#define SKETCH_OPCODES(X)                                                              \
+// The comparisons: opcode of the value form, the C++ operator on two numbers, the sketch's
+// operator.
+#define SKETCH_COMPARISONS(C, T) \
+  C(T, Lt, <, "<")               \
+  C(T, Gt, >, ">")               \
+  C(T, Le, <=, "<=")             \
+  C(T, Ge, >=, ">=")             \
+  C(T, Eq, ==, "==")             \
+  C(T, Ne, !=, "!=")
+
+// How a test finds its right side and what it does when the comparison holds.
+enum class TestForm : std::uint8_t {
+  None,         // not a test
+  JumpUnless,   // pop b, a; jump unless a OP b
+  LoopIf,       // loop tests sit after the body: when a OP b holds, take a guard step
+                // (one loop iteration against the step limit) and jump back to the body
+  JumpUnlessK,  // a OP constants[k]; the target follows as a second word
+  LoopIfK,
+  JumpUnlessLocalK,  // the same on a local: operand bits 0-11 the constant, 12-23 the slot
+  LoopIfLocalK,      // (the fused pair GetLocal, XxxK)
+};
+
+#define SKETCH_TEST_FORMS(T, cmp, cppOp, text)                               \
+  T(JumpUnless##cmp, Target, -2, 0, cmp, JumpUnless)                         \
+  T(LoopIf##cmp, Target, -2, 0, cmp, LoopIf)                                 \
+  T(JumpUnless##cmp##K, ConstantAndTarget, -1, 0, cmp, JumpUnlessK)          \
+  T(LoopIf##cmp##K, ConstantAndTarget, -1, 0, cmp, LoopIfK)                  \
+  T(JumpUnless##cmp##LocalK, ConstantAndTarget, 0, 0, cmp, JumpUnlessLocalK) \
+  T(LoopIf##cmp##LocalK, ConstantAndTarget, 0, 0, cmp, LoopIfLocalK)
+
+#define SKETCH_OPCODES(X, T)                                                           \
   X(Const, Constant, 1, 0)     /* push constants[k] */                                 \
   X(PushUndefined, None, 1, 0) /* push no value */                                     \
   X(Pop, None, -1, 0)                                                                  \
@@ -61,51 +95,10 @@ enum class OperandShape : std::uint8_t {
   X(JumpIfFalse, Target, -1, 0)     /* pop; jump unless truthy */                      \
   X(JumpIfFalseKeep, Target, -1, 0) /* &&: falsy stays and jumps, else popped */       \
   X(JumpIfTrueKeep, Target, -1, 0)  /* ||: truthy stays and jumps, else popped */      \
-  /* Tests of if and ?: with a comparison: pop b, a; jump unless a OP b. */            \
-  X(JumpUnlessLt, Target, -2, 0)                                                       \
-  X(JumpUnlessGt, Target, -2, 0)                                                       \
-  X(JumpUnlessLe, Target, -2, 0)                                                       \
-  X(JumpUnlessGe, Target, -2, 0)                                                       \
-  X(JumpUnlessEq, Target, -2, 0)                                                       \
-  X(JumpUnlessNe, Target, -2, 0)                                                       \
-  /* Loop tests sit after the body: when the test holds, take a guard step (one loop   \
-     iteration against the step limit) and jump back to the body. */                   \
+  /* Tests of if, ?: and loops that compare: six forms of each comparison, below. */   \
+  SKETCH_COMPARISONS(SKETCH_TEST_FORMS, T)                                             \
   X(LoopIfTrue, Target, -1, 0)                                                         \
-  X(LoopIfLt, Target, -2, 0)                                                           \
-  X(LoopIfGt, Target, -2, 0)                                                           \
-  X(LoopIfLe, Target, -2, 0)                                                           \
-  X(LoopIfGe, Target, -2, 0)                                                           \
-  X(LoopIfEq, Target, -2, 0)                                                           \
-  X(LoopIfNe, Target, -2, 0)                                                           \
   X(LoopAlways, Target, 0, 0) /* a loop without a test */                              \
-  /* The same with a constant right side: a OP constants[k]; the target follows as a   \
-     second word. */                                                                   \
-  X(JumpUnlessLtK, ConstantAndTarget, -1, 0)                                           \
-  X(JumpUnlessGtK, ConstantAndTarget, -1, 0)                                           \
-  X(JumpUnlessLeK, ConstantAndTarget, -1, 0)                                           \
-  X(JumpUnlessGeK, ConstantAndTarget, -1, 0)                                           \
-  X(JumpUnlessEqK, ConstantAndTarget, -1, 0)                                           \
-  X(JumpUnlessNeK, ConstantAndTarget, -1, 0)                                           \
-  X(LoopIfLtK, ConstantAndTarget, -1, 0)                                               \
-  X(LoopIfGtK, ConstantAndTarget, -1, 0)                                               \
-  X(LoopIfLeK, ConstantAndTarget, -1, 0)                                               \
-  X(LoopIfGeK, ConstantAndTarget, -1, 0)                                               \
-  X(LoopIfEqK, ConstantAndTarget, -1, 0)                                               \
-  X(LoopIfNeK, ConstantAndTarget, -1, 0)                                               \
-  /* The same on a local: operand bits 0-11 the constant, 12-23 the slot (the fused    \
-     pair GetLocal, XxxK). */                                                          \
-  X(JumpUnlessLtLocalK, ConstantAndTarget, 0, 0)                                       \
-  X(JumpUnlessGtLocalK, ConstantAndTarget, 0, 0)                                       \
-  X(JumpUnlessLeLocalK, ConstantAndTarget, 0, 0)                                       \
-  X(JumpUnlessGeLocalK, ConstantAndTarget, 0, 0)                                       \
-  X(JumpUnlessEqLocalK, ConstantAndTarget, 0, 0)                                       \
-  X(JumpUnlessNeLocalK, ConstantAndTarget, 0, 0)                                       \
-  X(LoopIfLtLocalK, ConstantAndTarget, 0, 0)                                           \
-  X(LoopIfGtLocalK, ConstantAndTarget, 0, 0)                                           \
-  X(LoopIfLeLocalK, ConstantAndTarget, 0, 0)                                           \
-  X(LoopIfGeLocalK, ConstantAndTarget, 0, 0)                                           \
-  X(LoopIfEqLocalK, ConstantAndTarget, 0, 0)                                           \
-  X(LoopIfNeLocalK, ConstantAndTarget, 0, 0)                                           \
   /* Statements whose value is dropped. */                                             \
   X(StoreLocal, Slot, -1, 0) /* pop into an existing binding */                        \
   X(StoreGlobal, Global, -1, 0)                                                        \
@@ -127,8 +120,8 @@ enum class OperandShape : std::uint8_t {
   X(Fault, Constant, 0, 0) /* a runtime fault with message constants[k] */
 
 enum class Op : std::uint8_t {
-#define SKETCH_OPCODE_ENUM(name, shape, effect, perOperand) name,
-  SKETCH_OPCODES(SKETCH_OPCODE_ENUM)
+#define SKETCH_OPCODE_ENUM(name, ...) name,
+  SKETCH_OPCODES(SKETCH_OPCODE_ENUM, SKETCH_OPCODE_ENUM)
 #undef SKETCH_OPCODE_ENUM
 };
 
@@ -137,17 +130,30 @@ struct OpInfo {
   OperandShape shape;
   int effect;
   int perOperand;
+  Op comparison;  // tests: the comparison they make; other opcodes: themselves
+  TestForm form;
 };
 
 inline constexpr OpInfo OP_INFO[] = {
 #define SKETCH_OPCODE_INFO(name, shape, effect, perOperand) \
-  {#name, OperandShape::shape, effect, perOperand},
-    SKETCH_OPCODES(SKETCH_OPCODE_INFO)
+  {#name, OperandShape::shape, effect, perOperand, Op::name, TestForm::None},
+#define SKETCH_TEST_INFO(name, shape, effect, perOperand, comparison, form) \
+  {#name, OperandShape::shape, effect, perOperand, Op::comparison, TestForm::form},
+    SKETCH_OPCODES(SKETCH_OPCODE_INFO, SKETCH_TEST_INFO)
+#undef SKETCH_TEST_INFO
 #undef SKETCH_OPCODE_INFO
 };
 
 inline constexpr const OpInfo& opInfo(Op op) {
   return OP_INFO[static_cast<std::uint8_t>(op)];
+}
+
+// The test of `form` that makes `comparison` (one of Lt … Ne); Op::Fault when there is none.
+inline constexpr Op testOpcode(Op comparison, TestForm form) {
+  for (std::size_t i = 0; i < std::size(OP_INFO); ++i) {
+    if (OP_INFO[i].form == form && OP_INFO[i].comparison == comparison) return static_cast<Op>(i);
+  }
+  return Op::Fault;
 }
 
 inline constexpr std::uint32_t MAX_OPERAND = (1u << 24) - 1;

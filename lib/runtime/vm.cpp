@@ -29,78 +29,13 @@ namespace sparkbench {
 
 namespace {
 
-// a OP b for the two values on top of the stack, numbers first.
-bool compareTop(Op op, const SketchValue* sp, StubReporter* host) {
+BinaryOp binaryOf(Op op);
+
+// a OP b for the two values on top of the stack, where `test` makes the comparison OP.
+bool compareTop(Op test, const SketchValue* sp, StubReporter* host) {
   const SketchValue& a = sp[-2];
   const SketchValue& b = sp[-1];
-  if (a.isNumber() && b.isNumber()) {
-    const double x = a.asNumber(), y = b.asNumber();
-    switch (op) {
-      case Op::JumpUnlessLt:
-      case Op::LoopIfLt:
-      case Op::JumpUnlessLtK:
-      case Op::LoopIfLtK:
-        return x < y;
-      case Op::JumpUnlessGt:
-      case Op::LoopIfGt:
-      case Op::JumpUnlessGtK:
-      case Op::LoopIfGtK:
-        return x > y;
-      case Op::JumpUnlessLe:
-      case Op::LoopIfLe:
-      case Op::JumpUnlessLeK:
-      case Op::LoopIfLeK:
-        return x <= y;
-      case Op::JumpUnlessGe:
-      case Op::LoopIfGe:
-      case Op::JumpUnlessGeK:
-      case Op::LoopIfGeK:
-        return x >= y;
-      case Op::JumpUnlessEq:
-      case Op::LoopIfEq:
-      case Op::JumpUnlessEqK:
-      case Op::LoopIfEqK:
-        return x == y;
-      default:
-        return x != y;
-    }
-  }
-  BinaryOp binary = BinaryOp::Ne;
-  switch (op) {
-    case Op::JumpUnlessLt:
-    case Op::LoopIfLt:
-    case Op::JumpUnlessLtK:
-    case Op::LoopIfLtK:
-      binary = BinaryOp::Lt;
-      break;
-    case Op::JumpUnlessGt:
-    case Op::LoopIfGt:
-    case Op::JumpUnlessGtK:
-    case Op::LoopIfGtK:
-      binary = BinaryOp::Gt;
-      break;
-    case Op::JumpUnlessLe:
-    case Op::LoopIfLe:
-    case Op::JumpUnlessLeK:
-    case Op::LoopIfLeK:
-      binary = BinaryOp::Le;
-      break;
-    case Op::JumpUnlessGe:
-    case Op::LoopIfGe:
-    case Op::JumpUnlessGeK:
-    case Op::LoopIfGeK:
-      binary = BinaryOp::Ge;
-      break;
-    case Op::JumpUnlessEq:
-    case Op::LoopIfEq:
-    case Op::JumpUnlessEqK:
-    case Op::LoopIfEqK:
-      binary = BinaryOp::Eq;
-      break;
-    default:
-      break;
-  }
-  return isTruthy(applyBinary(binary, a, b, host));
+  return isTruthy(applyBinary(binaryOf(opInfo(test).comparison), a, b, host));
 }
 
 std::string describe(const std::map<std::uint32_t, std::string>& names, std::uint32_t at) {
@@ -270,8 +205,8 @@ RunOutcome SketchVm::resume() {
   std::uint32_t operand = 0;
 #if SKETCH_VM_THREADED
   static const void* const LABELS[] = {
-#define SKETCH_OPCODE_LABEL(name, shape, effect, perOperand) &&L_##name,
-      SKETCH_OPCODES(SKETCH_OPCODE_LABEL)
+#define SKETCH_OPCODE_LABEL(name, ...) &&L_##name,
+      SKETCH_OPCODES(SKETCH_OPCODE_LABEL, SKETCH_OPCODE_LABEL)
 #undef SKETCH_OPCODE_LABEL
   };
   VM_NEXT();
@@ -619,18 +554,6 @@ RunOutcome SketchVm::resume() {
     }                                           \
     VM_NEXT();                                  \
   }
-      VM_COMPARE_JUMP(JumpUnlessLt, <, false)
-      VM_COMPARE_JUMP(JumpUnlessGt, >, false)
-      VM_COMPARE_JUMP(JumpUnlessLe, <=, false)
-      VM_COMPARE_JUMP(JumpUnlessGe, >=, false)
-      VM_COMPARE_JUMP(JumpUnlessEq, ==, false)
-      VM_COMPARE_JUMP(JumpUnlessNe, !=, false)
-      VM_COMPARE_JUMP(LoopIfLt, <, true)
-      VM_COMPARE_JUMP(LoopIfGt, >, true)
-      VM_COMPARE_JUMP(LoopIfLe, <=, true)
-      VM_COMPARE_JUMP(LoopIfGe, >=, true)
-      VM_COMPARE_JUMP(LoopIfEq, ==, true)
-      VM_COMPARE_JUMP(LoopIfNe, !=, true)
 #define VM_COMPARE_CONSTANT_JUMP(name, cmp, loop)   \
   VM_CASE(name) : {                                 \
     const SketchValue& a = sp[-1];                  \
@@ -652,19 +575,7 @@ RunOutcome SketchVm::resume() {
     }                                               \
     VM_NEXT();                                      \
   }
-      VM_COMPARE_CONSTANT_JUMP(JumpUnlessLtK, <, false)
-      VM_COMPARE_CONSTANT_JUMP(JumpUnlessGtK, >, false)
-      VM_COMPARE_CONSTANT_JUMP(JumpUnlessLeK, <=, false)
-      VM_COMPARE_CONSTANT_JUMP(JumpUnlessGeK, >=, false)
-      VM_COMPARE_CONSTANT_JUMP(JumpUnlessEqK, ==, false)
-      VM_COMPARE_CONSTANT_JUMP(JumpUnlessNeK, !=, false)
-      VM_COMPARE_CONSTANT_JUMP(LoopIfLtK, <, true)
-      VM_COMPARE_CONSTANT_JUMP(LoopIfGtK, >, true)
-      VM_COMPARE_CONSTANT_JUMP(LoopIfLeK, <=, true)
-      VM_COMPARE_CONSTANT_JUMP(LoopIfGeK, >=, true)
-      VM_COMPARE_CONSTANT_JUMP(LoopIfEqK, ==, true)
-      VM_COMPARE_CONSTANT_JUMP(LoopIfNeK, !=, true)
-#define VM_COMPARE_LOCAL_CONSTANT_JUMP(name, constantForm, cmp, loop)              \
+#define VM_COMPARE_LOCAL_CONSTANT_JUMP(name, cmp, loop)                            \
   VM_CASE(name) : {                                                                \
     const std::uint32_t slot = operand >> 12;                                      \
     const SketchValue& a = base[slot];                                             \
@@ -679,7 +590,7 @@ RunOutcome SketchVm::resume() {
                        slotNameOf(*fn, slot) + " is used before its declaration"); \
       }                                                                            \
       SketchValue pair[2] = {a, b};                                                \
-      holds = compareTop(Op::constantForm, pair + 2, host);                        \
+      holds = compareTop(Op::name, pair + 2, host);                                \
     }                                                                              \
     if (holds == loop) {                                                           \
       if (loop) VM_GUARD_STEP();                                                   \
@@ -688,18 +599,15 @@ RunOutcome SketchVm::resume() {
     }                                                                              \
     VM_NEXT();                                                                     \
   }
-      VM_COMPARE_LOCAL_CONSTANT_JUMP(JumpUnlessLtLocalK, JumpUnlessLtK, <, false)
-      VM_COMPARE_LOCAL_CONSTANT_JUMP(JumpUnlessGtLocalK, JumpUnlessGtK, >, false)
-      VM_COMPARE_LOCAL_CONSTANT_JUMP(JumpUnlessLeLocalK, JumpUnlessLeK, <=, false)
-      VM_COMPARE_LOCAL_CONSTANT_JUMP(JumpUnlessGeLocalK, JumpUnlessGeK, >=, false)
-      VM_COMPARE_LOCAL_CONSTANT_JUMP(JumpUnlessEqLocalK, JumpUnlessEqK, ==, false)
-      VM_COMPARE_LOCAL_CONSTANT_JUMP(JumpUnlessNeLocalK, JumpUnlessNeK, !=, false)
-      VM_COMPARE_LOCAL_CONSTANT_JUMP(LoopIfLtLocalK, LoopIfLtK, <, true)
-      VM_COMPARE_LOCAL_CONSTANT_JUMP(LoopIfGtLocalK, LoopIfGtK, >, true)
-      VM_COMPARE_LOCAL_CONSTANT_JUMP(LoopIfLeLocalK, LoopIfLeK, <=, true)
-      VM_COMPARE_LOCAL_CONSTANT_JUMP(LoopIfGeLocalK, LoopIfGeK, >=, true)
-      VM_COMPARE_LOCAL_CONSTANT_JUMP(LoopIfEqLocalK, LoopIfEqK, ==, true)
-      VM_COMPARE_LOCAL_CONSTANT_JUMP(LoopIfNeLocalK, LoopIfNeK, !=, true)
+#define VM_TESTS_OF(unused, cmp, cppOp, text)                           \
+  VM_COMPARE_JUMP(JumpUnless##cmp, cppOp, false)                        \
+  VM_COMPARE_JUMP(LoopIf##cmp, cppOp, true)                             \
+  VM_COMPARE_CONSTANT_JUMP(JumpUnless##cmp##K, cppOp, false)            \
+  VM_COMPARE_CONSTANT_JUMP(LoopIf##cmp##K, cppOp, true)                 \
+  VM_COMPARE_LOCAL_CONSTANT_JUMP(JumpUnless##cmp##LocalK, cppOp, false) \
+  VM_COMPARE_LOCAL_CONSTANT_JUMP(LoopIf##cmp##LocalK, cppOp, true)
+      SKETCH_COMPARISONS(VM_TESTS_OF, )
+#undef VM_TESTS_OF
 #undef VM_COMPARE_LOCAL_CONSTANT_JUMP
 #undef VM_COMPARE_CONSTANT_JUMP
 #undef VM_COMPARE_JUMP
