@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
-#include <stdexcept>
+#include <fstream>
 #include <system_error>
 
 #include "ui/pngFile.hpp"
@@ -94,9 +96,8 @@ Bounds pictureBounds(const SceneState& scene) {
                 std::ceil(bottom + PICTURE_MARGIN) - top};
 }
 
-std::optional<std::string> writeCircuitPicture(const SceneState& scene, PictureFormat format,
-                                               const std::string& path,
-                                               std::optional<double> scale) {
+std::optional<std::string> renderCircuitPicture(const SceneState& scene, PictureFormat format,
+                                                std::optional<double> scale, std::string& out) {
   const double factor =
       scale.value_or(format == PictureFormat::Png ? DEFAULT_PNG_SCALE : DEFAULT_VECTOR_SCALE);
   if (!std::isfinite(factor) || factor <= 0 || factor > 16) {
@@ -105,9 +106,10 @@ std::optional<std::string> writeCircuitPicture(const SceneState& scene, PictureF
   const Bounds bounds = pictureBounds(scene);
   const double width = std::ceil(bounds.width * factor);
   const double height = std::ceil(bounds.height * factor);
-  const std::filesystem::path target(path);
-  std::filesystem::path partial = target;
-  partial += ".partial";
+  const auto append = [&out](const unsigned char* data, unsigned int length) {
+    out.append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  };
   try {
     Cairo::RefPtr<Cairo::Surface> surface;
     Cairo::RefPtr<Cairo::ImageSurface> image;
@@ -118,10 +120,10 @@ std::optional<std::string> writeCircuitPicture(const SceneState& scene, PictureF
         surface = image;
         break;
       case PictureFormat::Svg:
-        surface = Cairo::SvgSurface::create(partial.string(), width, height);
+        surface = Cairo::SvgSurface::create_for_stream(append, width, height);
         break;
       case PictureFormat::Pdf:
-        surface = Cairo::PdfSurface::create(partial.string(), width, height);
+        surface = Cairo::PdfSurface::create_for_stream(append, width, height);
         break;
     }
     {
@@ -132,19 +134,39 @@ std::optional<std::string> writeCircuitPicture(const SceneState& scene, PictureF
       cr->translate(-bounds.left, -bounds.top);
       drawScene(cr, scene);
     }
-    if (format == PictureFormat::Png) {
-      if (std::optional<std::string> error = writeOpaquePng(image, partial.string())) {
-        throw std::runtime_error(*error);
-      }
+    if (image) {
+      if (std::optional<std::string> error = encodeOpaquePng(image, out)) return error;
     }
     surface->finish();
     if (surface->get_status() != CAIRO_STATUS_SUCCESS) {
-      throw std::runtime_error(cairo_status_to_string(surface->get_status()));
+      return std::string(cairo_status_to_string(surface->get_status()));
     }
   } catch (const std::exception& error) {
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    return std::string("cannot write the picture: ") + error.what();
+    return std::string(error.what());
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> writeCircuitPicture(const SceneState& scene, PictureFormat format,
+                                               const std::string& path,
+                                               std::optional<double> scale) {
+  std::string bytes;
+  if (std::optional<std::string> error = renderCircuitPicture(scene, format, scale, bytes)) {
+    return error;
+  }
+  const std::filesystem::path target(path);
+  std::filesystem::path partial = target;
+  partial += ".partial";
+  {
+    std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+    if (!file) return "cannot write the picture: " + std::string(std::strerror(errno));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file) {
+      std::error_code ignored;
+      std::filesystem::remove(partial, ignored);
+      return std::string("cannot write the picture: the disk may be full");
+    }
   }
   std::error_code code;
   std::filesystem::rename(partial, target, code);

@@ -40,6 +40,10 @@ SceneState pictureScene(const ComponentList& components, const WireList& wires,
 // margin-sized box for a circuit without parts.
 Bounds pictureBounds(const SceneState& scene);
 
+// The picture file's bytes in `out`; returns why it could not be made, or nothing.
+std::optional<std::string> renderCircuitPicture(const SceneState& scene, PictureFormat format,
+                                                std::optional<double> scale, std::string& out);
+
 // Writes the picture to `path` (through a file beside it, renamed when complete, so a failure
 // never leaves half a picture). Returns why it could not be written, or nothing.
 std::optional<std::string> writeCircuitPicture(const SceneState& scene, PictureFormat format,

@@ -2,32 +2,30 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <cstdint>
 #include <vector>
 
 namespace sparkbench {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
+void appendData(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), length);
+}
+
+void flushNothing(png_structp) {}
 
 }  // namespace
 
-std::optional<std::string> writeOpaquePng(const Cairo::RefPtr<Cairo::ImageSurface>& image,
-                                          const std::string& path) {
+std::optional<std::string> encodeOpaquePng(const Cairo::RefPtr<Cairo::ImageSurface>& image,
+                                           std::string& out) {
   image->flush();
   const int width = image->get_width();
   const int height = image->get_height();
   const int stride = image->get_stride();
   const unsigned char* data = image->get_data();
 
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return std::string(std::strerror(errno));
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return std::string("out of memory");
   png_infop info = png_create_info_struct(png);
@@ -39,9 +37,9 @@ std::optional<std::string> writeOpaquePng(const Cairo::RefPtr<Cairo::ImageSurfac
   // libpng reports a failure by jumping back here; nothing below owns anything but `row`.
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return std::string("cannot write the PNG data");
+    return std::string("cannot encode the PNG data");
   }
-  png_init_io(png, file.get());
+  png_set_write_fn(png, &out, appendData, flushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -61,9 +59,6 @@ std::optional<std::string> writeOpaquePng(const Cairo::RefPtr<Cairo::ImageSurfac
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
-    return std::string(std::strerror(errno));
-  }
   return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ui/circuitPicture.hpp"
 #include "ui/confirmDelete.hpp"
 #include "ui/dialogPanel.hpp"
 #include "ui/relativeTime.hpp"
@@ -17,6 +18,7 @@ constexpr int PANEL_GAP = 12;            // 0.75 rem
 constexpr double MAX_PANEL_SHARE = 0.8;  // of the window's height
 constexpr const char* UNREADABLE_FILE_MESSAGE = "That file could not be read.";
 constexpr const char* SAVE_FAILED_MESSAGE = "The export could not be saved: ";
+constexpr const char* PICTURE_FAILED_MESSAGE = "The picture could not be saved: ";
 
 void addClass(Gtk::Widget& widget, const char* name) {
   widget.get_style_context()->add_class(name);
@@ -117,7 +119,7 @@ ProjectsDialog::ProjectsDialog(CircuitStore& store, WorkbenchServices& services,
   pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
 
   addClass(footer_, "projects-footer");
-  for (Gtk::Button* button : {&newProject_, &import_}) {
+  for (Gtk::Button* button : {&newProject_, &import_, &picture_}) {
     addClass(*button, "footer-button");
     button->set_valign(Gtk::ALIGN_CENTER);
     footer_.pack_start(*button, Gtk::PACK_SHRINK);
@@ -131,6 +133,7 @@ ProjectsDialog::ProjectsDialog(CircuitStore& store, WorkbenchServices& services,
 
   newProject_.signal_clicked().connect([this] { store_.createProject(NEW_PROJECT_NAME); });
   import_.signal_clicked().connect([this] { importFile(); });
+  picture_.signal_clicked().connect([this] { exportPicture(); });
 
   // The panel is at most 80 % of the window's height; the list scrolls inside it. The limit
   // is set between layouts, never from inside one.
@@ -244,6 +247,35 @@ void ProjectsDialog::exportProject(const std::string& projectId) {
                                       // A file that was not written is not kept quiet.
                                       if (outcome.status == FileSaveOutcome::Status::Failed) {
                                         setMessage(SAVE_FAILED_MESSAGE + outcome.error);
+                                      }
+                                    });
+}
+
+// The circuit as the canvas shows it now (lit LEDs, readings), in the light colours that print
+// well, as a PNG at twice the canvas size, named after the circuit.
+void ProjectsDialog::exportPicture() {
+  const CircuitState& state = store_.getState();
+  SceneState scene = pictureScene(state.components, state.wires, PictureOptions{});
+  scene.solveResult = state.solveResult;
+  scene.oledFramebuffers = state.oledFramebuffers;
+  scene.rgbActivity = state.rgbActivity;
+  std::string bytes;
+  if (std::optional<std::string> error =
+          renderCircuitPicture(scene, PictureFormat::Png, std::nullopt, bytes)) {
+    setMessage(PICTURE_FAILED_MESSAGE + *error);
+    return;
+  }
+  std::string name = "Circuit";
+  if (const Project* project = findProject(state.projects, state.activeProjectId.value_or(""))) {
+    if (const ProjectCircuit* circuit = activeCircuitOf(*project)) name = circuit->name;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  services_.fileOutput.saveTextFile(name + ".png", PICTURE_TYPE, bytes,
+                                    [this, alive](FileSaveOutcome outcome) {
+                                      auto living = alive.lock();
+                                      if (!living || !*living) return;
+                                      if (outcome.status == FileSaveOutcome::Status::Failed) {
+                                        setMessage(PICTURE_FAILED_MESSAGE + outcome.error);
                                       }
                                     });
 }

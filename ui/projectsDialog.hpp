@@ -1,6 +1,7 @@
 // The "My Projects" dialog: every project, the most recently saved first, with the active one
 // highlighted. A row opens, renames, duplicates, exports or deletes its project; the footer
-// makes a new one and imports an export file. It keeps no document state: only which row is
+// makes a new one, imports an export file and exports a picture of the circuit on the canvas.
+// It keeps no document state: only which row is
 // being renamed and the import message, both gone when it closes.
 #pragma once
 
@@ -25,6 +26,7 @@ inline constexpr int PROJECTS_PANEL_WIDTH = 448;  // 28 rem
 inline constexpr const char* INVALID_EXPORT_MESSAGE = "That file is not a valid project export.";
 inline constexpr const char* PROJECT_EXPORT_TYPE = "application/json";
 inline constexpr const char* NEW_PROJECT_NAME = "Untitled Project";
+inline constexpr const char* PICTURE_TYPE = "image/png";
 
 // "Delete project "NAME"?"
 std::string deleteProjectQuestion(const std::string& name);
@@ -79,6 +81,7 @@ class ProjectsDialog : public Gtk::Box {
   Gtk::Button& closeButton() { return close_; }
   Gtk::Button& newProjectButton() { return newProject_; }
   Gtk::Button& importButton() { return import_; }
+  Gtk::Button& pictureButton() { return picture_; }
   // The import message; empty when there is none.
   std::string message() const;
   Gtk::Label& messageLabel() { return message_; }
@@ -92,6 +95,7 @@ class ProjectsDialog : public Gtk::Box {
   void exportProject(const std::string& projectId);
   void deleteProject(const std::string& projectId, const std::string& name);
   void importFile();
+  void exportPicture();
   void setMessage(const std::string& text);
   void scheduleHeightLimit();
   void limitListHeight();
@@ -112,6 +116,7 @@ class ProjectsDialog : public Gtk::Box {
   Gtk::Box footer_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Button newProject_{"New Project"};
   Gtk::Button import_{"Import"};
+  Gtk::Button picture_{"Export Picture\u2026"};
   Gtk::Label message_;
   Subscription subscription_;
   sigc::connection windowResize_;

@@ -11,6 +11,7 @@
 #include "lib/circuit/persistence.hpp"
 #include "sessionSupport.hpp"
 #include "support/tempDir.hpp"
+#include "ui/circuitPicture.hpp"
 
 namespace sparkbench {
 namespace {
@@ -400,6 +401,27 @@ TEST_F(ProjectsDialogTest, ExportOffersTheProjectNameAsAJsonFile) {
   ASSERT_TRUE(read);
   EXPECT_EQ(read.value->name, "Lab 1");
   EXPECT_EQ(read.value->circuits.at(0).circuit.components->size(), 1u);
+  EXPECT_EQ(projects.message(), "");
+}
+
+TEST_F(ProjectsDialogTest, ExportPictureSavesTheCanvasCircuitAsAPng) {
+  store.addComponent("battery", 200, 200);
+  store.addComponent("led", 400, 240);
+  ProjectsDialog& projects = open();
+  clickOn(projects.pictureButton());
+  Gtk::FileChooserDialog& saver = waitForFileDialog(files);
+  EXPECT_EQ(saver.get_current_name(), "Circuit 1.png");
+  saver.set_current_folder(folder.path.string());
+  pumpFor(100);
+  saver.response(Gtk::RESPONSE_ACCEPT);
+  ASSERT_TRUE(pumpUntil([&] { return files.openDialog() == nullptr; }));
+  const std::filesystem::path file = folder.path / "Circuit 1.png";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  auto png = Cairo::ImageSurface::create_from_png(file.string());
+  const CircuitState& state = store.getState();
+  const Bounds bounds = pictureBounds(pictureScene(state.components, state.wires, {}));
+  EXPECT_EQ(png->get_width(), static_cast<int>(2 * bounds.width));
+  EXPECT_EQ(png->get_height(), static_cast<int>(2 * bounds.height));
   EXPECT_EQ(projects.message(), "");
 }
 
