@@ -11,6 +11,11 @@
 
 namespace sparkbench {
 
+namespace {
+// Refinement steps at most; two usually reach the rounding floor.
+constexpr int MAX_REFINEMENT_STEPS = 3;
+}  // namespace
+
 SparsePattern compressPattern(std::size_t size,
                               std::span<const std::pair<std::size_t, std::size_t>> entries,
                               std::vector<std::size_t>& positions) {
@@ -60,6 +65,13 @@ struct SparseLu::Impl {
 
   int n() const { return static_cast<int>(pattern.size); }
 
+  // r = b - A x for A holding `values`.
+  void residual(std::span<const double> values, std::span<const double> b,
+                std::span<const double> x, std::vector<double>& r) const;
+  // Iterative refinement of the solution x of A x = b against the unscaled matrix.
+  void refine(klu_numeric* numeric, std::span<const double> values, std::span<const double> b,
+              std::span<double> x);
+
   void release(Factorization& factorization) {
     if (factorization.numeric) klu_free_numeric(&factorization.numeric, &common);
   }
@@ -69,7 +81,10 @@ struct SparseLu::Impl {
     if (symbolic) klu_free_symbolic(&symbolic, &common);
   }
 
-  // Pivots below the dense elimination's threshold count as singular, as they do there.
+  // KLU factors the row-scaled matrix (each row divided by its largest entry), so the pivots are
+  // relative to their rows: a pivot below the dense elimination's threshold there is what is left
+  // of a row once the rest of the system has cancelled it, the mark of a singular system whatever
+  // size the circuit's conductances have (1e6 S closed switches beside 1e-7 S resistors).
   bool pivotsUsable(const klu_numeric* numeric) const {
     const auto* diagonal = static_cast<const double*>(numeric->Udiag);
     for (int k = 0; k < n(); ++k) {
@@ -105,13 +120,55 @@ struct SparseLu::Impl {
   }
 };
 
+void SparseLu::Impl::residual(std::span<const double> values, std::span<const double> b,
+                              std::span<const double> x, std::vector<double>& r) const {
+  // Accumulated in extended precision: the residual of a good solution is the small difference
+  // of large terms, and that difference is all refinement has to go on.
+  std::vector<long double> sum(b.begin(), b.end());
+  for (int c = 0; c < n(); ++c) {
+    const long double xc = x[static_cast<std::size_t>(c)];
+    for (int p = pattern.columnStart[static_cast<std::size_t>(c)];
+         p < pattern.columnStart[static_cast<std::size_t>(c) + 1]; ++p) {
+      sum[static_cast<std::size_t>(pattern.rowIndex[static_cast<std::size_t>(p)])] -=
+          static_cast<long double>(values[static_cast<std::size_t>(p)]) * xc;
+    }
+  }
+  r.assign(sum.begin(), sum.end());
+}
+
+void SparseLu::Impl::refine(klu_numeric* numeric, std::span<const double> values,
+                            std::span<const double> b, std::span<double> x) {
+  auto largest = [](const std::vector<double>& v) {
+    double m = 0;
+    for (const double e : v) m = std::max(m, std::fabs(e));
+    return m;
+  };
+  std::vector<double> r;
+  residual(values, b, x, r);
+  double norm = largest(r);
+  std::vector<double> candidate(x.size());
+  std::vector<double> next;
+  for (int step = 0; step < MAX_REFINEMENT_STEPS && norm > 0; ++step) {
+    if (klu_solve(symbolic, numeric, n(), 1, r.data(), &common) != 1) return;
+    for (std::size_t i = 0; i < x.size(); ++i) candidate[i] = x[i] + r[i];
+    residual(values, b, candidate, next);
+    const double nextNorm = largest(next);
+    // Stop once the residual no longer shrinks; the last step that helped is kept.
+    if (!(nextNorm < norm)) return;
+    std::copy(candidate.begin(), candidate.end(), x.begin());
+    r.swap(next);
+    norm = nextNorm;
+  }
+}
+
 SparseLu::SparseLu(SparsePattern pattern, std::size_t keptFactorizations)
     : impl_(std::make_unique<Impl>()) {
   impl_->pattern = std::move(pattern);
   impl_->keep = std::max<std::size_t>(1, keptFactorizations);
   klu_defaults(&impl_->common);
-  // No row scaling: pivots keep their absolute size, which the singularity rule reads.
-  impl_->common.scale = 0;
+  // Row scaling by the largest entry: without it the pivoting compares a closed switch's 1e6 S
+  // with a resistor's milli-siemens and loses the small ones.
+  impl_->common.scale = 2;
   if (impl_->n() == 0) return;
   impl_->symbolic = klu_analyze(impl_->n(), impl_->pattern.columnStart.data(),
                                 impl_->pattern.rowIndex.data(), &impl_->common);
@@ -137,7 +194,12 @@ bool SparseLu::solve(std::span<const double> values, std::span<double> rhs) {
   }
   klu_numeric* numeric = impl_->factor(values);
   if (!numeric) return false;
-  return klu_solve(impl_->symbolic, numeric, impl_->n(), 1, rhs.data(), &impl_->common) == 1;
+  const std::vector<double> b(rhs.begin(), rhs.end());
+  if (klu_solve(impl_->symbolic, numeric, impl_->n(), 1, rhs.data(), &impl_->common) != 1) {
+    return false;
+  }
+  impl_->refine(numeric, values, b, rhs);
+  return true;
 }
 
 }  // namespace sparkbench

@@ -2,7 +2,9 @@
 // matrix once per pattern of entries (block triangular form, then a fill-reducing ordering of
 // each block) and keeps that symbolic analysis; each new set of values is factored with partial
 // pivoting on top of it. The last few factorizations are kept with their values, so a system seen
-// before (the same diode states on the next tick) is only solved again.
+// before (the same diode states on the next tick) is only solved again. Rows are scaled before
+// pivoting and every solution is refined against the unscaled matrix, which keeps large circuits
+// as accurate as a dense LU with refinement.
 #pragma once
 
 #include <cstddef>
@@ -38,9 +40,9 @@ class SparseLu {
   std::size_t size() const;
   std::size_t entryCount() const;
 
-  // Solves A x = rhs in place, A holding `values` (entryCount() of them, in pattern order). False
-  // when A is singular: structurally, or with a pivot below PIVOT_EPSILON (or NaN), the rule of
-  // the dense elimination.
+  // Solves A x = rhs in place, A holding `values` (entryCount() of them, in pattern order), with
+  // up to three steps of iterative refinement. False when A is singular: structurally, or with a
+  // pivot of the row-scaled matrix below PIVOT_EPSILON (or NaN).
   bool solve(std::span<const double> values, std::span<double> rhs);
 
  private:
