@@ -101,6 +101,12 @@ void CircuitCanvas::dropComponent(const std::string& type, double x, double y) {
   store_.addComponent(type, onCanvas(x, CANVAS_WIDTH), onCanvas(y, CANVAS_HEIGHT));
 }
 
+bool CircuitCanvas::cancelPendingWire() {
+  if (!pendingWire_) return false;
+  pendingWire_.reset();
+  return true;
+}
+
 bool CircuitCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const CircuitState& state = store_.getState();
   const Displayed shown = displayed();
@@ -124,6 +130,7 @@ bool CircuitCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   scene.inks = themeCanvasInks(scene.canvasBackground);
   scene.time = time_;
   drawScene(cr, scene);
+  drawOver_.emit(cr, scene.inks);
   drawBanners(cr, CANVAS_WIDTH, canvasBanners(shown.viewingPast, *shown.solveResult));
   return true;
 }

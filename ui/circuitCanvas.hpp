@@ -55,6 +55,13 @@ class CircuitCanvas : public Gtk::DrawingArea {
   // unknown types are ignored. Drops from the palette end here.
   void dropComponent(const std::string& type, double x, double y);
 
+  // Ends a wire being drawn with the mouse; true when there was one.
+  bool cancelPendingWire();
+  // Drawn over the scene, under the banners, with the theme's canvas inks: what the keyboard
+  // shows of a wire being made with the keys.
+  using DrawOver = sigc::signal<void(const Cairo::RefPtr<Cairo::Context>&, const CanvasInks&)>;
+  DrawOver& signalDrawOver() { return drawOver_; }
+
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void on_map() override;
@@ -104,6 +111,8 @@ class CircuitCanvas : public Gtk::DrawingArea {
   sigc::connection recordTicks_;
   Subscription followScrub_;
   Subscription followCircuit_;
+
+  DrawOver drawOver_;
 
   Gtk::Window* window_ = nullptr;
   sigc::connection windowKey_;

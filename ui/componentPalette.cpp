@@ -1,6 +1,9 @@
 #include "ui/componentPalette.hpp"
 
+#include <atkmm/object.h>
+#include <gdk/gdkkeysyms.h>
 #include <gdkmm/cursor.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/selectiondata.h>
 
 #include "lib/records/catalogue.hpp"
@@ -38,6 +41,9 @@ PaletteTile::PaletteTile(std::string type) : type_(std::move(type)), label_(comp
   label_.set_hexpand(true);
   face_.pack_start(label_, Gtk::PACK_EXPAND_WIDGET);
   add(face_);
+  // A tile takes the focus, so a part can be added without a mouse; it is named after its part.
+  set_can_focus(true);
+  get_accessible()->set_name(componentLabel(type_));
   drag_source_set({Gtk::TargetEntry(COMPONENT_DRAG_TYPE, Gtk::TARGET_SAME_APP)}, Gdk::BUTTON1_MASK,
                   Gdk::ACTION_COPY);
 }
@@ -89,6 +95,35 @@ void PaletteTile::on_drag_end(const Glib::RefPtr<Gdk::DragContext>&) {
   setCursor("grab");
 }
 
+bool PaletteTile::on_key_press_event(GdkEventKey* event) {
+  const guint modifiers = GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK;
+  if ((event->state & modifiers) == 0) {
+    switch (event->keyval) {
+      case GDK_KEY_Return:
+      case GDK_KEY_KP_Enter:
+      case GDK_KEY_ISO_Enter:
+      case GDK_KEY_space:
+      case GDK_KEY_KP_Space:
+        activated_.emit();
+        return true;
+      default:
+        break;
+    }
+  }
+  return Gtk::EventBox::on_key_press_event(event);
+}
+
+// The event box draws nothing of its own: the tile's face shows the focus.
+bool PaletteTile::on_focus_in_event(GdkEventFocus* event) {
+  face_.get_style_context()->add_class("focused");
+  return Gtk::EventBox::on_focus_in_event(event);
+}
+
+bool PaletteTile::on_focus_out_event(GdkEventFocus* event) {
+  face_.get_style_context()->remove_class("focused");
+  return Gtk::EventBox::on_focus_out_event(event);
+}
+
 ComponentPalette::ComponentPalette() {
   get_style_context()->add_class("palette");
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -103,6 +138,11 @@ ComponentPalette::ComponentPalette() {
         Gtk::PACK_SHRINK);
     for (const std::string& type : category.types) {
       auto tile = std::make_unique<PaletteTile>(type);
+      PaletteTile* shown = tile.get();
+      tile->signalActivated().connect([this, shown] {
+        lastUsed_ = shown;
+        place_.emit(shown->type());
+      });
       group->pack_start(*tile, Gtk::PACK_SHRINK);
       tiles_.push_back(tile.get());
       parts_.push_back(std::move(tile));
@@ -113,7 +153,14 @@ ComponentPalette::ComponentPalette() {
   Gtk::Label& footer = makeLabel(parts_, PALETTE_FOOTER, "palette-footer");
   column_.pack_start(footer, Gtk::PACK_SHRINK);
   add(column_);
+  // A tile reached with Tab scrolls into sight.
+  column_.set_focus_vadjustment(get_vadjustment());
   show_all_children();
+}
+
+void ComponentPalette::focusTile() {
+  PaletteTile* target = lastUsed_ ? lastUsed_ : (tiles_.empty() ? nullptr : tiles_.front());
+  if (target) target->grab_focus();
 }
 
 PaletteTile* ComponentPalette::tile(const std::string& type) {

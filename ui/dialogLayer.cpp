@@ -14,7 +14,7 @@ DialogLayer::~DialogLayer() {
   while (!layers_.empty()) dismiss(*layers_.back().panel);
 }
 
-void DialogLayer::present(Gtk::Widget& panel) {
+void DialogLayer::present(Gtk::Widget& panel, std::function<void()> close) {
   auto backdrop = std::make_unique<Gtk::EventBox>();
   backdrop->get_style_context()->add_class("modal-backdrop");
   backdrop->set_above_child(false);
@@ -27,7 +27,7 @@ void DialogLayer::present(Gtk::Widget& panel) {
   add_overlay(*backdrop);
   backdrop->show_all();
   if (content_) content_->set_sensitive(false);
-  layers_.push_back({&panel, std::move(backdrop)});
+  layers_.push_back({&panel, std::move(backdrop), std::move(close)});
   panel.child_focus(Gtk::DIR_TAB_FORWARD);
 }
 
@@ -39,6 +39,20 @@ void DialogLayer::dismiss(Gtk::Widget& panel) {
   Gtk::Container::remove(*it->backdrop);
   layers_.erase(it);
   if (layers_.empty() && content_) content_->set_sensitive(true);
+}
+
+}  // namespace sparkbench
+
+namespace sparkbench {
+
+bool DialogLayer::closeTopmost() {
+  if (layers_.empty()) return false;
+  Layer& top = layers_.back();
+  Gtk::Widget* panel = top.panel;
+  // The opener's close takes the layer down; one without a close is taken down here.
+  if (std::function<void()> close = top.close) close();
+  dismiss(*panel);
+  return true;
 }
 
 }  // namespace sparkbench

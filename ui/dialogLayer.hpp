@@ -1,13 +1,14 @@
 // Where the workbench shows its dialogs: each open dialog is a layer over the whole window, a
 // backdrop at 30 % black that swallows the mouse, with the dialog's panel centred on it. The
 // content under it is made insensitive while a layer is up, since the backdrop does not stop
-// the keyboard.
+// the keyboard. Escape closes the topmost layer, as it closes any desktop dialog.
 #pragma once
 
 #include <gtkmm/eventbox.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/widget.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,8 +17,9 @@ namespace sparkbench {
 class DialogHost {
  public:
   virtual ~DialogHost() = default;
-  // Shows the panel above everything else; the caller keeps owning it.
-  virtual void present(Gtk::Widget& panel) = 0;
+  // Shows the panel above everything else; the caller keeps owning it. `close` is what the
+  // panel's own "Close" does; Escape calls it for the topmost panel.
+  virtual void present(Gtk::Widget& panel, std::function<void()> close) = 0;
   // Takes the panel off the screen again (nothing when it is not shown).
   virtual void dismiss(Gtk::Widget& panel) = 0;
 };
@@ -30,14 +32,17 @@ class DialogLayer : public Gtk::Overlay, public DialogHost {
   // The widget the layers cover; set once.
   void setContent(Gtk::Widget& content);
 
-  void present(Gtk::Widget& panel) override;
+  void present(Gtk::Widget& panel, std::function<void()> close) override;
   void dismiss(Gtk::Widget& panel) override;
   std::size_t openCount() const { return layers_.size(); }
+  // Closes the topmost layer as its "Close" would; false when none is open.
+  bool closeTopmost();
 
  private:
   struct Layer {
     Gtk::Widget* panel;
     std::unique_ptr<Gtk::EventBox> backdrop;
+    std::function<void()> close;
   };
 
   Gtk::Widget* content_ = nullptr;

@@ -85,7 +85,7 @@ TimeTravelDialog::TimeTravelDialog(HistoryStore& history, std::function<void()> 
   serialLines_.set_name("serial-tail-lines");
   serialLines_.set_xalign(0);
   serialLines_.set_yalign(0);
-  serialLines_.set_selectable(true);
+  serialLines_.set_selectable(false);
   serialBox_.get_style_context()->add_class("serial-tail");
   serialBox_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
   serialBox_.set_shadow_type(Gtk::SHADOW_NONE);
@@ -154,7 +154,10 @@ void TimeTravelDialog::refresh(const HistoryState& state) {
   const SerialTailMap& tail = snapshots[shown]->serialTail;
   if (tail != shownTail_) {
     shownTail_ = tail;
-    serialLines_.set_text(tailText(tail));
+    const std::string text = tailText(tail);
+    serialLines_.set_text(text);
+    // Selectable text takes a Tab stop; an empty one would be a stop with nothing in it.
+    serialLines_.set_selectable(!text.empty());
   }
   if (tail->empty()) {
     serialSection_.hide();

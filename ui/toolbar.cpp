@@ -244,11 +244,12 @@ void Toolbar::openDialog(ToolbarDialog dialog) {
   DialogSlot& slot = slots_[static_cast<std::size_t>(dialog)];
   if (slot.panel || !slot.factory) return;
   const unsigned generation = ++slot.generation;
-  slot.panel = slot.factory([this, dialog, generation] {
+  auto close = [this, dialog, generation] {
     if (slots_[static_cast<std::size_t>(dialog)].generation == generation) closeDialog(dialog);
-  });
+  };
+  slot.panel = slot.factory(close);
   if (!slot.panel) return;
-  dialogs_.present(*slot.panel);
+  dialogs_.present(*slot.panel, close);
 }
 
 void Toolbar::closeDialog(ToolbarDialog dialog) {
@@ -256,6 +257,8 @@ void Toolbar::closeDialog(ToolbarDialog dialog) {
   if (!slot.panel) return;
   ++slot.generation;
   dialogs_.dismiss(*slot.panel);
+  // The keyboard goes back where it was before the dialog opened: its button.
+  if (slot.button && slot.button->is_visible()) slot.button->grab_focus();
   // The close request usually comes from a button inside the panel, still in its handler:
   // the panel is destroyed once that handler has returned.
   std::shared_ptr<Gtk::Widget> closing(std::move(slot.panel));

@@ -1,20 +1,28 @@
 #include "ui/workbenchLayout.hpp"
 
+#include <gdk/gdkkeysyms.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/viewport.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "lib/circuit/grid.hpp"
+#include "lib/records/catalogue.hpp"
 
 namespace sparkbench {
 
 WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& services,
                                  Glib::RefPtr<Gdk::Pixbuf> brandMark)
-    : toolbar_(ToolbarServices{store, services.confirmation, services.timers, *this},
+    : store_(store),
+      toolbar_(ToolbarServices{store, services.confirmation, services.timers, *this},
                std::move(brandMark)),
       tabStrip_(store, services.confirmation),
       canvas_(store, services.monotonicClock),
       plotPanel_(store, canvas_, plots_),
-      inspector_(store, &plots_) {
+      inspector_(store, &plots_),
+      keyboard_(store, services.confirmation) {
   root_.get_style_context()->add_class("workbench");
 
   // A toolbar wider than the window is cut off at the right instead of widening the window.
@@ -80,8 +88,140 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
   columns_.pack_start(inspector_, Gtk::PACK_SHRINK);
   root_.pack_start(columns_, Gtk::PACK_EXPAND_WIDGET);
 
+  // The keyboard's way of building: tiles place parts, the focused canvas edits them.
+  palette_.signalPlace().connect([this](const std::string& type) { placeAtVisibleCentre(type); });
+  canvas_.signal_key_press_event().connect(
+      [this](GdkEventKey* event) {
+        if (!keyboard_.keyPressed(event->keyval, static_cast<GdkModifierType>(event->state))) {
+          return false;
+        }
+        canvas_.queue_draw();
+        return true;
+      },
+      false);
+  canvas_.signalDrawOver().connect([this](const Cairo::RefPtr<Cairo::Context>& cr,
+                                          const CanvasInks& inks) { keyboard_.draw(cr, inks); });
+  // The canvas draws no focus of its own: its border shows the focus ring.
+  canvas_.signal_focus_in_event().connect([this](GdkEventFocus*) {
+    canvasBorder_.get_style_context()->add_class("focused");
+    return false;
+  });
+  canvas_.signal_focus_out_event().connect([this](GdkEventFocus*) {
+    canvasBorder_.get_style_context()->remove_class("focused");
+    return false;
+  });
+
   setContent(root_);
   root_.show_all();
+}
+
+WorkbenchLayout::~WorkbenchLayout() {
+  windowKey_.disconnect();
+}
+
+void WorkbenchLayout::on_hierarchy_changed(Gtk::Widget* previousToplevel) {
+  DialogLayer::on_hierarchy_changed(previousToplevel);
+  windowKey_.disconnect();
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  if (!window) return;
+  windowKey_ = window->signal_key_press_event().connect(
+      sigc::mem_fun(*this, &WorkbenchLayout::onWindowKey), false);
+}
+
+bool WorkbenchLayout::onWindowKey(GdkEventKey* event) {
+  const guint modifiers = GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK;
+  if ((event->state & modifiers) != 0) return false;
+  if (event->keyval == GDK_KEY_Escape) {
+    // The topmost dialog first; with none open, a wire being drawn.
+    if (closeTopmost()) return true;
+    const bool cancelled = keyboard_.cancelWire() | canvas_.cancelPendingWire();
+    if (cancelled) canvas_.queue_draw();
+    return cancelled;
+  }
+  if (event->keyval == GDK_KEY_F6) {
+    if (openCount() > 0) return false;
+    cyclePanes((event->state & GDK_SHIFT_MASK) != 0);
+    return true;
+  }
+  return false;
+}
+
+void WorkbenchLayout::cyclePanes(bool backwards) {
+  enum Pane { ToolbarPane, PalettePane, CanvasPane, InspectorPane, PANE_COUNT };
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  auto within = [window](Gtk::Widget& pane) {
+    Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+    return focus && (focus == &pane || focus->is_ancestor(pane));
+  };
+  int current = -1;
+  if (within(toolbarClip_)) current = ToolbarPane;
+  if (within(palette_)) current = PalettePane;
+  if (within(canvas_)) current = CanvasPane;
+  if (within(inspector_)) current = InspectorPane;
+  // From anywhere else (the tab strip, no focus) F6 starts at the palette.
+  int next = current < 0 ? (backwards ? ToolbarPane : PalettePane)
+                         : (current + (backwards ? PANE_COUNT - 1 : 1)) % PANE_COUNT;
+  for (int tries = 0; tries < PANE_COUNT; ++tries) {
+    switch (next) {
+      case ToolbarPane:
+        if (toolbar_.child_focus(Gtk::DIR_TAB_FORWARD)) return;
+        break;
+      case PalettePane:
+        palette_.focusTile();
+        if (within(palette_)) return;
+        break;
+      case CanvasPane:
+        canvas_.grab_focus();
+        return;
+      case InspectorPane:
+        if (inspector_.child_focus(Gtk::DIR_TAB_FORWARD)) return;
+        break;
+    }
+    next = (next + (backwards ? PANE_COUNT - 1 : 1)) % PANE_COUNT;
+  }
+}
+
+void WorkbenchLayout::placeAtVisibleCentre(const std::string& type) {
+  // The middle of what the canvas area shows, in canvas pixels.
+  double x = CANVAS_WIDTH / 2.0;
+  double y = CANVAS_HEIGHT / 2.0;
+  int canvasX = 0;
+  int canvasY = 0;
+  if (canvas_.get_mapped() && canvas_.translate_coordinates(canvasFrame_, 0, 0, canvasX, canvasY)) {
+    Glib::RefPtr<Gtk::Adjustment> h = canvasScroller_.get_hadjustment();
+    Glib::RefPtr<Gtk::Adjustment> v = canvasScroller_.get_vadjustment();
+    x = h->get_value() + h->get_page_size() / 2 - canvasX;
+    y = v->get_value() + v->get_page_size() / 2 - canvasY;
+  }
+  x = std::clamp(snapToGrid(x), 0.0, static_cast<double>(CANVAS_WIDTH));
+  y = std::clamp(snapToGrid(y), 0.0, static_cast<double>(CANVAS_HEIGHT));
+  // A second part placed the same way does not land on the first: the nearest grid point,
+  // two steps apart, where no part has its centre.
+  const auto& components = *store_.getState().components;
+  auto taken = [&](double px, double py) {
+    return std::any_of(components.begin(), components.end(), [&](const ComponentPtr& c) {
+      return std::abs(c->x - px) < 2 * GRID_SIZE && std::abs(c->y - py) < 2 * GRID_SIZE;
+    });
+  };
+  constexpr int RINGS = 6;
+  double bestX = x;
+  double bestY = y;
+  bool found = !taken(x, y);
+  for (int ring = 1; ring <= RINGS && !found; ++ring) {
+    for (int dy = -ring; dy <= ring && !found; ++dy) {
+      for (int dx = -ring; dx <= ring && !found; ++dx) {
+        if (std::max(std::abs(dx), std::abs(dy)) != ring) continue;
+        const double px = x + dx * 2 * GRID_SIZE;
+        const double py = y + dy * 2 * GRID_SIZE;
+        if (px < 0 || py < 0 || px > CANVAS_WIDTH || py > CANVAS_HEIGHT || taken(px, py)) continue;
+        bestX = px;
+        bestY = py;
+        found = true;
+      }
+    }
+  }
+  canvas_.dropComponent(type, bestX, bestY);
+  canvas_.grab_focus();
 }
 
 Gtk::Requisition WorkbenchLayout::wholeLayoutSize() {

@@ -10,6 +10,7 @@
 #include "lib/circuit/circuitStore.hpp"
 #include "lib/circuit/platform.hpp"
 #include "lib/circuit/workbenchServices.hpp"
+#include "ui/canvasKeyboard.hpp"
 #include "ui/circuitCanvas.hpp"
 #include "ui/circuitTabs.hpp"
 #include "ui/componentPalette.hpp"
@@ -29,6 +30,7 @@ class WorkbenchLayout : public DialogLayer {
  public:
   WorkbenchLayout(CircuitStore& store, WorkbenchServices& services,
                   Glib::RefPtr<Gdk::Pixbuf> brandMark);
+  ~WorkbenchLayout() override;
 
   Toolbar& toolbar() { return toolbar_; }
   CircuitTabStrip& tabStrip() { return tabStrip_; }
@@ -38,6 +40,11 @@ class WorkbenchLayout : public DialogLayer {
   PropertiesPanel& inspector() { return inspector_; }
   PlotSelection& plots() { return plots_; }
   PlotPanel& plotPanel() { return plotPanel_; }
+  CanvasKeyboard& canvasKeyboard() { return keyboard_; }
+
+  // Adds a part of `type` at the centre of the canvas's visible part (or the nearest free grid
+  // point there), selected, and gives the canvas the focus: what Enter on a palette tile does.
+  void placeAtVisibleCentre(const std::string& type);
 
   // The smallest size at which everything shows without scrolling: both columns, the whole
   // canvas with its margin and border, the whole toolbar and the tab strip.
@@ -49,7 +56,12 @@ class WorkbenchLayout : public DialogLayer {
  private:
   bool scrollToolbar(GdkEventScroll* event);
   void scrollToolbarTo(Gtk::Widget& item);
+  void on_hierarchy_changed(Gtk::Widget* previousToplevel) override;
+  bool onWindowKey(GdkEventKey* event);
+  // F6 and Shift+F6 move the focus between the toolbar, palette, canvas and inspector.
+  void cyclePanes(bool backwards);
 
+  CircuitStore& store_;
   Gtk::Box root_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::ScrolledWindow toolbarClip_;
   Gtk::Widget* toolbarNews_ = nullptr;  // shown at the toolbar's end, to scroll to once placed
@@ -67,6 +79,8 @@ class WorkbenchLayout : public DialogLayer {
   CircuitCanvas canvas_;
   PlotPanel plotPanel_;
   PropertiesPanel inspector_;
+  CanvasKeyboard keyboard_;
+  sigc::connection windowKey_;
 };
 
 }  // namespace sparkbench

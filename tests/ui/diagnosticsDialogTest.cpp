@@ -128,14 +128,14 @@ TEST_F(DiagnosticsDialogTest, ShowsTheLiveFindingsAndFollowsANewWire) {
   EXPECT_EQ(findDialog(), dialog);
 }
 
-TEST_F(DiagnosticsDialogTest, ClosesOnlyThroughItsCloseButton) {
+TEST_F(DiagnosticsDialogTest, IgnoresTheBackdropAndClosesWithCloseOrEscape) {
   store.addComponent("battery", 200, 200);
   DiagnosticsDialog* dialog = open();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(shownTexts(*dialog),
             std::vector<std::string>{"ℹ battery isn't wired to anything yet."});
 
-  // A click on the backdrop beside the panel and the Escape key leave it open.
+  // A click on the backdrop beside the panel leaves it open.
   Gtk::Widget* backdrop = dialog->get_parent();
   ASSERT_NE(backdrop, nullptr);
   GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
@@ -147,13 +147,6 @@ TEST_F(DiagnosticsDialogTest, ClosesOnlyThroughItsCloseButton) {
                                   gdk_window_get_display(press->button.window))));
   gtk_widget_event(backdrop->gobj(), press);
   gdk_event_free(press);
-  GdkEvent* escape = gdk_event_new(GDK_KEY_PRESS);
-  escape->key.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
-  escape->key.keyval = GDK_KEY_Escape;
-  gdk_event_set_device(escape, gdk_seat_get_keyboard(gdk_display_get_default_seat(
-                                   gdk_window_get_display(escape->key.window))));
-  gtk_widget_event(GTK_WIDGET(window->gobj()), escape);
-  gdk_event_free(escape);
   pumpEvents();
   EXPECT_TRUE(layout().toolbar().isDialogOpen(ToolbarDialog::Diagnostics));
   EXPECT_FALSE(layout().toolbar().is_sensitive());
@@ -164,6 +157,21 @@ TEST_F(DiagnosticsDialogTest, ClosesOnlyThroughItsCloseButton) {
   EXPECT_EQ(layout().openCount(), 0u);
   EXPECT_EQ(findDialog(), nullptr);
   EXPECT_TRUE(layout().toolbar().is_sensitive());
+
+  // Escape closes it as well, and the focus returns to its toolbar button.
+  ASSERT_NE(open(), nullptr);
+  GdkEvent* escape = gdk_event_new(GDK_KEY_PRESS);
+  escape->key.window = GDK_WINDOW(g_object_ref(window->get_window()->gobj()));
+  escape->key.keyval = GDK_KEY_Escape;
+  gdk_event_set_device(escape, gdk_seat_get_keyboard(gdk_display_get_default_seat(
+                                   gdk_window_get_display(escape->key.window))));
+  gtk_widget_event(GTK_WIDGET(window->gobj()), escape);
+  gdk_event_free(escape);
+  pumpEvents();
+  EXPECT_FALSE(layout().toolbar().isDialogOpen(ToolbarDialog::Diagnostics));
+  EXPECT_EQ(layout().openCount(), 0u);
+  EXPECT_TRUE(layout().toolbar().is_sensitive());
+  EXPECT_EQ(window->get_focus(), layout().toolbar().dialogButton(ToolbarDialog::Diagnostics));
 }
 
 TEST_F(DiagnosticsDialogTest, KeepsItsWidthAndStaysWithinTheWindowWhenTheListIsLong) {

@@ -76,7 +76,7 @@ class SettingsDialogTest : public ::testing::Test {
   testing::TempDir folder;
 };
 
-TEST_F(SettingsDialogTest, ShowsItsSectionsAndClosesOnlyThroughClose) {
+TEST_F(SettingsDialogTest, ShowsItsSectionsAndIgnoresClicksOnTheBackdrop) {
   Session session(file());
   SettingsDialog& dialog = session.openSettings();
   pumpFor(50);
@@ -124,12 +124,11 @@ TEST_F(SettingsDialogTest, ShowsItsSectionsAndClosesOnlyThroughClose) {
     EXPECT_EQ(accessibleName(*widget), name);
   }
 
-  // Clicks on the backdrop and the Escape key leave it open; the content under it takes none.
+  // Clicks on the backdrop leave it open; the content under it takes none.
   Gtk::Widget& workbench = session.window->workbench();
   EXPECT_FALSE(session.toolbar().is_sensitive());
   clickAt(testing::onScreen(workbench, 20, workbench.get_allocated_height() - 20));
   clickAt(testing::onScreen(dialog, 8, 8));
-  runXdotool({"key", "Escape"});
   pumpFor(100);
   EXPECT_TRUE(session.toolbar().isDialogOpen(ToolbarDialog::Settings));
 
