@@ -187,7 +187,8 @@ void CanvasKeyboard::cyclePart(bool backwards) {
   if (candidates.empty()) return;
   auto it = std::find_if(candidates.begin(), candidates.end(),
                          [&](const Component* c) { return c->id == wire_->partId; });
-  std::size_t index = it == candidates.end() ? 0 : static_cast<std::size_t>(it - candidates.begin());
+  std::size_t index =
+      it == candidates.end() ? 0 : static_cast<std::size_t>(it - candidates.begin());
   const std::size_t n = candidates.size();
   index = backwards ? (index + n - 1) % n : (index + 1) % n;
   wire_->partId = candidates[index]->id;

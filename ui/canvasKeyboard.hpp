@@ -22,8 +22,8 @@ enum class KeyWirePhase { ChoosingStart, ChoosingEnd };
 
 struct KeyWire {
   KeyWirePhase phase = KeyWirePhase::ChoosingStart;
-  std::string partId;      // the part whose terminal is highlighted
-  std::size_t terminal = 0;  // index among that part's terminals
+  std::string partId;          // the part whose terminal is highlighted
+  std::size_t terminal = 0;    // index among that part's terminals
   std::string fromTerminalId;  // set once the start is picked
 };
 

@@ -132,8 +132,8 @@ TEST_F(KeyboardTest, EscapeCancelsAWireAndTabLeavesTheCanvasAfterTheLastPart) {
   EXPECT_FALSE(workbench.canvasKeyboard().wire().has_value());
   EXPECT_TRUE(store.getState().wires->empty());
   const Terminal& start = (*store.getState().components)[0]->terminals[0];
-  testing::clickAt(testing::onScreen(session.canvas(), static_cast<int>(start.x),
-                                     static_cast<int>(start.y)));
+  testing::clickAt(
+      testing::onScreen(session.canvas(), static_cast<int>(start.x), static_cast<int>(start.y)));
   ASSERT_TRUE(pumpUntil([&] { return session.canvas().pendingWire().has_value(); }));
   keys({"Escape"});
   EXPECT_FALSE(session.canvas().pendingWire().has_value());
