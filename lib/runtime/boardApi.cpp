@@ -179,6 +179,11 @@ SketchValue callBoardFunction(BoardFunction function, BoardState& board, const S
       const std::string name = pin();
       const SketchValue& mode = arg(args, argc, 1);
       if (!(mode.isText() && mode.asText() == "OUTPUT")) board.pinDriveVolts.erase(name);
+      if (mode.isText() && mode.asText() == "INPUT_PULLUP") {
+        board.pullUpPins.insert(name);
+      } else {
+        board.pullUpPins.erase(name);
+      }
       return SketchValue();
     }
     case BoardFunction::DigitalWrite: {

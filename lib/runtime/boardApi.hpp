@@ -70,6 +70,7 @@ struct TextCursor {
 // The board side of a runtime: what the sketch drives, reads, prints and draws.
 struct BoardState {
   PinValueMap pinDriveVolts;
+  std::set<std::string> pullUpPins;  // pins set to INPUT_PULLUP, held high through a resistor
   PinValueMap pinInputVolts;
   PinValueMap pulseInputs;
   double millisOverride = 0;

@@ -66,6 +66,7 @@ struct SketchRuntimeState final : VmHost {
     wakeAtMs.reset();
     setupDone = false;
     board.pinDriveVolts.clear();
+    board.pullUpPins.clear();
     runtimeError.reset();
     stubbedNames.clear();
   }
@@ -215,6 +216,7 @@ SketchTickResult SketchRuntime::tick(double nowMs, const PinValueMap& pinInputVo
   }
   SketchTickResult result;
   result.pinDriveVolts = s.board.pinDriveVolts;
+  result.pullUpPins = s.board.pullUpPins;
   result.serialLog.assign(std::make_move_iterator(s.board.serialLog.begin()),
                           std::make_move_iterator(s.board.serialLog.end()));
   s.board.serialLog.clear();

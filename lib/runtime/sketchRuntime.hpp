@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ using PinValueMap = std::map<std::string, double>;
 
 struct SketchTickResult {
   PinValueMap pinDriveVolts;           // one entry per pin the sketch currently drives
+  std::set<std::string> pullUpPins;    // pins whose mode is INPUT_PULLUP
   std::vector<std::string> serialLog;  // lines completed since the previous tick, oldest first
   std::optional<std::string> error;    // the runtime fault, else the compile error, else none
 

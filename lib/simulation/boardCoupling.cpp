@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 namespace sparkbench {
 namespace {
@@ -16,6 +18,27 @@ std::optional<double> voltageOf(const Terminal* terminal, const NodeVoltages& vo
 bool sameNode(const Terminal* a, const Terminal* b) {
   return a && b && a->nodeId && b->nodeId && *a->nodeId == *b->nodeId;
 }
+
+// The nodes that hold more than one terminal: a terminal on one of them is wired to something.
+class WiredNodes {
+ public:
+  explicit WiredNodes(const std::vector<ComponentPtr>& components) {
+    for (const ComponentPtr& component : components) {
+      if (!component) continue;
+      for (const Terminal& terminal : component->terminals) {
+        if (terminal.nodeId) ++terminals_[*terminal.nodeId];
+      }
+    }
+  }
+  bool contains(const Terminal& terminal) const {
+    if (!terminal.nodeId) return false;
+    auto it = terminals_.find(*terminal.nodeId);
+    return it != terminals_.end() && it->second > 1;
+  }
+
+ private:
+  std::unordered_map<std::string_view, int> terminals_;
+};
 
 }  // namespace
 
@@ -60,6 +83,59 @@ void collectPinDrives(const Component& board, const PinValueMap& pinDriveVolts,
     const Terminal* pin = terminalLabelled(board, label);
     if (!pin) continue;
     drives.push_back(PinDrive{pin->id, ground->id, volts});
+  }
+}
+
+void collectPullUps(const Component& board, const std::set<std::string>& pullUpPins,
+                    const PinValueMap& pinDriveVolts, std::vector<PinDrive>& drives) {
+  const Terminal* ground = terminalLabelled(board, "GND");
+  if (!ground) return;
+  for (const std::string& label : pullUpPins) {
+    // A driven pin is held by its drive; the pull-up would only add a trickle.
+    if (pinDriveVolts.contains(label)) continue;
+    const Terminal* pin = terminalLabelled(board, label);
+    if (!pin) continue;
+    drives.push_back(PinDrive{pin->id, ground->id, PULL_UP_VOLTS, PULL_UP_OHMS});
+  }
+}
+
+void collectPowerDrives(const Component& board, const std::vector<ComponentPtr>& components,
+                        std::vector<PinDrive>& drives) {
+  const Terminal* ground = terminalLabelled(board, "GND");
+  if (!ground) return;
+  const WiredNodes wired(components);
+  std::vector<std::pair<const Terminal*, double>> rails;
+  for (const PowerPin& power : BOARD_POWER_PINS) {
+    const Terminal* pin = terminalLabelled(board, power.label);
+    if (!pin || !wired.contains(*pin)) continue;
+    // Two ideal sources of one voltage on one node would make the system singular; on the board
+    // they are one rail.
+    const bool sameRail = std::any_of(rails.begin(), rails.end(), [&](const auto& rail) {
+      return sameNode(rail.first, pin) && rail.second == power.volts;
+    });
+    if (sameRail) continue;
+    rails.emplace_back(pin, power.volts);
+    drives.push_back(PinDrive{pin->id, ground->id, power.volts});
+  }
+}
+
+void collectInputLeaks(const Component& board, const PinValueMap& pinDriveVolts,
+                       const std::set<std::string>& pullUpPins,
+                       const std::vector<ComponentPtr>& components, std::vector<PinDrive>& drives) {
+  const Terminal* ground = terminalLabelled(board, "GND");
+  if (!ground) return;
+  const WiredNodes wired(components);
+  auto isPowerPin = [](std::string_view label) {
+    return std::any_of(BOARD_POWER_PINS.begin(), BOARD_POWER_PINS.end(),
+                       [&](const PowerPin& power) { return power.label == label; });
+  };
+  for (const Terminal& pin : board.terminals) {
+    if (!pin.label || &pin == ground || sameNode(&pin, ground)) continue;
+    const std::string& label = *pin.label;
+    if (isPowerPin(label) || pinDriveVolts.contains(label) || pullUpPins.contains(label)) continue;
+    // A label the board carries twice is read and driven through its first terminal only.
+    if (terminalLabelled(board, label) != &pin || !wired.contains(pin)) continue;
+    drives.push_back(PinDrive{pin.id, ground->id, 0, INPUT_LEAKAGE_OHMS});
   }
 }
 

@@ -4,7 +4,9 @@
 // (Graph::components), whose terminals carry their node ids.
 #pragma once
 
+#include <array>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,26 @@ namespace sparkbench {
 inline constexpr double ECHO_MICROSECONDS_PER_CM = 58;
 // An RGB LED channel this far above the LED's GND is fully lit.
 inline constexpr double RGB_FULL_SCALE_VOLTS = 3.3;
+// A pin in INPUT_PULLUP mode is held at 3.3 V through this internal resistor, so it reads HIGH
+// until something pulls it low.
+inline constexpr double PULL_UP_OHMS = 45000;
+inline constexpr double PULL_UP_VOLTS = 3.3;
+
+// What a wired input pin leaks to GND. Used only when the circuit cannot be solved without it:
+// a pin wired to nothing but an open button is a node that nothing holds, and as on a real board
+// it then reads LOW instead of making the whole circuit unsolvable.
+inline constexpr double INPUT_LEAKAGE_OHMS = 1e8;
+
+// The board's supply pins, each a rail at a fixed voltage against the board's GND.
+struct PowerPin {
+  std::string_view label;
+  double volts = 0;
+};
+inline constexpr std::array<PowerPin, 3> BOARD_POWER_PINS = {{
+    {"3V3", 3.3},
+    {"5V", 5},
+    {"VIN", 5},
+}};
 
 // Node id to volts.
 using NodeVoltages = std::map<std::string, double>;
@@ -40,6 +62,24 @@ PinValueMap readPulseInputs(const Component& board, const std::vector<const Comp
 // board's GND terminal. A board without GND drives nothing.
 void collectPinDrives(const Component& board, const PinValueMap& pinDriveVolts,
                       std::vector<PinDrive>& drives);
+
+// Appends a pull-up drive for each pin set to INPUT_PULLUP that names a terminal of the board
+// and that the sketch does not drive: PULL_UP_VOLTS behind PULL_UP_OHMS, against GND.
+void collectPullUps(const Component& board, const std::set<std::string>& pullUpPins,
+                    const PinValueMap& pinDriveVolts, std::vector<PinDrive>& drives);
+
+// Appends a drive for each supply pin of the board that is wired to something (its node holds a
+// terminal of another pin or part among `components`); an unwired supply pin adds nothing, so a
+// board on its own solves as before. 5V and VIN wired together are one rail.
+void collectPowerDrives(const Component& board, const std::vector<ComponentPtr>& components,
+                        std::vector<PinDrive>& drives);
+
+// Appends a leak to GND (0 V behind INPUT_LEAKAGE_OHMS) for each labelled pin of the board that
+// is wired to something and is held by nothing else: not GND, not a supply pin, not driven,
+// not pulled up.
+void collectInputLeaks(const Component& board, const PinValueMap& pinDriveVolts,
+                       const std::set<std::string>& pullUpPins,
+                       const std::vector<ComponentPtr>& components, std::vector<PinDrive>& drives);
 
 // The first display whose SCL and SDA sit on the board's SCL and SDA nodes, or null. Power
 // pins do not matter; a board without both bus pins reaches no display.

@@ -72,11 +72,15 @@ CircuitStepResult stepCircuit(const Circuit& circuit, double nowMs, BoardRuntime
   }
 
   std::vector<PinDrive> drives;
+  std::vector<PinDrive> inputLeaks;
   for (const Component* board : boards) {
     SketchRuntime& runtime = runtimeFor(*board, runtimes);
     SketchTickResult step = runtime.tick(nowMs, readPinInputs(*board, lastNodeVoltages),
                                          readPulseInputs(*board, sensors));
     collectPinDrives(*board, step.pinDriveVolts, drives);
+    collectPullUps(*board, step.pullUpPins, step.pinDriveVolts, drives);
+    collectPowerDrives(*board, graph.components, drives);
+    collectInputLeaks(*board, step.pinDriveVolts, step.pullUpPins, graph.components, inputLeaks);
     result.esp32Errors[board->id] = std::move(step.error);
     result.newSerialLines[board->id] = std::move(step.serialLog);
     result.pinDriveVolts[board->id] = std::move(step.pinDriveVolts);
@@ -87,6 +91,16 @@ CircuitStepResult stepCircuit(const Circuit& circuit, double nowMs, BoardRuntime
   }
 
   result.solveResult = solveCircuit(circuit, drives, cache);
+  // A wired input that nothing holds (a button to a rail, released) leaves its node floating.
+  // Only then do the inputs' leaks join the solve, so every circuit that solves without them
+  // keeps exactly its values.
+  if (!result.solveResult.converged && !inputLeaks.empty() &&
+      result.solveResult.error == SINGULAR_MATRIX_ERROR) {
+    std::vector<PinDrive> withLeaks = drives;
+    withLeaks.insert(withLeaks.end(), inputLeaks.begin(), inputLeaks.end());
+    SolveResult leaky = solveCircuit(circuit, withLeaks, cache);
+    if (leaky.converged) result.solveResult = std::move(leaky);
+  }
   if (result.solveResult.converged) lastNodeVoltages = result.solveResult.nodeVoltages;
   for (const Component* led : rgbLeds) {
     result.rgbActivity[led->id] = rgbLevelOf(*led, result.solveResult);

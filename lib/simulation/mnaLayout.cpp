@@ -213,7 +213,9 @@ MnaLayout buildMnaLayout(const std::vector<ComponentPtr>& components, const Node
     element.broken = brokenIds.contains(component.id);
     layout.elements.push_back(std::move(element));
   }
+  std::vector<bool> resistiveDrive;
   for (const auto& drive : pinDrives) {
+    resistiveDrive.push_back(drive.seriesOhms > 0);
     DriveSlot slot;
     if (auto it = nodeOfId.find(drive.terminalId); it != nodeOfId.end()) slot.nodeD = it->second;
     if (auto it = nodeOfId.find(drive.groundTerminalId); it != nodeOfId.end()) {
@@ -362,6 +364,10 @@ MnaLayout buildMnaLayout(const std::vector<ComponentPtr>& components, const Node
       drive.slots = {slot(drive.rowD, r), slot(r, drive.rowD), slot(drive.rowG, r),
                      slot(r, drive.rowG)};
       for (std::size_t& s : drive.slots) placed.push_back(&s);
+      if (resistiveDrive[j]) {
+        drive.seriesSlot = slot(r, r);
+        placed.push_back(&drive.seriesSlot);
+      }
     }
     slot.finish(placed);
   }

@@ -63,6 +63,8 @@ struct DriveSlot {
   std::size_t rowG = NO_INDEX;
   std::array<std::size_t, 4> slots{NO_INDEX, NO_INDEX, NO_INDEX,
                                    NO_INDEX};  // [d][r] [r][d] [g][r] [r][g]
+  // [r][r], for a drive held through a resistance; NO_INDEX for an ideal one.
+  std::size_t seriesSlot = NO_INDEX;
 };
 
 // A connected piece: nodes joined through simulated parts and pin drives. Parts and drives with

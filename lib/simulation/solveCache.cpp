@@ -44,15 +44,16 @@ MnaLayout& SolveCache::layout(const Circuit& circuit, const std::vector<PinDrive
   use(circuit);
   bool sameDrives = layout_ && driveTerminals_.size() == pinDrives.size();
   for (std::size_t j = 0; sameDrives && j < pinDrives.size(); ++j) {
-    sameDrives = driveTerminals_[j].first == pinDrives[j].terminalId &&
-                 driveTerminals_[j].second == pinDrives[j].groundTerminalId;
+    sameDrives = driveTerminals_[j].terminalId == pinDrives[j].terminalId &&
+                 driveTerminals_[j].groundTerminalId == pinDrives[j].groundTerminalId &&
+                 driveTerminals_[j].resistive == (pinDrives[j].seriesOhms > 0);
   }
   if (!sameDrives) {
     const std::unordered_set<std::string_view> broken(brokenIds_.begin(), brokenIds_.end());
     layout_ = buildMnaLayout(componentsOf(circuit), nodes_, broken, pinDrives, denseLimit_);
     driveTerminals_.clear();
     for (const PinDrive& drive : pinDrives) {
-      driveTerminals_.emplace_back(drive.terminalId, drive.groundTerminalId);
+      driveTerminals_.push_back({drive.terminalId, drive.groundTerminalId, drive.seriesOhms > 0});
     }
   }
   return *layout_;

@@ -4,7 +4,8 @@
 // (node order, stamp positions, the sparse solver's ordering and factorizations) are worked out
 // once and kept while the component and wire lists are the same objects. Records and lists are
 // never changed in place, so the same list means the same circuit. The layout also depends on
-// which terminals the pin drives name, and is redone when that changes.
+// which terminals the pin drives name and which of them are held through a resistance, and is
+// redone when that changes.
 #pragma once
 
 #include <cstddef>
@@ -51,7 +52,14 @@ class SolveCache {
   std::optional<Graph> graph_;
   std::vector<std::string> nodeNames_;
   std::optional<MnaLayout> layout_;
-  std::vector<std::pair<std::string, std::string>> driveTerminals_;
+  // What of each pin drive shapes the layout: the terminals it holds and whether a resistance
+  // sits behind it.
+  struct DriveShape {
+    std::string terminalId;
+    std::string groundTerminalId;
+    bool resistive = false;
+  };
+  std::vector<DriveShape> driveTerminals_;
   std::size_t denseLimit_ = DENSE_LIMIT;
 };
 

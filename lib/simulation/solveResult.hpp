@@ -8,11 +8,14 @@
 
 namespace sparkbench {
 
-// One board pin holding its node at a voltage above the board's ground terminal.
+// One board pin holding its node at a voltage above the board's ground terminal, directly
+// (an ideal source, seriesOhms 0) or through a resistance (a pull-up: a source of `volts` behind
+// `seriesOhms`).
 struct PinDrive {
   std::string terminalId;
   std::string groundTerminalId;
   double volts = 0;
+  double seriesOhms = 0;
 };
 
 struct SolveResult {

@@ -67,7 +67,8 @@ void voltageConstraint(Piece& piece, const std::array<std::size_t, 4>& slots, st
 // Stamps and solves one piece for the given diode states; `relaxed` gives off diodes a tiny
 // conductance. The solution lands in piece.solution; false when the system is singular.
 bool solvePieceSystem(const MnaLayout& layout, Piece& piece, const std::vector<char>& diodeOn,
-                      const std::vector<double>& driveVolts, bool relaxed) {
+                      const std::vector<double>& driveVolts, const std::vector<PinDrive>& pinDrives,
+                      bool relaxed) {
   piece.values.assign(piece.valueCount, 0);
   piece.rhs.assign(piece.size, 0);
   for (const std::size_t e : piece.elements) {
@@ -105,6 +106,9 @@ bool solvePieceSystem(const MnaLayout& layout, Piece& piece, const std::vector<c
   for (const std::size_t j : piece.drives) {
     const DriveSlot& drive = layout.drives[j];
     voltageConstraint(piece, drive.slots, drive.row, driveVolts[j]);
+    // Behind a resistance R the row reads V(d) - V(g) - R * I = volts, I being the current that
+    // flows from the pin's node into the drive.
+    addAt(piece.values, drive.seriesSlot, -pinDrives[j].seriesOhms);
   }
   if (piece.dense) {
     piece.solution.resize(piece.size);
@@ -120,15 +124,16 @@ bool solvePieceSystem(const MnaLayout& layout, Piece& piece, const std::vector<c
 // singular by off diodes alone is decided from the relaxed system instead; when that changes no
 // state, or the states it leads to never settle, the singularity is real.
 Outcome solvePiece(const MnaLayout& layout, Piece& piece, const std::vector<double>& driveVolts,
-                   std::vector<double>& voltages, std::vector<char>& diodeOn) {
+                   const std::vector<PinDrive>& pinDrives, std::vector<double>& voltages,
+                   std::vector<char>& diodeOn) {
   bool hasDiodes = false;
   for (const std::size_t e : piece.elements) hasDiodes = hasDiodes || layout.elements[e].decides();
   std::vector<std::size_t> flips;
   bool everRelaxed = false;
   for (int iteration = 0; iteration < MAX_DIODE_ITERATIONS; ++iteration) {
     bool relaxed = false;
-    if (!solvePieceSystem(layout, piece, diodeOn, driveVolts, false)) {
-      if (!hasDiodes || !solvePieceSystem(layout, piece, diodeOn, driveVolts, true)) {
+    if (!solvePieceSystem(layout, piece, diodeOn, driveVolts, pinDrives, false)) {
+      if (!hasDiodes || !solvePieceSystem(layout, piece, diodeOn, driveVolts, pinDrives, true)) {
         return Outcome::Singular;
       }
       relaxed = everRelaxed = true;
@@ -186,7 +191,7 @@ SolveResult solveCircuit(const Circuit& circuit, const std::vector<PinDrive>& pi
   std::vector<char> diodeOn(layout.elements.size(), 0);
   bool allConverged = true;
   for (Piece& piece : layout.pieces) {
-    const Outcome outcome = solvePiece(layout, piece, driveVolts, voltages, diodeOn);
+    const Outcome outcome = solvePiece(layout, piece, driveVolts, pinDrives, voltages, diodeOn);
     if (outcome == Outcome::Singular) {
       return failure(SINGULAR_MATRIX_ERROR, cache.brokenIds(circuit));
     }

@@ -405,5 +405,21 @@ TEST(LessonChecks, VerifyingLeavesTheCircuitAsItWas) {
   EXPECT_EQ((*circuit.components)[1]->properties, closed);
 }
 
+TEST(LessonChecks, ReadingAButtonPassesWiredAsItsHintSays) {
+  // The button between the pin and a fixed rail of the board itself, no resistor of the
+  // learner's: 3V3 with INPUT, or GND with INPUT_PULLUP.
+  struct Case {
+    const char* mode;
+    const char* rail;
+  };
+  for (const Case& c : {Case{"INPUT", "3V3"}, Case{"INPUT", "5V"}, Case{"INPUT_PULLUP", "GND"}}) {
+    SCOPED_TRACE(std::string(c.mode) + ", button to " + c.rail);
+    const testing::ButtonCircuit circuit(testing::buttonSketch(c.mode), c.rail);
+    const ChallengeResult result =
+        verifyLesson(*findLessonCheck("microcontrollers:reading-input"), circuit.builder.circuit());
+    EXPECT_EQ(failedChecks(result), Failed{}) << writeJson(challengeResultToJson(result), 2);
+  }
+}
+
 }  // namespace
 }  // namespace sparkbench

@@ -68,6 +68,37 @@ struct BlinkCircuit {
   }
 };
 
+// D13 follows D2, read in `mode` ("INPUT" or "INPUT_PULLUP"); with the pull-up a held button
+// to GND reads LOW, so the sketch lights the LED on LOW instead.
+inline std::string buttonSketch(const std::string& mode) {
+  const char* lit = mode == "INPUT_PULLUP" ? "LOW" : "HIGH";
+  return "void setup() {\n  pinMode(D2, " + mode +
+         ");\n  pinMode(D13, OUTPUT);\n}\n\nvoid loop() {\n  if (digitalRead(D2) == " + lit +
+         ") {\n    digitalWrite(D13, HIGH);\n  } else {\n    digitalWrite(D13, LOW);\n  }\n"
+         "  delay(50);\n}\n";
+}
+
+// A pushbutton between the board's `rail` pin and D2, and D13 through 220 ohm and a red LED to
+// GND: the button lesson wired as its hint says.
+struct ButtonCircuit {
+  CircuitBuilder builder;
+  ComponentPtr board;
+  ComponentPtr button;
+  ComponentPtr led;
+
+  ButtonCircuit(const std::string& code, const std::string& rail, bool held = false) {
+    board = builder.add("esp32", {{"code", code}});
+    button = builder.add("pushbutton", {{"closed", held}});
+    ComponentPtr resistor = builder.add("resistor", {{"resistance", 220}});
+    led = builder.add("led", {{"color", "red"}});
+    builder.wire(CircuitBuilder::pin(board, rail), CircuitBuilder::end(button, 0));
+    builder.wire(CircuitBuilder::end(button, 1), CircuitBuilder::pin(board, "D2"));
+    builder.wire(CircuitBuilder::pin(board, "D13"), CircuitBuilder::end(resistor, 0));
+    builder.wire(CircuitBuilder::end(resistor, 1), CircuitBuilder::end(led, 0));
+    builder.wire(CircuitBuilder::end(led, 1), CircuitBuilder::pin(board, "GND"));
+  }
+};
+
 // `pattern` has one character per 100 ms tick, '#' for a lit LED and '.' for a dark one. The
 // default sketch runs setup() on the first tick, then lights the LED on the second; each level
 // then lasts its one-second delay, give or take the tick on which a loop pass ends.

@@ -32,6 +32,7 @@ Circuit ledLoop(bool reversed) {
 TEST_F(LessonTool, GradesCircuitsWithTheLessonsVerdict) {
   const LessonCheck& lightAnLed = *findLessonCheck("basics:light-an-led");
   const LessonCheck& firstSketch = *findLessonCheck("microcontrollers:first-sketch");
+  const LessonCheck& readingInput = *findLessonCheck("microcontrollers:reading-input");
   struct Case {
     const char* name;
     Circuit circuit;
@@ -46,6 +47,12 @@ TEST_F(LessonTool, GradesCircuitsWithTheLessonsVerdict) {
        "microcontrollers:first-sketch", true},
       {"battery LED, no board", ledLoop(false), firstSketch, "microcontrollers:first-sketch",
        false},
+      {"button from 3V3 to D2",
+       testing::ButtonCircuit(testing::buttonSketch("INPUT"), "3V3").builder.circuit(),
+       readingInput, "microcontrollers:reading-input", true},
+      {"button from D2 to GND with INPUT_PULLUP",
+       testing::ButtonCircuit(testing::buttonSketch("INPUT_PULLUP"), "GND").builder.circuit(),
+       readingInput, "microcontrollers:reading-input", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

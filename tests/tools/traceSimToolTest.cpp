@@ -71,13 +71,10 @@ TEST_F(TraceSimTool, BlinkTraceFollowsTheSketchDelaysAtEverySpeed) {
 
     // Lit: the LED holds its forward voltage plus its 10 ohm share; dark: nothing across it.
     // The board's D13 above GND is the level the sketch writes.
-    // Before the first drive the loop floats and its solve has no readings at all.
+    // Before the first drive D13 is an input that nothing holds, and reads as dark.
     const Json& pins = trace["parts"][blink.board->id];
     EXPECT_EQ(pins.size(), 1u) << pins;  // only the pin it drives
-    EXPECT_TRUE(led["current"][0].is_null());
-    EXPECT_TRUE(led["voltage"][0].is_null());
-    EXPECT_TRUE(pins["D13"][0].is_null());
-    for (std::size_t i = 1; i < trace["tMs"].size(); ++i) {
+    for (std::size_t i = 0; i < trace["tMs"].size(); ++i) {
       const bool lit = led["current"][i].get<double>() > LIT_AMPS / 2;
       EXPECT_NEAR(led["current"][i].get<double>(), lit ? LIT_AMPS : 0, 1e-9);
       EXPECT_NEAR(led["voltage"][i].get<double>(), lit ? 1.8 + 10 * LIT_AMPS : 0, 1e-9);
@@ -102,10 +99,10 @@ TEST_F(TraceSimTool, CsvPrintsOnlyTheTable) {
   std::getline(lines, line);
   const std::string& r = blink.resistor->id;
   EXPECT_EQ(line, "tMs," + r + ".current," + r + ".voltage," + blink.board->id + ".D13");
-  // On the first tick nothing drives D13 yet, the loop floats and its solve fails: every cell
-  // is empty. Then the LED is lit and the resistor carries 1.5 / 230 A, 220 times that across it.
+  // On the first tick nothing drives D13 yet: the loop carries nothing. Then the LED is lit and
+  // the resistor carries 1.5 / 230 A, 220 times that across it.
   std::getline(lines, line);
-  EXPECT_EQ(line, "0,,,");
+  EXPECT_EQ(line, "0,0,0,0");
   std::getline(lines, line);
   EXPECT_EQ(line, "100," + writeJson(trace["parts"][r]["current"][1]) + "," +
                       writeJson(trace["parts"][r]["voltage"][1]) + ",3.3");
