@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "ui/circuitPicture.hpp"
-#include "ui/confirmDelete.hpp"
 #include "ui/dialogPanel.hpp"
 #include "ui/relativeTime.hpp"
 
@@ -34,8 +33,40 @@ void setClass(Gtk::Widget& widget, const char* name, bool on) {
 
 }  // namespace
 
-std::string deleteProjectQuestion(const std::string& name) {
-  return "Delete project \"" + name + "\"?";
+std::string deleteProjectQuestion(const std::string& name, std::size_t circuitCount) {
+  return "Delete the project \"" + name + "\" and its " + std::to_string(circuitCount) +
+         (circuitCount == 1 ? " circuit?" : " circuits?");
+}
+
+std::string freeProjectName(const std::vector<Project>& projects) {
+  auto taken = [&](const std::string& name) {
+    return std::any_of(projects.begin(), projects.end(),
+                       [&](const Project& p) { return p.name == name; });
+  };
+  const std::string base = NEW_PROJECT_NAME;
+  if (!taken(base)) return base;
+  for (std::size_t n = 2;; ++n) {
+    std::string name = base + " " + std::to_string(n);
+    if (!taken(name)) return name;
+  }
+}
+
+std::vector<std::string> keptRowOrder(const std::vector<std::string>& shown,
+                                      const std::vector<Project>& projects) {
+  std::vector<std::string> fresh;
+  for (const Project* project : projectsByRecency(projects)) {
+    if (std::find(shown.begin(), shown.end(), project->id) == shown.end()) {
+      fresh.push_back(project->id);
+    }
+  }
+  std::vector<std::string> order = fresh;
+  for (const std::string& id : shown) {
+    const bool present =
+        std::any_of(projects.begin(), projects.end(), [&](const Project& p) { return p.id == id; });
+    const bool twice = std::find(order.begin(), order.end(), id) != order.end();
+    if (present && !twice) order.push_back(id);
+  }
+  return order;
 }
 
 std::vector<const Project*> projectsByRecency(const std::vector<Project>& projects) {
@@ -131,7 +162,9 @@ ProjectsDialog::ProjectsDialog(CircuitStore& store, WorkbenchServices& services,
   footer_.pack_start(message_, Gtk::PACK_EXPAND_WIDGET);
   pack_start(footer_, Gtk::PACK_SHRINK);
 
-  newProject_.signal_clicked().connect([this] { store_.createProject(NEW_PROJECT_NAME); });
+  // A new project never shares its name with another one.
+  newProject_.signal_clicked().connect(
+      [this] { store_.createProject(freeProjectName(*store_.getState().projects)); });
   import_.signal_clicked().connect([this] { importFile(); });
   picture_.signal_clicked().connect([this] { exportPicture(); });
 
@@ -195,8 +228,10 @@ void ProjectsDialog::refresh(const CircuitState& state) {
   const double now = services_.clock.nowMs();
   std::map<std::string, std::unique_ptr<ProjectRow>> kept;
   int position = 0;
-  for (const Project* project : projectsByRecency(*state.projects)) {
-    if (kept.count(project->id)) continue;
+  order_ = keptRowOrder(order_, *state.projects);
+  for (const std::string& projectId : order_) {
+    const Project* project = findProject(state.projects, projectId);
+    if (!project || kept.count(project->id)) continue;
     std::unique_ptr<ProjectRow> row;
     if (auto it = rows_.find(project->id); it != rows_.end()) {
       row = std::move(it->second);
@@ -281,10 +316,12 @@ void ProjectsDialog::exportPicture() {
 }
 
 void ProjectsDialog::deleteProject(const std::string& projectId, const std::string& name) {
-  if (!confirmDeleteIfNeeded(store_.getState().settings.confirmBeforeDelete,
-                             deleteProjectQuestion(name), services_.confirmation)) {
-    return;
-  }
+  // A project holds whole circuits and there is no undo for it: this always asks, whatever
+  // the setting for deleting a part says.
+  const Project* project = findProject(store_.getState().projects, projectId);
+  if (!project) return;
+  const std::size_t circuits = project->circuits.size();
+  if (!services_.confirmation.confirm(deleteProjectQuestion(name, circuits))) return;
   store_.deleteProject(projectId);
 }
 

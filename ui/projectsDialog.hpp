@@ -28,12 +28,22 @@ inline constexpr const char* PROJECT_EXPORT_TYPE = "application/json";
 inline constexpr const char* NEW_PROJECT_NAME = "Untitled Project";
 inline constexpr const char* PICTURE_TYPE = "image/png";
 
-// "Delete project "NAME"?"
-std::string deleteProjectQuestion(const std::string& name);
+// "Delete the project "NAME" and its N circuits?" ("its 1 circuit" for one).
+std::string deleteProjectQuestion(const std::string& name, std::size_t circuitCount);
 
-// The projects in the order the dialog lists them: most recently updated first, projects with
-// equal times in list order.
+// "Untitled Project" while no project has that name, else the first free "Untitled Project 2",
+// "Untitled Project 3", ...
+std::string freeProjectName(const std::vector<Project>& projects);
+
+// The projects in the order the dialog lists them when it opens: most recently updated first,
+// projects with equal times in list order.
 std::vector<const Project*> projectsByRecency(const std::vector<Project>& projects);
+
+// The row order while the dialog stays open: `shown` keeps its order, minus the projects that are
+// gone; projects new since are put on top, most recent first. A row never moves under the
+// pointer because an edit saved its project.
+std::vector<std::string> keptRowOrder(const std::vector<std::string>& shown,
+                                      const std::vector<Project>& projects);
 
 class ProjectRow : public Gtk::Box {
  public:
@@ -113,6 +123,7 @@ class ProjectsDialog : public Gtk::Box {
   Gtk::ScrolledWindow scroller_;
   Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 8};
   std::map<std::string, std::unique_ptr<ProjectRow>> rows_;
+  std::vector<std::string> order_;  // project ids in the order of the rows
   Gtk::Box footer_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Button newProject_{"New Project"};
   Gtk::Button import_{"Import"};

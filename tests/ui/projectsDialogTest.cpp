@@ -173,26 +173,35 @@ TEST_F(ProjectsDialogTest, ListsTheMostRecentFirstAndFollowsTheActiveProject) {
   EXPECT_FALSE(highlighted(*projects.rows()[0]));
   EXPECT_TRUE(highlighted(*projects.rows()[1]));
 
-  // Opening the first one saves Lab B's circuit, so Lab B moves to the top, "just now".
+  // Opening the first one saves Lab B's circuit, "just now"; the rows stay where they are while
+  // the dialog is open, so nothing moves under the pointer.
   clickAt(centreOf(projects.rows()[0]->nameButton()));
   ASSERT_TRUE(pumpUntil([&] { return active().id == first; }));
   EXPECT_EQ(dialog(), &projects);  // still open
-  EXPECT_EQ(rowNames(projects), (std::vector<std::string>{"Lab B", "Untitled Project"}));
-  EXPECT_EQ(rowAges(projects), (std::vector<std::string>{"just now", "5m ago"}));
-  EXPECT_FALSE(highlighted(*projects.rows()[0]));
-  EXPECT_TRUE(highlighted(*projects.rows()[1]));
+  EXPECT_EQ(rowNames(projects), (std::vector<std::string>{"Untitled Project", "Lab B"}));
+  EXPECT_EQ(rowAges(projects), (std::vector<std::string>{"5m ago", "just now"}));
+  EXPECT_TRUE(highlighted(*projects.rows()[0]));
+  EXPECT_FALSE(highlighted(*projects.rows()[1]));
+
+  // The next opening lists Lab B first.
+  close();
+  ProjectsDialog& reopened = open();
+  EXPECT_EQ(rowNames(reopened), (std::vector<std::string>{"Lab B", "Untitled Project"}));
+  EXPECT_EQ(rowAges(reopened), (std::vector<std::string>{"just now", "5m ago"}));
+  EXPECT_FALSE(highlighted(*reopened.rows()[0]));
+  EXPECT_TRUE(highlighted(*reopened.rows()[1]));
 
   // Every control carries its name for assistive technology.
-  ProjectRow& row = *projects.rows()[0];
+  ProjectRow& row = *reopened.rows()[0];
   const std::pair<Gtk::Widget*, const char*> controls[] = {
       {&row.nameButton(), "Lab B"},
       {&row.renameButton(), "Rename"},
       {&row.duplicateButton(), "Duplicate"},
       {&row.exportButton(), "Export"},
       {&row.deleteButton(), "Delete"},
-      {&projects.closeButton(), "Close"},
-      {&projects.newProjectButton(), "New Project"},
-      {&projects.importButton(), "Import"},
+      {&reopened.closeButton(), "Close"},
+      {&reopened.newProjectButton(), "New Project"},
+      {&reopened.importButton(), "Import"},
   };
   for (const auto& [widget, name] : controls) {
     SCOPED_TRACE(name);
@@ -265,6 +274,7 @@ TEST_F(ProjectsDialogTest, DuplicateAndNewProjectOpenWhatTheyMake) {
 
   projects.newProjectButton().clicked();
   EXPECT_EQ(active().name, "Untitled Project");
+  EXPECT_EQ(rowNames(projects)[0], "Untitled Project");  // new rows come in at the top
   // The new row takes its place on the screen, and so does the new circuit's tab.
   EXPECT_TRUE(pumpUntil(
       [&] { return projects.rowFor(active().id)->renameButton().get_allocated_width() > 1; },
@@ -275,38 +285,64 @@ TEST_F(ProjectsDialogTest, DuplicateAndNewProjectOpenWhatTheyMake) {
   EXPECT_TRUE(store.getState().components->empty());
   EXPECT_EQ(projects.rows().size(), 3u);
   EXPECT_TRUE(highlighted(*projects.rowFor(active().id)));
+
+  // Further new projects get the first free number, a freed name is used again.
+  projects.newProjectButton().clicked();
+  EXPECT_EQ(active().name, "Untitled Project 2");
+  projects.newProjectButton().clicked();
+  EXPECT_EQ(active().name, "Untitled Project 3");
+  store.renameProject(active().id, "Lab 3");
+  projects.newProjectButton().clicked();
+  EXPECT_EQ(active().name, "Untitled Project 3");
+  EXPECT_EQ(rowNames(projects),
+            (std::vector<std::string>{"Untitled Project 3", "Lab 3", "Untitled Project 2",
+                                      "Untitled Project", "Lab 1 (copy)", "Lab 1"}));
 }
 
-TEST_F(ProjectsDialogTest, DeleteAsksFirstAndTheLastProjectMakesWayForAFreshOne) {
+TEST_F(ProjectsDialogTest, DeleteAlwaysAsksAndTheLastProjectMakesWayForAFreshOne) {
   struct Case {
     const char* name;
-    bool confirm;
+    bool confirmSetting;
     bool answer;
     bool deleted;
   };
+  // A whole project is never lost to one slip: it asks even with part confirmations off.
   const Case cases[] = {
-      {"no confirmation wanted: at once", false, false, true},
-      {"confirmed with OK", true, true, true},
-      {"cancelled: nothing changes", true, false, false},
+      {"setting off, OK", false, true, true},
+      {"setting off, Cancel", false, false, false},
+      {"setting on, OK", true, true, true},
+      {"setting on, Cancel", true, false, false},
   };
   ProjectsDialog& projects = open();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string doomed = store.createProject("Lab \"7\"");
-    store.updateSettings(confirmBeforeDelete(c.confirm));
+    store.updateSettings(confirmBeforeDelete(c.confirmSetting));
     confirmation.questions.clear();
     confirmation.answer = c.answer;
     const std::size_t count = projects.rows().size();
-    projects.rowFor(doomed)->deleteButton().clicked();
+    Gtk::Button& del = projects.rowFor(doomed)->deleteButton();
+    ASSERT_TRUE(pumpUntil([&] { return del.get_allocated_width() > 1; }));
+    pumpFor(20);
+    clickAt(centreOf(del));
+    ASSERT_TRUE(pumpUntil([&] { return !confirmation.questions.empty(); }));
     pumpFor(20);
     EXPECT_EQ(confirmation.questions,
-              c.confirm ? std::vector<std::string>{"Delete project \"Lab \"7\"\"?"}
-                        : std::vector<std::string>{});
+              std::vector<std::string>{"Delete the project \"Lab \"7\"\" and its 1 circuit?"});
     EXPECT_EQ(findProject(store.getState().projects, doomed) == nullptr, c.deleted);
     EXPECT_EQ(projects.rows().size(), c.deleted ? count - 1 : count);
   }
+  // The question counts the project's circuits.
+  store.addCircuit("Circuit 2");
+  confirmation.questions.clear();
+  confirmation.answer = false;
+  projects.rowFor(active().id)->deleteButton().clicked();
+  pumpFor(20);
+  EXPECT_EQ(
+      confirmation.questions,
+      std::vector<std::string>{"Delete the project \"" + active().name + "\" and its 2 circuits?"});
 
-  store.updateSettings(confirmBeforeDelete(false));
+  confirmation.answer = true;
   while (projects.rows().size() > 1) {
     projects.rows().back()->deleteButton().clicked();
     pumpFor(20);
