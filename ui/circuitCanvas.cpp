@@ -30,14 +30,18 @@ CircuitCanvas::CircuitCanvas(CircuitStore& store, MonotonicClock& clock)
   // A chosen snapshot pauses the ticks; "live" resumes them.
   followScrub_ = history_.subscribe([this](const HistoryState& next, const HistoryState&) {
     simulationTimer_.setPaused(next.scrubIndex.has_value());
+    sceneChanged();
   });
   // Time travel never mixes circuits: another active circuit starts a new history.
   followCircuit_ = store_.subscribe([this](const CircuitState& next, const CircuitState& previous) {
     if (next.activeCircuitId != previous.activeCircuitId) history_.clear();
   });
+  redrawOnChange_ =
+      store_.subscribe([this](const CircuitState&, const CircuitState&) { sceneChanged(); });
 }
 
 CircuitCanvas::~CircuitCanvas() {
+  redrawOnChange_.reset();
   followCircuit_.reset();
   followScrub_.reset();
   recordTicks_.disconnect();
@@ -104,10 +108,11 @@ void CircuitCanvas::dropComponent(const std::string& type, double x, double y) {
 bool CircuitCanvas::cancelPendingWire() {
   if (!pendingWire_) return false;
   pendingWire_.reset();
+  queue_draw();
   return true;
 }
 
-bool CircuitCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+SceneState CircuitCanvas::scene() const {
   const CircuitState& state = store_.getState();
   const Displayed shown = displayed();
   SceneState scene;
@@ -129,10 +134,35 @@ bool CircuitCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   scene.gridLine = readThemeColour("--grid-line", "#e5e7eb");
   scene.inks = themeCanvasInks(scene.canvasBackground);
   scene.time = time_;
-  drawScene(cr, scene);
-  drawOver_.emit(cr, scene.inks);
+  return scene;
+}
+
+bool CircuitCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const Displayed shown = displayed();
+  const SceneState drawn = scene();
+  drawScene(cr, drawn);
+  drawOver_.emit(cr, drawn.inks);
   drawBanners(cr, CANVAS_WIDTH, canvasBanners(shown.viewingPast, *shown.solveResult));
   return true;
+}
+
+void CircuitCanvas::sceneChanged() {
+  queue_draw();
+  if (!get_mapped()) return;
+  const bool moves = sceneMoves(scene());
+  if (moves && tickId_ == 0) {
+    // The dots go on from where they stopped.
+    firstFrameUs_ = -1;
+    tickId_ = add_tick_callback(sigc::mem_fun(*this, &CircuitCanvas::onFrame));
+  } else if (!moves && tickId_ != 0) {
+    remove_tick_callback(tickId_);
+    tickId_ = 0;
+  }
+}
+
+void CircuitCanvas::on_style_updated() {
+  Gtk::DrawingArea::on_style_updated();
+  queue_draw();  // a theme change
 }
 
 void CircuitCanvas::on_map() {
@@ -143,9 +173,8 @@ void CircuitCanvas::on_map() {
     store_.initSettings();
     history_.clear();
   }
-  firstFrameUs_ = -1;
-  tickId_ = add_tick_callback(sigc::mem_fun(*this, &CircuitCanvas::onFrame));
   connectWindow();
+  sceneChanged();
   simulationTimer_.start();
 }
 
@@ -203,29 +232,34 @@ bool CircuitCanvas::on_button_press_event(GdkEventButton* event) {
   // The second and third presses of a double or triple click arrive again as extra events.
   if (event->type != GDK_BUTTON_PRESS) return true;
   grab_focus();
+  queue_draw();
   double x = 0, y = 0;
   if (localPoint(event->x_root, event->y_root, x, y)) press(x, y);
   return true;
 }
 
 bool CircuitCanvas::on_motion_notify_event(GdkEventMotion* event) {
+  queue_draw();
   double x = 0, y = 0;
   if (localPoint(event->x_root, event->y_root, x, y)) move(x, y);
   return true;
 }
 
 bool CircuitCanvas::on_button_release_event(GdkEventButton*) {
+  queue_draw();
   release();
   return true;
 }
 
 bool CircuitCanvas::onWindowMotion(GdkEventMotion* event) {
+  if (pendingWire_ || draggedId_) queue_draw();
   double x = 0, y = 0;
   if (localPoint(event->x_root, event->y_root, x, y)) move(x, y);
   return false;
 }
 
 bool CircuitCanvas::onWindowRelease(GdkEventButton*) {
+  if (pendingWire_ || draggedId_) queue_draw();
   release();
   return false;
 }

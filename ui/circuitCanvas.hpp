@@ -44,6 +44,9 @@ class CircuitCanvas : public Gtk::DrawingArea {
   const std::optional<PendingWire>& pendingWire() const { return pendingWire_; }
   const std::optional<std::string>& draggedId() const { return draggedId_; }
   double animationTime() const { return time_; }
+  // Whether frames are being drawn for moving current dots or turning motors; a still circuit
+  // is drawn only when something about it changes.
+  bool animating() const { return tickId_ != 0; }
   // Runs while the canvas is shown.
   SimulationTimer& simulationTimer() { return simulationTimer_; }
   // The last ticks of the active circuit, for time travel: every tick is recorded, and while
@@ -66,6 +69,7 @@ class CircuitCanvas : public Gtk::DrawingArea {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void on_map() override;
   void on_unmap() override;
+  void on_style_updated() override;
   bool on_button_press_event(GdkEventButton* event) override;
   bool on_motion_notify_event(GdkEventMotion* event) override;
   bool on_button_release_event(GdkEventButton* event) override;
@@ -81,6 +85,10 @@ class CircuitCanvas : public Gtk::DrawingArea {
     bool viewingPast = false;
   };
   Displayed displayed() const;
+  // What on_draw draws: the circuit, its displayed results and the theme's colours.
+  SceneState scene() const;
+  // Redraws once, and starts or stops the frame loop as the scene moves or stands still.
+  void sceneChanged();
 
   // Canvas-local point of a pointer event anywhere in the window.
   bool localPoint(double rootX, double rootY, double& x, double& y) const;
@@ -111,6 +119,7 @@ class CircuitCanvas : public Gtk::DrawingArea {
   sigc::connection recordTicks_;
   Subscription followScrub_;
   Subscription followCircuit_;
+  Subscription redrawOnChange_;
 
   DrawOver drawOver_;
 

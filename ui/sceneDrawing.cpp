@@ -134,4 +134,28 @@ void drawScene(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene)
   cr->restore();
 }
 
+bool sceneMoves(const SceneState& scene) {
+  const SolveResult& result = *scene.solveResult;
+  for (const ComponentPtr& component : *scene.components) {
+    if (component->type != "motor") continue;
+    auto current = result.branchCurrents.find(component->id);
+    if (current != result.branchCurrents.end() && computeActivity("motor", current->second) > 0) {
+      return true;
+    }
+  }
+  if (result.branchCurrents.empty()) return false;
+  const TerminalIndex& terminals = TerminalIndex::of(scene.components);
+  for (const WirePtr& wire : *scene.wires) {
+    const TerminalOwner* from = terminals.find(wire->fromTerminal);
+    const TerminalOwner* to = terminals.find(wire->toTerminal);
+    if (!from || !to) continue;
+    const Terminal& start = from->component->terminals[from->index];
+    const Terminal& end = to->component->terminals[to->index];
+    if (currentFlowShows({start.x, start.y}, {end.x, end.y}, currentBetween(from, to, result))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace sparkbench

@@ -42,6 +42,10 @@ struct SceneState {
 
 void drawScene(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene);
 
+// Whether the scene changes with `time` alone: some wire shows current dots or some motor turns.
+// A scene that does not can be drawn once and left until its state changes.
+bool sceneMoves(const SceneState& scene);
+
 // The current along a wire from its fromTerminal to its toTerminal, taken from the part at one
 // end: the part at the start when it has a branch current, else the negated current of the part
 // at the other end, else 0.

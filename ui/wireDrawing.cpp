@@ -71,13 +71,17 @@ double flowOffset(double current, double time) {
   return std::isfinite(offset) ? offset : 0;
 }
 
+bool currentFlowShows(CanvasPoint from, CanvasPoint to, double current) {
+  const double length = std::hypot(to.x - from.x, to.y - from.y);
+  return std::abs(current) >= MIN_FLOW_CURRENT && length >= 1 && std::isfinite(length);
+}
+
 void drawCurrentFlow(const Cairo::RefPtr<Cairo::Context>& cr, CanvasPoint from, CanvasPoint to,
                      double current, double time) {
-  if (!(std::abs(current) >= MIN_FLOW_CURRENT)) return;
+  if (!currentFlowShows(from, to, current)) return;
   const double dx = to.x - from.x;
   const double dy = to.y - from.y;
   const double length = std::hypot(dx, dy);
-  if (!(length >= 1) || !std::isfinite(length)) return;
   const double ux = dx / length;
   const double uy = dy / length;
   // Only the stretch of the wire inside the visible area gets dots, so a wire out to a part at

@@ -25,4 +25,7 @@ void drawCurrentFlow(const Cairo::RefPtr<Cairo::Context>& cr, CanvasPoint from, 
 // Distance of the first dot from `from` at `time`: in [0, 24).
 double flowOffset(double current, double time);
 
+// Whether drawCurrentFlow draws dots on this wire, which then move from frame to frame.
+bool currentFlowShows(CanvasPoint from, CanvasPoint to, double current);
+
 }  // namespace sparkbench

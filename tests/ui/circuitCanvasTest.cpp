@@ -10,15 +10,36 @@ namespace {
 
 using testing::CanvasHarness;
 
-TEST(CircuitCanvas, StartsTheDocumentAndTheFrameLoopWhenShown) {
+TEST(CircuitCanvas, StartsTheDocumentWhenShown) {
   CanvasHarness h;
   EXPECT_TRUE(h.state().activeProjectId.has_value());
   EXPECT_FALSE(h.state().projects->empty());
   // initSettings runs after initProjects and applies the stored theme.
   EXPECT_FALSE(h.platform.themes.applied.empty());
-  EXPECT_TRUE(testing::pumpUntil([&] { return h.canvas.animationTime() > 0.05; }));
   EXPECT_EQ(h.canvas.get_allocated_width(), CANVAS_WIDTH);
   EXPECT_EQ(h.canvas.get_allocated_height(), CANVAS_HEIGHT);
+}
+
+// Frames are drawn one after another only while current dots move; a still circuit asks for
+// none, so an idle window costs nothing.
+TEST(CircuitCanvas, TheFrameLoopRunsOnlyWhileCurrentFlows) {
+  CanvasHarness h;
+  testing::pumpFor(200);
+  EXPECT_FALSE(h.canvas.animating());
+  EXPECT_EQ(h.canvas.animationTime(), 0);
+
+  const std::string battery = h.store.addComponent("battery", 200, 200);
+  const std::string resistor = h.store.addComponent("resistor", 400, 200);
+  h.store.addWire(h.component(battery)->terminals[1].id, h.component(resistor)->terminals[0].id);
+  h.store.addWire(h.component(resistor)->terminals[1].id, h.component(battery)->terminals[0].id);
+  EXPECT_TRUE(testing::pumpUntil([&] { return h.canvas.animationTime() > 0.05; }));
+  EXPECT_TRUE(h.canvas.animating());
+
+  h.store.undo();  // the loop is open again: no current, no frames
+  EXPECT_TRUE(testing::pumpUntil([&] { return !h.canvas.animating(); }));
+  const double stopped = h.canvas.animationTime();
+  testing::pumpFor(200);
+  EXPECT_EQ(h.canvas.animationTime(), stopped);
 }
 
 TEST(CircuitCanvas, DropAddsThePartSnappedAndSelected) {
