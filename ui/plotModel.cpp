@@ -5,6 +5,7 @@
 
 #include "lib/records/catalogue.hpp"
 #include "lib/records/valueLabels.hpp"
+#include "lib/simulation/meterReading.hpp"
 #include "lib/simulation/partReading.hpp"
 
 namespace sparkbench {
@@ -53,7 +54,8 @@ PlotPart partLane(const Component& part, const std::vector<SnapshotPtr>& snapsho
 }  // namespace
 
 std::string plotTitle(const Component& part) {
-  const std::string value = getValueLabel(part);
+  // A meter's resistance is its model, not a value the learner chose: its title is its name.
+  const std::string value = isMeter(part.type) ? "" : getValueLabel(part);
   const std::string name = componentLabel(part.type);
   return value.empty() ? name : name + " (" + value + ")";
 }

@@ -9,6 +9,7 @@
 
 #include "lib/records/catalogue.hpp"
 #include "lib/records/valueLabels.hpp"
+#include "lib/simulation/meterReading.hpp"
 #include "lib/simulation/netlist.hpp"
 #include "ui/propertiesFields.hpp"
 #include "ui/serialMonitor.hpp"
@@ -144,6 +145,26 @@ class ResistanceGroup : public NumberGroup {
   WireList wires_;
   IdSet seriesResistors_;
   ComponentPtr warned_;
+  SolveResultPtr result_;
+};
+
+// A meter's reading of the live circuit, in place of the resistance it is modelled with.
+class MeterReadingGroup : public EditorGroup {
+ public:
+  MeterReadingGroup() : reading_(addLabel(*this, "", "field-label")) {
+    reading_.set_name("meter-reading");
+  }
+
+  void refresh(const ComponentPtr& component, const CircuitState& state) override {
+    if (component == shown_ && state.solveResult == result_) return;
+    shown_ = component;
+    result_ = state.solveResult;
+    reading_.set_text("Reading \u2014 " + meterReadingLabel(*component, *result_));
+  }
+
+ private:
+  Gtk::Label& reading_;
+  ComponentPtr shown_;
   SolveResultPtr result_;
 };
 
@@ -322,7 +343,11 @@ class ComponentEditor : public Gtk::Box {
       pack_start(*toggle, Gtk::PACK_SHRINK);
     }
     const std::string& type = component.type;
-    if (isResistanceBased(type)) addGroup(std::make_unique<ResistanceGroup>(store, component));
+    if (isMeter(type)) {
+      addGroup(std::make_unique<MeterReadingGroup>());
+    } else if (isResistanceBased(type)) {
+      addGroup(std::make_unique<ResistanceGroup>(store, component));
+    }
     if (isVoltageBased(type)) {
       addGroup(std::make_unique<NumberGroup>(store, component, "voltage", "Voltage \u2014 ",
                                              &formatVolts, 0.1));

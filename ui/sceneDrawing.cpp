@@ -7,6 +7,7 @@
 
 #include "lib/records/catalogue.hpp"
 #include "lib/records/valueLabels.hpp"
+#include "lib/simulation/meterReading.hpp"
 #include "ui/symbols.hpp"
 #include "ui/wireDrawing.hpp"
 
@@ -122,6 +123,7 @@ void drawScene(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene)
         component->type, current == result.branchCurrents.end() ? 0 : current->second);
     options.time = scene.time;
     options.inks = &scene.inks;
+    if (isMeter(component->type)) options.valueLabel = meterReadingLabel(*component, result);
     if (component->type == "oled96") {
       auto frame = scene.oledFramebuffers->find(component->id);
       if (frame != scene.oledFramebuffers->end()) options.oledFramebuffer = frame->second;

@@ -107,7 +107,7 @@ void drawComponent(const Cairo::RefPtr<Cairo::Context>& cr, const Component& com
     strokeOutline(cr, bounds, inks.broken, 1.5, 0, dashes);
     drawText(cr, "\u26a0", component.x, bounds.top - 8, TextStyle{12}, inks.broken);
   }
-  const std::string label = getValueLabel(component);
+  const std::string label = options.valueLabel ? *options.valueLabel : getValueLabel(component);
   if (!label.empty()) {
     cr->save();
     cr->translate(component.x, bounds.top + bounds.height + 14);

@@ -6,6 +6,7 @@
 #include <cairomm/context.h>
 
 #include <optional>
+#include <string>
 
 #include "lib/circuit/circuitState.hpp"
 #include "lib/records/records.hpp"
@@ -22,6 +23,8 @@ struct DrawOptions {
   OledFramebufferPtr oledFramebuffer{};   // "oled96": the frame to show, none for a dark screen
   std::optional<RgbLevel> rgbActivity{};  // "rgbled": absent counts as all off
   const CanvasInks* inks = nullptr;       // the theme's canvas colours; null for the light ones
+  // Drawn under the part instead of its value label: a meter's reading.
+  std::optional<std::string> valueLabel{};
 };
 
 // Whether an LED painted `paint` all but vanishes on `background`, so that it is outlined in the

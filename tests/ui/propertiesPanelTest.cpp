@@ -91,6 +91,9 @@ TEST_F(PropertiesPanelTest, EachTypeGetsItsEditorGroups) {
        "DC Motor",
        {"resistance-field", "resistor-presets"},
        "Resistance \u2014 20 \u03a9"},
+      // Meters read instead: their resistance is the model's, not a value to choose.
+      {"ammeter", "Ammeter", {}, "Reading \u2014 \u2014"},
+      {"voltmeter", "Voltmeter", {}, "Reading \u2014 \u2014"},
       {"battery", "Battery", {"voltage-field"}, "Voltage \u2014 5 V"},
       {"solarcell", "Solar Cell", {"voltage-field"}, "Voltage \u2014 0.5 V"},
       {"diode", "Diode", {"voltage-field"}, "Voltage \u2014 0.7 V"},
@@ -386,6 +389,30 @@ TEST_F(PropertiesSimulationTest, RangeWarningFollowsTheSolve) {
   EXPECT_TRUE(warning->get_visible());  // the last solve still holds it broken
   tick();
   EXPECT_FALSE(warning->get_visible());
+}
+
+TEST_F(PropertiesSimulationTest, MeterReadingFollowsTheSolve) {
+  std::string battery = store.addComponent("battery", 200, 200);
+  std::string resistor = store.addComponent("resistor", 400, 200);
+  std::string led = store.addComponent("led", 600, 200);
+  std::string ammeter = store.addComponent("ammeter", 400, 400);
+  wire(battery, 1, resistor, 0);
+  wire(resistor, 1, led, 0);
+  wire(led, 1, ammeter, 0);
+  wire(ammeter, 1, battery, 0);
+  store.selectComponent(ammeter);
+  auto* reading = findNamed<Gtk::Label>(panel, "meter-reading");
+  ASSERT_NE(reading, nullptr);
+  EXPECT_EQ(reading->get_text(), "Reading \u2014 \u2014");  // nothing solved yet
+  tick();
+  EXPECT_EQ(reading->get_text(), "Reading \u2014 13.91 mA");
+  store.setProperty(battery, "voltage", Json(9));
+  tick();
+  EXPECT_EQ(reading->get_text(), "Reading \u2014 31.3 mA");
+  // A short across the battery: no solve, no reading.
+  wire(battery, 0, battery, 1);
+  tick();
+  EXPECT_EQ(reading->get_text(), "Reading \u2014 \u2014");
 }
 
 TEST_F(PropertiesSimulationTest, BoardErrorAndSerialLinesFollowTheTicks) {

@@ -15,6 +15,7 @@ namespace sparkbench::testing {
 
 struct Pixel {
   int r = 0, g = 0, b = 0;
+  bool operator==(const Pixel&) const = default;
 };
 
 inline Pixel hexPixel(std::uint32_t hex) {

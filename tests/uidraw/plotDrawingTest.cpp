@@ -223,5 +223,11 @@ TEST(PlotModel, NearestSnapshotToAClickedTime) {
   }
 }
 
+TEST(PlotTitle, NamesThePartWithItsValueButAMeterByItsNameAlone) {
+  EXPECT_EQ(plotTitle(*createComponent("r", "resistor", 0, 0)), "Resistor (220 \u03a9)");
+  EXPECT_EQ(plotTitle(*createComponent("a", "ammeter", 0, 0)), "Ammeter");
+  EXPECT_EQ(plotTitle(*createComponent("v", "voltmeter", 0, 0)), "Voltmeter");
+}
+
 }  // namespace
 }  // namespace sparkbench

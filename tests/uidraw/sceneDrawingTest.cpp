@@ -2,6 +2,7 @@
 
 #include "tests/uidraw/drawingFixture.hpp"
 #include "ui/sceneDrawing.hpp"
+#include "ui/symbols.hpp"
 
 namespace sparkbench {
 namespace {
@@ -137,6 +138,51 @@ TEST(DrawScene, FarOffPartsDoNotSpoilTheFrame) {
   ASSERT_NO_THROW(drawScene(canvas.cr, scene));
   EXPECT_EQ(cairo_status(canvas.cr->cobj()), CAIRO_STATUS_SUCCESS);
   EXPECT_TRUE(testing::near(canvas.at(160, 200), hexPixel(0xdc2626)));
+}
+
+// The pixels of the label row under a part at (120, 100): 14 below its 40-high box.
+std::vector<Pixel> labelRow(const Canvas& canvas) {
+  std::vector<Pixel> pixels;
+  for (int y = 122; y < 138; ++y) {
+    for (int x = 60; x < 180; ++x) pixels.push_back(canvas.at(x, y));
+  }
+  return pixels;
+}
+
+TEST(DrawScene, MetersShowTheirReadingUnderTheSymbol) {
+  struct Case {
+    const char* type;
+    double amps;
+    const char* label;
+  };
+  // 13.9 mA through the voltmeter's 1 Mohm is 13.9 kV across it: only the formatting matters.
+  for (const Case& c : {Case{"ammeter", 0.0139, "13.9 mA"}, Case{"voltmeter", 3.2e-6, "3.2 V"}}) {
+    SCOPED_TRACE(c.type);
+    ComponentPtr meter = createComponent("meter", c.type, 120, 100);
+    SceneState scene;
+    scene.gridVisible = false;
+    scene.components = makeComponentList({meter});
+    SolveResult result;
+    result.branchCurrents = {{"meter", c.amps}};
+    scene.solveResult = std::make_shared<const SolveResult>(result);
+    Canvas drawn;
+    drawScene(drawn.cr, scene);
+
+    Canvas expected;
+    drawComponent(expected.cr, *meter, DrawOptions{.valueLabel = c.label});
+    Canvas resistance;
+    drawComponent(resistance.cr, *meter, {});
+    EXPECT_EQ(labelRow(drawn), labelRow(expected));
+    EXPECT_NE(labelRow(drawn), labelRow(resistance));
+
+    // Without a solve of the meter it shows a dash.
+    scene.solveResult = emptySolveResult();
+    Canvas unsolved;
+    drawScene(unsolved.cr, scene);
+    Canvas dash;
+    drawComponent(dash.cr, *meter, DrawOptions{.valueLabel = "\u2014"});
+    EXPECT_EQ(labelRow(unsolved), labelRow(dash));
+  }
 }
 
 }  // namespace
