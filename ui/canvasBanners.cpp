@@ -45,13 +45,23 @@ std::vector<CanvasBanner> canvasBanners(bool viewingPast, const SolveResult& dis
   return banners;
 }
 
+BannerBox bannerBox(const CanvasBanner& banner, double canvasWidth) {
+  const TextExtents extents = measureText(banner.text, BANNER_TEXT);
+  BannerBox box;
+  box.width = extents.logicalWidth + 2 * PADDING_X;
+  box.height = extents.logicalHeight + 2 * PADDING_Y;
+  box.left = std::round((canvasWidth - box.width) / 2);
+  box.top = banner.top;
+  return box;
+}
+
 void drawBanners(const Cairo::RefPtr<Cairo::Context>& cr, double canvasWidth,
                  const std::vector<CanvasBanner>& banners) {
   for (const CanvasBanner& banner : banners) {
-    const TextExtents extents = measureText(banner.text, BANNER_TEXT);
-    const double width = extents.logicalWidth + 2 * PADDING_X;
-    const double height = extents.logicalHeight + 2 * PADDING_Y;
-    const double left = std::round((canvasWidth - width) / 2);
+    const BannerBox box = bannerBox(banner, canvasWidth);
+    const double width = box.width;
+    const double height = box.height;
+    const double left = box.left;
     cr->save();
     // A soft shadow: two faint offset layers under the box.
     cr->set_source_rgba(0, 0, 0, 0.06);

@@ -62,7 +62,23 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
 
   canvasBorder_.set_shadow_type(Gtk::SHADOW_IN);
   canvasBorder_.get_style_context()->add_class("canvas-border");
-  canvasBorder_.add(canvas_);
+  canvasOverlay_.add(canvas_);
+  liveButton_.get_style_context()->add_class("banner-live");
+  liveButton_.set_halign(Gtk::ALIGN_START);
+  liveButton_.set_valign(Gtk::ALIGN_START);
+  liveButton_.set_no_show_all(true);
+  liveButton_.signal_clicked().connect([this] {
+    canvas_.history().setScrubIndex(std::nullopt);
+    canvas_.grab_focus();  // the button goes away; the keyboard stays on the canvas
+  });
+  canvasOverlay_.add_overlay(liveButton_);
+  followHistory_ =
+      canvas_.history().subscribe([this](const HistoryState& next, const HistoryState& previous) {
+        if (next.scrubIndex.has_value() != previous.scrubIndex.has_value()) {
+          showLiveButton(next.viewedSnapshot() != nullptr);
+        }
+      });
+  canvasBorder_.add(canvasOverlay_);
   canvasBorder_.set_halign(Gtk::ALIGN_CENTER);
   canvasBorder_.set_valign(Gtk::ALIGN_CENTER);
   canvasBorder_.set_hexpand(true);
@@ -116,7 +132,23 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
 }
 
 WorkbenchLayout::~WorkbenchLayout() {
+  followHistory_.reset();
   windowKey_.disconnect();
+}
+
+void WorkbenchLayout::showLiveButton(bool viewingPast) {
+  if (!viewingPast) {
+    liveButton_.hide();
+    return;
+  }
+  // Just right of the banner's box, as tall as it and on the same line.
+  constexpr int GAP = 4;
+  const CanvasBanner banner = canvasBanners(true, SolveResult{})[0];
+  const BannerBox box = bannerBox(banner, CANVAS_WIDTH);
+  liveButton_.set_margin_start(static_cast<int>(std::round(box.left + box.width)) + GAP);
+  liveButton_.set_margin_top(static_cast<int>(std::round(box.top)));
+  liveButton_.set_size_request(-1, static_cast<int>(std::round(box.height)));
+  liveButton_.show();
 }
 
 void WorkbenchLayout::on_hierarchy_changed(Gtk::Widget* previousToplevel) {

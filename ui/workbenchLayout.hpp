@@ -4,7 +4,9 @@
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/frame.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "lib/circuit/circuitStore.hpp"
@@ -41,6 +43,8 @@ class WorkbenchLayout : public DialogLayer {
   PlotSelection& plots() { return plots_; }
   PlotPanel& plotPanel() { return plotPanel_; }
   CanvasKeyboard& canvasKeyboard() { return keyboard_; }
+  // "● Live" at the end of the time-travel banner: shown while a past moment is viewed.
+  Gtk::Button& liveButton() { return liveButton_; }
 
   // Adds a part of `type` at the centre of the canvas's visible part (or the nearest free grid
   // point there), selected, and gives the canvas the focus: what Enter on a palette tile does.
@@ -60,6 +64,7 @@ class WorkbenchLayout : public DialogLayer {
   bool onWindowKey(GdkEventKey* event);
   // F6 and Shift+F6 move the focus between the toolbar, palette, canvas and inspector.
   void cyclePanes(bool backwards);
+  void showLiveButton(bool viewingPast);
 
   CircuitStore& store_;
   Gtk::Box root_{Gtk::ORIENTATION_VERTICAL, 0};
@@ -76,7 +81,11 @@ class WorkbenchLayout : public DialogLayer {
   Gtk::Box canvasFrame_{Gtk::ORIENTATION_VERTICAL, 0};
   // Draws the canvas's border and shadow around it and keeps room for them.
   Gtk::Frame canvasBorder_;
+  // The canvas with what stands on it: the button that brings the view back to live.
+  Gtk::Overlay canvasOverlay_;
   CircuitCanvas canvas_;
+  Gtk::Button liveButton_{"\u25cf Live"};
+  Subscription followHistory_;
   PlotPanel plotPanel_;
   PropertiesPanel inspector_;
   CanvasKeyboard keyboard_;

@@ -166,6 +166,37 @@ TEST_F(TimeTravel, ClosingWhilePausedKeepsThePastOnTheCanvas) {
   EXPECT_FALSE(bannerShown());
 }
 
+// The banner carries its own "● Live": with the dialog closed, a real click on it resumes.
+TEST_F(TimeTravel, TheBannersLiveButtonResumesWithTheDialogClosed) {
+  ASSERT_TRUE(waitForSnapshots(3));
+  Gtk::Button& live = layout().liveButton();
+  EXPECT_FALSE(live.get_visible());
+  TimeTravelDialog* dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  dialog->stepBackButton().clicked();
+  dialog->closeButton().clicked();
+  pumpEvents();
+  ASSERT_TRUE(bannerShown());
+  ASSERT_TRUE(pumpUntil([&] { return live.get_mapped() && live.get_allocated_width() > 1; }));
+  EXPECT_EQ(live.get_label(), "\u25cf Live");
+  // It sits at the banner's right end, on its line, inside the canvas.
+  const CanvasBanner banner = canvas().banners()[0];
+  const BannerBox box = bannerBox(banner, CANVAS_WIDTH);
+  int x = 0;
+  int y = 0;
+  ASSERT_TRUE(live.translate_coordinates(canvas(), 0, 0, x, y));
+  EXPECT_NEAR(x, box.left + box.width, 8);
+  EXPECT_NEAR(y, box.top, 2);
+  EXPECT_LE(x + live.get_allocated_width(), CANVAS_WIDTH);
+
+  const std::size_t paused = history().snapshots->size();
+  testing::clickAt(testing::centreOf(live));
+  ASSERT_TRUE(pumpUntil([&] { return !history().scrubIndex.has_value(); }));
+  EXPECT_FALSE(bannerShown());
+  EXPECT_FALSE(live.get_visible());
+  EXPECT_TRUE(waitForSnapshots(paused + 2));  // the ticks run again
+}
+
 // The canvas shows the chosen snapshot's results: a past failed solve brings its banner back
 // below the time-travel one, while the live circuit solves.
 TEST_F(TimeTravel, APastFailureShowsBelowThePastBannerAndAnotherCircuitStartsAfresh) {
