@@ -2,8 +2,10 @@
 
 #include <gtkmm/viewport.h>
 
+#include "assistant/client/serviceText.hpp"
 #include "assistant/client/trimText.hpp"
 #include "lib/simulation/circuitSummary.hpp"
+#include "ui/wrapLabel.hpp"
 
 namespace sparkbench {
 
@@ -13,16 +15,6 @@ constexpr int PANEL_GAP = 12;  // 0.75 rem between the rows
 // A bubble is at most 85 % of the conversation's width: about this many characters of its
 // 12-pixel text.
 constexpr int BUBBLE_MAX_CHARS = 46;
-
-Gtk::Label& styleNote(Gtk::Label& label, const char* cssClass) {
-  label.get_style_context()->add_class(cssClass);
-  label.set_xalign(0);
-  label.set_line_wrap(true);
-  label.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  label.set_max_width_chars(1);
-  label.set_hexpand(true);
-  return label;
-}
 
 // The header's text buttons, styled as every dialog's "Close".
 void flatButton(Gtk::Button& button) {
@@ -62,8 +54,8 @@ AssistantChatDialog::AssistantChatDialog(AssistantStore& assistant, CircuitStore
   area_.set_shadow_type(Gtk::SHADOW_NONE);
   area_.set_vexpand(true);
   conversation_.get_style_context()->add_class("chat-conversation");
-  styleNote(empty_, "chat-note");
-  styleNote(thinking_, "chat-note");
+  wrapLabel(empty_, "chat-note", WrapWidth::Filling);
+  wrapLabel(thinking_, "chat-note", WrapWidth::Filling);
   conversation_.pack_start(empty_, Gtk::PACK_SHRINK);
   conversation_.pack_start(messages_, Gtk::PACK_SHRINK);
   conversation_.pack_start(thinking_, Gtk::PACK_SHRINK);
@@ -73,7 +65,7 @@ AssistantChatDialog::AssistantChatDialog(AssistantStore& assistant, CircuitStore
   }
   pack_start(area_, Gtk::PACK_EXPAND_WIDGET);
 
-  styleNote(error_, "chat-error");
+  wrapLabel(error_, "chat-error", WrapWidth::Filling);
   pack_start(error_, Gtk::PACK_SHRINK);
 
   question_.get_style_context()->add_class("chat-field");
@@ -119,25 +111,33 @@ void AssistantChatDialog::refresh(const AssistantState& state) {
 }
 
 void AssistantChatDialog::showMessages(const ChatMessages& messages) {
+  // The bubbles of the messages that are still the same stay as they are: a new message lays
+  // out only its own text, however long the conversation before it.
+  std::size_t kept = 0;
+  while (kept < bubbles_.size() && kept < messages->size() &&
+         (*messages)[kept] == shownMessages_[kept]) {
+    ++kept;
+  }
+  for (std::size_t i = kept; i < bubbles_.size(); ++i) messages_.remove(*bubbles_[i]);
+  bubbles_.resize(kept);
+  shownMessages_.resize(kept);
   shown_ = messages;
-  for (const auto& bubble : bubbles_) messages_.remove(*bubble);
-  bubbles_.clear();
   empty_.set_visible(messages->empty());
   messages_.set_visible(!messages->empty());
-  for (const ChatMessage& message : *messages) {
+  for (std::size_t i = kept; i < messages->size(); ++i) {
+    const ChatMessage& message = (*messages)[i];
     const bool fromUser = message.role == USER_ROLE;
-    auto bubble = std::make_unique<Gtk::Label>(message.content);
-    bubble->get_style_context()->add_class("chat-bubble");
+    auto bubble = std::make_unique<Gtk::Label>();
+    wrapLabel(*bubble, "chat-bubble");
     bubble->get_style_context()->add_class(fromUser ? "from-user" : "from-assistant");
-    bubble->set_line_wrap(true);
-    bubble->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
     bubble->set_max_width_chars(BUBBLE_MAX_CHARS);
-    bubble->set_xalign(0);
     bubble->set_selectable(true);
+    setWrappedText(*bubble, fromUser ? message.content : cleanServiceText(message.content));
     bubble->set_halign(fromUser ? Gtk::ALIGN_END : Gtk::ALIGN_START);
     messages_.pack_start(*bubble, Gtk::PACK_SHRINK);
     bubble->show();
     bubbles_.push_back(std::move(bubble));
+    shownMessages_.push_back(message);
   }
 }
 

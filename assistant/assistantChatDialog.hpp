@@ -67,6 +67,7 @@ class AssistantChatDialog : public Gtk::Box {
   Gtk::Label empty_{CHAT_EMPTY_TEXT};
   Gtk::Box messages_{Gtk::ORIENTATION_VERTICAL, 8};
   std::vector<std::unique_ptr<Gtk::Label>> bubbles_;
+  std::vector<ChatMessage> shownMessages_;  // what each bubble shows
   Gtk::Label thinking_{CHAT_THINKING_TEXT};
   Gtk::Label error_;
   Gtk::Box inputRow_{Gtk::ORIENTATION_HORIZONTAL, 8};

@@ -5,9 +5,11 @@
 #include <variant>
 
 #include "assistant/client/assistantEndpoints.hpp"
+#include "assistant/client/serviceText.hpp"
 #include "assistant/client/trimText.hpp"
 #include "lib/simulation/challengeJson.hpp"
 #include "lib/simulation/circuitSummary.hpp"
+#include "ui/wrapLabel.hpp"
 
 namespace sparkbench {
 namespace {
@@ -15,11 +17,19 @@ namespace {
 constexpr const char* PASS_MARK = "\u2713";
 constexpr const char* FAIL_MARK = "\u2717";
 
-Gtk::Label& wrapped(Gtk::Label& label, const char* cssClass) {
-  label.get_style_context()->add_class(cssClass);
-  label.set_xalign(0);
-  label.set_line_wrap(true);
-  label.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
+// A description is a sentence: a longer one is cut, so that fifty checks of a hundred
+// expectations each still make a result that lays out at once.
+constexpr std::size_t DESCRIPTION_LIMIT = 300;
+
+// A description of the challenge, as the service wrote it, inside a line of the dialog's own.
+std::string serviceWords(const std::string& text) {
+  return isolatedText(cleanServiceText(text, DESCRIPTION_LIMIT));
+}
+
+// A label of the card or the results holding the service's words.
+Gtk::Label& serviceLabel(Gtk::Label& label, const char* cssClass, const std::string& text) {
+  wrapLabel(label, cssClass);
+  setWrappedText(label, text);
   return label;
 }
 
@@ -27,7 +37,7 @@ std::vector<std::string> labelTexts(const Gtk::Container& box) {
   std::vector<std::string> texts;
   for (const Gtk::Widget* child : box.get_children()) {
     if (const auto* label = dynamic_cast<const Gtk::Label*>(child)) {
-      texts.push_back(label->get_text());
+      texts.push_back(withoutLayoutMarks(label->get_text().raw()));
     }
   }
   return texts;
@@ -36,11 +46,12 @@ std::vector<std::string> labelTexts(const Gtk::Container& box) {
 }  // namespace
 
 std::string checkResultHeading(const CheckResult& result) {
-  return std::string(result.passed ? PASS_MARK : FAIL_MARK) + " " + result.check.description;
+  return std::string(result.passed ? PASS_MARK : FAIL_MARK) + " " +
+         serviceWords(result.check.description);
 }
 
 std::string expectationResultLine(const ExpectationResult& result) {
-  return result.expectation.description + ": " + formatMeasure(result.actual) + " " +
+  return serviceWords(result.expectation.description) + ": " + formatMeasure(result.actual) + " " +
          (result.passed ? PASS_MARK : FAIL_MARK);
 }
 
@@ -67,7 +78,7 @@ ChallengeDialog::ChallengeDialog(AssistantApi& api, CircuitStore& store,
   buildDialogHeader(header_, title_, close_, onClose_);
   pack_start(header_, Gtk::PACK_SHRINK);
 
-  content_.pack_start(wrapped(note_, "challenge-note"), Gtk::PACK_SHRINK);
+  content_.pack_start(wrapLabel(note_, "challenge-note"), Gtk::PACK_SHRINK);
 
   goal_.get_style_context()->add_class("challenge-field");
   goal_.set_placeholder_text(CHALLENGE_PLACEHOLDER);
@@ -82,11 +93,11 @@ ChallengeDialog::ChallengeDialog(AssistantApi& api, CircuitStore& store,
   form_.pack_start(generate_, Gtk::PACK_SHRINK);
   content_.pack_start(form_, Gtk::PACK_SHRINK);
 
-  content_.pack_start(wrapped(error_, "challenge-error"), Gtk::PACK_SHRINK);
+  content_.pack_start(wrapLabel(error_, "challenge-error"), Gtk::PACK_SHRINK);
 
   card_.get_style_context()->add_class("challenge-card");
-  card_.pack_start(wrapped(cardTitle_, "challenge-card-title"), Gtk::PACK_SHRINK);
-  card_.pack_start(wrapped(cardGoal_, "challenge-card-text"), Gtk::PACK_SHRINK);
+  card_.pack_start(wrapLabel(cardTitle_, "challenge-card-title"), Gtk::PACK_SHRINK);
+  card_.pack_start(wrapLabel(cardGoal_, "challenge-card-text"), Gtk::PACK_SHRINK);
   card_.pack_start(checkList_, Gtk::PACK_SHRINK);
   verify_.get_style_context()->add_class("challenge-verify");
   verify_.set_halign(Gtk::ALIGN_START);
@@ -94,7 +105,7 @@ ChallengeDialog::ChallengeDialog(AssistantApi& api, CircuitStore& store,
   card_.pack_start(verify_, Gtk::PACK_SHRINK);
   content_.pack_start(card_, Gtk::PACK_SHRINK);
 
-  resultArea_.pack_start(wrapped(resultHeading_, "challenge-verdict"), Gtk::PACK_SHRINK);
+  resultArea_.pack_start(wrapLabel(resultHeading_, "challenge-verdict"), Gtk::PACK_SHRINK);
   content_.pack_start(resultArea_, Gtk::PACK_SHRINK);
 
   scroller_.get_style_context()->add_class("challenge-scroller");
@@ -176,11 +187,11 @@ void ChallengeDialog::showChallenge() {
     card_.hide();
     return;
   }
-  cardTitle_.set_text(challenge_->title);
-  cardGoal_.set_text(challenge_->goal);
+  setWrappedText(cardTitle_, cleanServiceText(challenge_->title));
+  setWrappedText(cardGoal_, cleanServiceText(challenge_->goal));
   for (const ChallengeCheck& check : challenge_->checks) {
-    auto item = std::make_unique<Gtk::Label>("\u2022 " + check.description);
-    wrapped(*item, "challenge-card-text");
+    auto item = std::make_unique<Gtk::Label>();
+    serviceLabel(*item, "challenge-card-text", "\u2022 " + serviceWords(check.description));
     checkList_.pack_start(*item, Gtk::PACK_SHRINK);
     item->show();
     checkItems_.push_back(std::move(item));
@@ -205,8 +216,8 @@ void ChallengeDialog::showResult() {
     box->get_style_context()->add_class("check-result");
     box->get_style_context()->add_class(check.passed ? "passed" : "failed");
     const auto line = [&](const std::string& text, const char* cssClass) {
-      auto* label = Gtk::manage(new Gtk::Label(text));
-      wrapped(*label, cssClass);
+      auto* label = Gtk::manage(new Gtk::Label());
+      serviceLabel(*label, cssClass, text);
       box->pack_start(*label, Gtk::PACK_SHRINK);
     };
     line(checkResultHeading(check), "check-result-heading");

@@ -61,6 +61,7 @@ class ChallengeDialog : public DialogPanel {
   Gtk::Box& card() { return card_; }
   Gtk::Label& cardTitle() { return cardTitle_; }
   Gtk::Label& cardGoal() { return cardGoal_; }
+  // The lines as they read, without the marks that only steer their layout.
   std::vector<std::string> checkListTexts() const;
   Gtk::Box& resultArea() { return resultArea_; }
   Gtk::Label& resultHeading() { return resultHeading_; }

@@ -3,15 +3,10 @@
 // reopening the dialog shows the last explanation again, also after the circuit changed.
 #pragma once
 
-#include <gtkmm/box.h>
-#include <gtkmm/button.h>
-#include <gtkmm/label.h>
-#include <gtkmm/scrolledwindow.h>
-
 #include <functional>
 #include <vector>
 
-#include "assistant/client/assistantStore.hpp"
+#include "assistant/answerSection.hpp"
 #include "lib/circuit/circuitStore.hpp"
 #include "lib/simulation/findings.hpp"
 
@@ -22,28 +17,15 @@ inline constexpr const char* EXPLAINING_TEXT = "Asking the AI assistant\u2026";
 // A long explanation scrolls instead of pushing the findings out of the dialog.
 inline constexpr int EXPLANATION_MAX_HEIGHT = 192;  // 12 rem
 
-class DiagnosisFooter : public Gtk::Box {
+class DiagnosisFooter : public AnswerSection {
  public:
   // `shownFindings` gives the findings the dialog lists at the moment of the press.
   DiagnosisFooter(AssistantStore& assistant, CircuitStore& circuit,
                   std::function<std::vector<Finding>()> shownFindings);
 
-  Gtk::Button& explainButton() { return explain_; }
-  Gtk::Label& errorText() { return error_; }
-  Gtk::ScrolledWindow& explanationBox() { return box_; }
-  Gtk::Label& explanationText() { return text_; }
-
- private:
-  void refresh(const AssistantState& state);
-
-  AssistantStore& assistant_;
-  CircuitStore& circuit_;
-  std::function<std::vector<Finding>()> shownFindings_;
-  Gtk::Button explain_{EXPLAIN_BUTTON_TEXT};
-  Gtk::Label error_;
-  Gtk::ScrolledWindow box_;
-  Gtk::Label text_;
-  Subscription subscription_;
+  Gtk::Button& explainButton() { return button(); }
+  Gtk::ScrolledWindow& explanationBox() { return answerBox(); }
+  Gtk::Label& explanationText() { return answerText(); }
 };
 
 }  // namespace sparkbench

@@ -5,18 +5,12 @@
 #include <variant>
 
 #include "assistant/client/assistantEndpoints.hpp"
+#include "assistant/client/serviceText.hpp"
 #include "lib/simulation/circuitSummary.hpp"
+#include "ui/wrapLabel.hpp"
 
 namespace sparkbench {
 namespace {
-
-Gtk::Label& wrapped(Gtk::Label& label, const char* cssClass) {
-  label.get_style_context()->add_class(cssClass);
-  label.set_xalign(0);
-  label.set_line_wrap(true);
-  label.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  return label;
-}
 
 NarrationFailure failureOf(const AiError& error) {
   const auto* answered = std::get_if<ApiError>(&error);
@@ -48,20 +42,20 @@ NarrationDialog::NarrationDialog(AssistantApi& api, CircuitStore& store, Monoton
                                     state.solveResult));
   });
   pack_start(switch_, Gtk::PACK_SHRINK);
-  pack_start(wrapped(note_, "narration-note"), Gtk::PACK_SHRINK);
-  pack_start(wrapped(narrating_, "narrating-text"), Gtk::PACK_SHRINK);
-  pack_start(wrapped(error_, "narration-error"), Gtk::PACK_SHRINK);
+  pack_start(wrapLabel(note_, "narration-note"), Gtk::PACK_SHRINK);
+  pack_start(wrapLabel(narrating_, "narrating-text"), Gtk::PACK_SHRINK);
+  pack_start(wrapLabel(error_, "narration-error"), Gtk::PACK_SHRINK);
 
   // A long narration scrolls inside the panel.
   scroller_.get_style_context()->add_class("narration-scroller");
-  scroller_.add(wrapped(narration_, "narration-box"));
+  scroller_.add(wrapLabel(narration_, "narration-box"));
   narration_.set_selectable(true);
   narration_.set_valign(Gtk::ALIGN_START);
   if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroller_.get_child())) {
     viewport->set_shadow_type(Gtk::SHADOW_NONE);
   }
   pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
-  pack_start(wrapped(waiting_, "narration-waiting"), Gtk::PACK_SHRINK);
+  pack_start(wrapLabel(waiting_, "narration-waiting"), Gtk::PACK_SHRINK);
 
   show_all_children();
   for (Gtk::Widget* shownByState :
@@ -114,8 +108,9 @@ void NarrationDialog::showState() {
   error_.set_visible(session_.error().has_value());
   error_.set_text(session_.error().value_or(""));
   scroller_.set_visible(session_.narration().has_value());
-  if (session_.narration() && narration_.get_text() != *session_.narration()) {
-    narration_.set_text(*session_.narration());
+  if (session_.narration() && shownNarration_ != *session_.narration()) {
+    shownNarration_ = *session_.narration();
+    setWrappedText(narration_, cleanServiceText(shownNarration_));
   }
   waiting_.set_visible(session_.waiting());
 }

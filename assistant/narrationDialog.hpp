@@ -68,6 +68,7 @@ class NarrationDialog : public DialogPanel {
   Gtk::Label error_;
   PanelScroller scroller_;
   Gtk::Label narration_;
+  std::string shownNarration_;  // the service's text the label shows
   Gtk::Label waiting_{NARRATION_WAITING_TEXT};
   Subscription subscription_;
 };

@@ -11,7 +11,9 @@
 #include <utility>
 
 #include "assistant/client/assistantEndpoints.hpp"
+#include "assistant/client/serviceText.hpp"
 #include "ui/dialogPanel.hpp"
+#include "ui/wrapLabel.hpp"
 
 namespace sparkbench {
 
@@ -21,14 +23,9 @@ constexpr int PANEL_PADDING = 16;  // 1 rem
 constexpr int BORDER = 1;
 constexpr int PREVIEW_MAX_WIDTH = PHOTO_PANEL_WIDTH - 2 * PANEL_PADDING - 2 * BORDER;
 
+// Wraps at the panel's width, not at the text's natural one.
 Gtk::Label& wrapped(Gtk::Label& label, const char* cssClass) {
-  label.get_style_context()->add_class(cssClass);
-  label.set_xalign(0);
-  label.set_line_wrap(true);
-  label.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  label.set_max_width_chars(1);  // wrap at the panel's width, not at the text's natural one
-  label.set_hexpand(true);
-  return label;
+  return wrapLabel(label, cssClass, WrapWidth::Filling);
 }
 
 // The bytes of a base64 data URL, or nothing for any other kind of URL.
@@ -288,11 +285,14 @@ void PhotoImportDialog::refresh() {
   const bool empty = pending && answer_->components.empty();
   const std::string notes = answer_ && answer_->notes ? *answer_->notes : std::string();
   emptyBox_.set_visible(empty);
-  emptyNotes_.set_text(notes);
+  if (notes != shownNotes_) {
+    shownNotes_ = notes;
+    setWrappedText(emptyNotes_, cleanServiceText(notes));
+    setWrappedText(foundNotes_, cleanServiceText(notes));
+  }
   emptyNotes_.set_visible(empty && !notes.empty());
   foundBox_.set_visible(pending && !empty);
   if (answer_) found_.set_text(foundLine(*answer_));
-  foundNotes_.set_text(notes);
   foundNotes_.set_visible(pending && !empty && !notes.empty());
   imported_.set_visible(importedDone_);
   fitToWindow();

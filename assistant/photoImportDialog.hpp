@@ -135,6 +135,7 @@ class PhotoImportDialog : public Gtk::ScrolledWindow {
   Gtk::Box foundBox_{Gtk::ORIENTATION_VERTICAL, 8};
   Gtk::Label found_;
   Gtk::Label foundNotes_;
+  std::string shownNotes_;  // the service's remark the two notes labels show
   Gtk::Button import_{IMPORT_INTO_CIRCUIT_LABEL};
   Gtk::Label imported_{PHOTO_IMPORTED_TEXT};
   sigc::connection windowResized_;

@@ -3,6 +3,8 @@
 #include <atkmm/object.h>
 #include <gtkmm/viewport.h>
 
+#include "ui/wrapLabel.hpp"
+
 namespace sparkbench {
 
 namespace {
@@ -13,13 +15,7 @@ constexpr int CHECK_EXTRA = 8;  // 0.5 rem above the check box, on top of the co
 
 // A label that wraps at the width of its column instead of widening it.
 Gtk::Label& styleText(Gtk::Label& label, const char* cssClass) {
-  label.get_style_context()->add_class(cssClass);
-  label.set_xalign(0);
-  label.set_line_wrap(true);
-  label.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  label.set_max_width_chars(1);
-  label.set_hexpand(true);
-  return label;
+  return wrapLabel(label, cssClass, WrapWidth::Filling);
 }
 
 Gtk::Label& addText(Gtk::Box& box, const std::string& text, const char* cssClass) {

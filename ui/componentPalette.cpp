@@ -8,6 +8,7 @@
 
 #include "lib/records/catalogue.hpp"
 #include "ui/circuitCanvas.hpp"
+#include "ui/wrapLabel.hpp"
 
 namespace sparkbench {
 
@@ -34,11 +35,7 @@ Gtk::Label& makeLabel(std::vector<std::unique_ptr<Gtk::Widget>>& parts, const Gl
 PaletteTile::PaletteTile(std::string type) : type_(std::move(type)), label_(componentLabel(type_)) {
   set_name("tile-" + type_);
   face_.get_style_context()->add_class("palette-tile");
-  label_.set_xalign(0);
-  label_.set_line_wrap(true);
-  label_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  label_.set_max_width_chars(1);
-  label_.set_hexpand(true);
+  wrapLabel(label_, nullptr, WrapWidth::Filling);
   face_.pack_start(label_, Gtk::PACK_EXPAND_WIDGET);
   add(face_);
   // A tile takes the focus, so a part can be added without a mouse; it is named after its part.

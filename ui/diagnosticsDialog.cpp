@@ -5,6 +5,8 @@
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/viewport.h>
 
+#include "ui/wrapLabel.hpp"
+
 namespace sparkbench {
 
 namespace {
@@ -119,11 +121,8 @@ void DiagnosticsDialog::showFindings() {
   }
   for (const Finding& finding : findings_) {
     auto row = std::make_unique<Gtk::Label>(findingText(finding));
-    row->get_style_context()->add_class("finding");
+    wrapLabel(*row, "finding");
     row->get_style_context()->add_class("finding-" + knownSeverity(finding.severity));
-    row->set_xalign(0);
-    row->set_line_wrap(true);
-    row->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
     rows_.push_back(std::move(row));
   }
   for (auto& row : rows_) {

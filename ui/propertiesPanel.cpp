@@ -15,6 +15,7 @@
 #include "ui/serialMonitor.hpp"
 #include "ui/sketchEditor.hpp"
 #include "ui/textCase.hpp"
+#include "ui/wrapLabel.hpp"
 
 namespace sparkbench {
 
@@ -32,14 +33,8 @@ ComponentPtr findComponent(const CircuitState& state, const std::string& id) {
 
 Gtk::Label& addLabel(Gtk::Box& box, const std::string& text, const char* cssClass) {
   auto* label = Gtk::manage(new Gtk::Label(text));
-  label->get_style_context()->add_class(cssClass);
-  label->set_xalign(0);
-  label->set_line_wrap(true);
-  label->set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
   // A wrapping label asks for little width, so the column keeps its own width.
-  label->set_max_width_chars(1);
-  label->set_hexpand(true);
-  box.pack_start(*label, Gtk::PACK_SHRINK);
+  box.pack_start(wrapLabel(*label, cssClass, WrapWidth::Filling), Gtk::PACK_SHRINK);
   return *label;
 }
 
@@ -231,12 +226,8 @@ class SketchGroup : public EditorGroup {
     addLabel(*this, "Sketch (C++)", "field-label");
     pack_start(editor_, Gtk::PACK_SHRINK);
     addLabel(*this, SKETCH_HINT, "sketch-hint");
-    error_.get_style_context()->add_class("range-warning");
+    wrapLabel(error_, "range-warning", WrapWidth::Column);
     error_.set_name("sketch-error");
-    error_.set_xalign(0);
-    error_.set_line_wrap(true);
-    error_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-    error_.set_max_width_chars(1);
     error_.set_no_show_all(true);
     pack_start(error_, Gtk::PACK_SHRINK);
     if (boardSection) extra_ = boardSection(id_);

@@ -2,6 +2,8 @@
 
 #include <gtkmm/adjustment.h>
 
+#include "ui/wrapLabel.hpp"
+
 namespace sparkbench {
 namespace {
 
@@ -15,14 +17,10 @@ SerialMonitor::SerialMonitor() {
   set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   set_shadow_type(Gtk::SHADOW_NONE);
   set_size_request(-1, SERIAL_HEIGHT);
-  lines_.get_style_context()->add_class("monospace");
+  wrapLabel(lines_, "monospace", WrapWidth::Column);
   lines_.set_name("serial-lines");
-  lines_.set_xalign(0);
   lines_.set_yalign(0);
   lines_.set_valign(Gtk::ALIGN_START);
-  lines_.set_line_wrap(true);
-  lines_.set_line_wrap_mode(Pango::WRAP_WORD_CHAR);
-  lines_.set_max_width_chars(1);
   add(lines_);
 
   Glib::RefPtr<Gtk::Adjustment> scroll = get_vadjustment();

@@ -1,8 +1,11 @@
 // The assistant in the main window, driven with the real pointer and keyboard (xdotool) against
 // the project's development service: the chat dialog, the code review of a board, and what every
 // feature shows when no service can be reached.
+#include <glibmm/main.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "assistant/assistantChatDialog.hpp"
@@ -101,6 +104,75 @@ TEST_F(AssistantWindowTest, AQuestionComesBackAsAReplyAndAFailedOneStays) {
   EXPECT_EQ(dialog->bubbleCount(), 0u);
   EXPECT_FALSE(dialog->errorText().get_visible());
   EXPECT_TRUE(testing::shownWithin(*dialog, dialog->emptyText()));
+}
+
+// A timer of the main loop that must keep firing: the longest wait between two of its firings
+// tells whether anything held the loop.
+class LoopWatch {
+ public:
+  LoopWatch() {
+    last_ = std::chrono::steady_clock::now();
+    timer_ = Glib::signal_timeout().connect(
+        [this] {
+          const auto now = std::chrono::steady_clock::now();
+          longest_ = std::max(longest_, now - last_);
+          last_ = now;
+          return true;
+        },
+        10);
+  }
+  ~LoopWatch() { timer_.disconnect(); }
+  void restart() {
+    last_ = std::chrono::steady_clock::now();
+    longest_ = {};
+  }
+  double longestGapMs() const {
+    return std::chrono::duration<double, std::milli>(longest_).count();
+  }
+
+ private:
+  sigc::connection timer_;
+  std::chrono::steady_clock::time_point last_;
+  std::chrono::steady_clock::duration longest_{};
+};
+
+TEST_F(AssistantWindowTest, AWordOfThousandsOfCharactersNeverHoldsTheWindow) {
+  open();
+  AssistantChatDialog& dialog = openChat();
+  std::string word;
+  for (int i = 0; i < 4000; ++i) word += "0123456789abcdef"[i % 16];
+  ASSERT_TRUE(service->control("/dev/answers",
+                               {{"path", "/api/ai/chat"}, {"answer", {{"reply", "See " + word}}}}));
+
+  // Before this was fixed a bubble of such a word held the loop for seconds while it was laid
+  // out, and again at every later message; a second is far above any frame the loop may take.
+  LoopWatch watch;
+  dialog.questionField().set_text(word);  // the question field takes it as pasted
+  pressReturn();
+  ASSERT_TRUE(pumpUntil([&] { return dialog.bubbleCount() == 2; }));
+  pumpFor(300);
+  EXPECT_LT(watch.longestGapMs(), 1000);
+  const std::string texts[] = {word, "See " + word};
+  for (std::size_t i : {0u, 1u}) {
+    // Only break opportunities were added, and the bubble wraps inside the panel.
+    std::string shown = dialog.bubble(i).get_text();
+    for (std::size_t at; (at = shown.find("\u200B")) != std::string::npos;) shown.erase(at, 3);
+    EXPECT_EQ(shown, texts[i]);
+    EXPECT_EQ(dialog.bubble(i).get_line_wrap_mode(), Pango::WRAP_WORD);
+    EXPECT_LE(dialog.bubble(i).get_allocated_width(), ASSISTANT_PANEL_WIDTH);
+    EXPECT_GT(dialog.bubble(i).get_allocated_height(), 200);
+  }
+  EXPECT_EQ(window->assistant().getState().chatMessages->at(1).content, "See " + word);
+
+  // The long bubbles stay as they are while the conversation goes on.
+  Gtk::Label* first = &dialog.bubble(0);
+  watch.restart();
+  type(dialog.questionField(), "And now?");
+  pressReturn();
+  ASSERT_TRUE(pumpUntil([&] { return dialog.bubbleCount() == 4; }));
+  pumpFor(300);
+  EXPECT_LT(watch.longestGapMs(), 1000);
+  EXPECT_EQ(&dialog.bubble(0), first);
 }
 
 TEST_F(AssistantWindowTest, BlankQuestionsAreNotSentAndLateRepliesAreKept) {

@@ -3,6 +3,7 @@
 // window's clock, and failures show their own messages.
 #include <gtest/gtest.h>
 
+#include "assistant/client/serviceText.hpp"
 #include "assistant/narrationDialog.hpp"
 #include "assistantWindowFixture.hpp"
 #include "lib/simulation/circuitSummary.hpp"
@@ -71,7 +72,7 @@ TEST_F(NarrationWindowTest, AnLedTurningOnIsNarrated) {
   ASSERT_TRUE(testing::pumpUntil([&] { return dialog->narrationText().is_visible(); }));
   EXPECT_FALSE(dialog->narratingText().get_visible());
   const std::string lit = "LED (" + led + ") turned on.";
-  EXPECT_TRUE(contains(dialog->narrationText().get_text(), lit))
+  EXPECT_TRUE(contains(withoutLayoutMarks(dialog->narrationText().get_text().raw()), lit))
       << dialog->narrationText().get_text();
   const Json sent = service->requests().at("/api/ai/narrate");
   ASSERT_EQ(sent.size(), 1u);
