@@ -36,7 +36,7 @@ std::string CircuitStore::addCircuit(std::string name) {
   std::string id = generateId();
   project->circuits.push_back(ProjectCircuit{id, name, Circuit{}});
   ProjectList list = makeProjectList(std::move(projects));
-  saveProjects(list);
+  repository_.save(list);
   update([&](CircuitState& state) { state.projects = list; });
   switchCircuit(id);
   return id;
@@ -60,14 +60,11 @@ void CircuitStore::switchCircuit(std::string id) {
     }
   }
   ProjectList list = makeProjectList(std::move(projects));
-  saveProjects(list);
-  std::map<std::string, CircuitRuntime> runtimes = *current.circuitRuntimes;
-  if (current.activeCircuitId) runtimes[*current.activeCircuitId] = current.activeRuntime();
-  CircuitRuntime remembered = takeRuntime(runtimes, id);
+  repository_.save(list);
+  CircuitView remembered = sessions_.swapActive(current.activeCircuitId, current.activeView(), id);
   updateLoading([&](CircuitState& state) {
     state.projects = list;
     state.activeCircuitId = id;
-    state.circuitRuntimes = makeIdMap(std::move(runtimes));
     showCircuit(state, circuit, std::move(remembered));
   });
 }
@@ -81,7 +78,7 @@ void CircuitStore::renameCircuit(std::string id, std::string name) {
   if (circuit == project->circuits.end()) return;
   circuit->name = name;
   ProjectList list = makeProjectList(std::move(projects));
-  saveProjects(list);
+  repository_.save(list);
   update([&](CircuitState& state) { state.projects = list; });
 }
 
@@ -90,28 +87,22 @@ void CircuitStore::deleteCircuit(std::string id) {
   std::vector<Project> projects = *current.projects;
   Project* project = activeProjectIn(projects, current);
   if (!project || project->circuits.size() <= 1 || !circuitIn(*project, id)) return;
-  disposeCircuitSimulation(id);
+  sessions_.dispose(id);
   std::erase_if(project->circuits, [&](const ProjectCircuit& c) { return c.id == id; });
-  std::map<std::string, CircuitRuntime> runtimes = *current.circuitRuntimes;
-  runtimes.erase(id);
   if (current.activeCircuitId != id) {
     ProjectList list = makeProjectList(std::move(projects));
-    saveProjects(list);
-    update([&](CircuitState& state) {
-      state.projects = list;
-      state.circuitRuntimes = makeIdMap(std::move(runtimes));
-    });
+    repository_.save(list);
+    update([&](CircuitState& state) { state.projects = list; });
     return;
   }
   ProjectCircuit next = project->circuits.front();
   project->activeCircuitId = next.id;
   ProjectList list = makeProjectList(std::move(projects));
-  saveProjects(list);
-  CircuitRuntime remembered = takeRuntime(runtimes, next.id);
+  repository_.save(list);
+  CircuitView remembered = sessions_.swapActive(std::nullopt, CircuitView{}, next.id);
   updateLoading([&](CircuitState& state) {
     state.projects = list;
     state.activeCircuitId = next.id;
-    state.circuitRuntimes = makeIdMap(std::move(runtimes));
     showCircuit(state, next.circuit, std::move(remembered));
   });
 }

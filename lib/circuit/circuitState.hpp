@@ -53,12 +53,13 @@ inline UndoStack makeUndoStack(std::vector<UndoEntry> entries = {}) {
   return std::make_shared<const std::vector<UndoEntry>>(std::move(entries));
 }
 
-// The per-circuit state of the store. The active circuit's values are the store's own fields
-// (CircuitState derives from CircuitRuntime); every other circuit of the active project keeps
-// its values in `circuitRuntimes`. Saving the active circuit's values, restoring another's and
-// resetting them on a load are each one assignment of the whole record, so a new per-circuit
-// field is declared here and nowhere else: in SimulationOutputs when the simulation tick writes
-// it for every circuit, in CircuitRuntime otherwise.
+// The per-circuit view state. The active circuit's values are the store's own fields
+// (CircuitState derives from CircuitView); every other circuit of the active project keeps its
+// values in its session (circuitSessions.hpp) until it is shown again. Saving the active
+// circuit's values, restoring another's and resetting them on a load are each one assignment of
+// the whole record, so a new per-circuit field is declared here and nowhere else: in
+// SimulationOutputs when the simulation tick writes it for every circuit, in CircuitView
+// otherwise.
 
 // What the simulation tick writes for each circuit of the active project.
 struct SimulationOutputs {
@@ -69,18 +70,16 @@ struct SimulationOutputs {
   RgbActivityMap rgbActivity = makeIdMap<RgbLevel>();
 };
 
-// What the store remembers of a circuit of the active project while another one is active:
-// its selection, its undo and redo stacks and its latest simulation outputs.
-struct CircuitRuntime : SimulationOutputs {
+// What a circuit shows and remembers while it is open: its selection, its undo and redo stacks
+// and its latest simulation outputs.
+struct CircuitView : SimulationOutputs {
   std::optional<std::string> selectedId;
   UndoStack past = makeUndoStack();    // oldest first
   UndoStack future = makeUndoStack();  // the next entry to redo first
 };
 
-using CircuitRuntimeMap = IdMap<CircuitRuntime>;
-
 // The per-circuit fields belong to the active circuit; the others to the whole store.
-struct CircuitState : CircuitRuntime {
+struct CircuitState : CircuitView {
   // The active circuit.
   ComponentList components = makeComponentList({});
   WireList wires = makeWireList({});
@@ -89,14 +88,13 @@ struct CircuitState : CircuitRuntime {
   ProjectList projects = makeProjectList({});
   std::optional<std::string> activeProjectId;
   std::optional<std::string> activeCircuitId;
-  CircuitRuntimeMap circuitRuntimes = makeIdMap<CircuitRuntime>();  // never the active circuit
   Settings settings = DEFAULT_SETTINGS;
   // Simulation ticks run so far. A tick keeps outputs that did not change as the very objects
   // they were, so a view with work to do on every tick compares this instead.
   std::uint64_t simulationTicks = 0;
 
-  CircuitRuntime& activeRuntime() { return *this; }
-  const CircuitRuntime& activeRuntime() const { return *this; }
+  CircuitView& activeView() { return *this; }
+  const CircuitView& activeView() const { return *this; }
 };
 
 }  // namespace sparkbench

@@ -8,7 +8,7 @@ SolveResultPtr emptySolveResult() {
 }
 
 CircuitStore::CircuitStore(StorePlatform platform)
-    : platform_(platform), simulation_(makeSimulationState()) {
+    : platform_(platform), repository_(platform.storage, platform.timers, platform.clock) {
   const CircuitState& initial = store_.getState();
   loadedComponents_ = initial.components;
   loadedWires_ = initial.wires;
@@ -17,9 +17,7 @@ CircuitStore::CircuitStore(StorePlatform platform)
   });
 }
 
-CircuitStore::~CircuitStore() {
-  cancelAutoSave();
-}
+CircuitStore::~CircuitStore() = default;
 
 void CircuitStore::onStateChanged(const CircuitState& next, const CircuitState& previous) {
   if (next.components == previous.components && next.wires == previous.wires) return;
@@ -28,11 +26,7 @@ void CircuitStore::onStateChanged(const CircuitState& next, const CircuitState& 
     return;
   }
   if (!next.settings.autoSaveEnabled) return;
-  cancelAutoSave();
-  autoSaveTimer_ = platform_.timers.schedule(AUTO_SAVE_DELAY_MS, [this] {
-    autoSaveTimer_ = 0;
-    runAutoSave();
-  });
+  repository_.scheduleSave([this] { runAutoSave(); });
 }
 
 void CircuitStore::updateLoading(const Store<CircuitState>::Change& change) {
@@ -41,24 +35,24 @@ void CircuitStore::updateLoading(const Store<CircuitState>::Change& change) {
   loadingCircuit_ = wasLoading;
 }
 
-void CircuitStore::cancelAutoSave() {
-  if (autoSaveTimer_ == 0) return;
-  platform_.timers.cancel(autoSaveTimer_);
-  autoSaveTimer_ = 0;
-}
-
 void CircuitStore::runAutoSave() {
   const CircuitState& state = getState();
   if (!state.activeProjectId || !state.activeCircuitId) return;
-  ProjectList projects = withActiveCircuitSaved(state);
-  saveProjects(projects);
+  ProjectList projects = repository_.withActiveCircuitSaved(state);
+  repository_.save(projects);
   update([&](CircuitState& next) { next.projects = projects; });
 }
 
 void CircuitStore::flushPendingSave() {
-  if (autoSaveTimer_ == 0) return;
-  cancelAutoSave();
+  if (!repository_.hasScheduledSave()) return;
+  repository_.cancelScheduledSave();
   runAutoSave();
+}
+
+const CircuitView* CircuitStore::backgroundView(const std::string& circuitId) const {
+  if (getState().activeCircuitId == circuitId) return nullptr;
+  const CircuitSession* session = sessions_.find(circuitId);
+  return session ? &session->view : nullptr;
 }
 
 void CircuitStore::initSettings() {

@@ -2,9 +2,12 @@
 // subscribe to changes) and change it only through the actions below, which run synchronously
 // on the user-interface thread; listeners run inside the action.
 //
-// Where the actions live: editing and undo in editing.cpp; projects, saving and the export file
-// in projectActions.cpp; the circuit tabs in circuitActions.cpp; settings and auto-save in
-// circuitStore.cpp; the simulation tick in simulationTick.cpp.
+// The store itself is a thin layer over three pieces: EditHistory (undo, redo, transactions),
+// ProjectRepository (everything stored about projects, and when auto-save runs) and
+// CircuitSessions (everything that belongs to one open circuit). Its actions live in
+// editing.cpp (editing and undo), projectActions.cpp (projects and the export file),
+// circuitActions.cpp (the circuit tabs), circuitStore.cpp (settings and auto-save) and
+// simulationTick.cpp (the tick).
 #pragma once
 
 #include <memory>
@@ -12,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "lib/circuit/circuitSessions.hpp"
 #include "lib/circuit/circuitState.hpp"
-#include "lib/circuit/circuitText.hpp"
+#include "lib/circuit/editHistory.hpp"
 #include "lib/circuit/platform.hpp"
+#include "lib/circuit/projectRepository.hpp"
 #include "lib/circuit/store.hpp"
 
 namespace sparkbench {
@@ -26,17 +31,9 @@ struct StorePlatform {
   ThemeApplier& themes;
 };
 
-// Storage keys.
-inline constexpr const char* PROJECTS_KEY = "circuit-simulator:projects";
-inline constexpr const char* ACTIVE_PROJECT_ID_KEY = "circuit-simulator:activeProjectId";
+// Storage keys of the settings (the project keys are ProjectRepository's).
 inline constexpr const char* SETTINGS_KEY = "circuit-simulator:settings";
-inline constexpr const char* LEGACY_CIRCUIT_KEY = "circuit-simulator:circuit";
 inline constexpr const char* THEME_KEY = "circuit-simulator:theme";
-// Where an unreadable project list is kept before a new list replaces it; older copies move to
-// the same key with ":2", ":3", ... appended.
-inline constexpr const char* UNREADABLE_PROJECTS_KEY = "circuit-simulator:projects:unreadable";
-
-inline constexpr double AUTO_SAVE_DELAY_MS = 500;
 
 class CircuitStore {
  public:
@@ -69,7 +66,7 @@ class CircuitStore {
   Circuit getCircuit() const;
   void beginTransaction();
   void endTransaction();
-  bool inTransaction() const { return inTransaction_; }
+  bool inTransaction() const { return history_.inTransaction(); }
   void undo();
   void redo();
 
@@ -100,59 +97,42 @@ class CircuitStore {
 
   // Writes a pending auto-save at once; the host calls it when the window closes.
   void flushPendingSave();
-  bool hasPendingSave() const { return autoSaveTimer_ != 0; }
+  bool hasPendingSave() const { return repository_.hasScheduledSave(); }
 
   // One simulation step of every circuit of the active project; nowMs is the tick's time
   // (simulationTick.cpp).
   void tickSimulation(double nowMs);
 
- private:
-  struct SimulationState;  // sketch runtimes and remembered node voltages, per circuit
+  // The remembered view of a circuit of the active project while another one is shown; null
+  // for the active circuit and for circuits never shown or stepped.
+  const CircuitView* backgroundView(const std::string& circuitId) const;
+  // How many circuits hold a session (sketch runtimes, solve cache, remembered view).
+  std::size_t openSessionCount() const { return sessions_.size(); }
 
+ private:
   // Runs an action's state change.
   void update(const Store<CircuitState>::Change& change) { store_.setState(change); }
   // Runs a change that loads a circuit (its lists become the load markers): not an edit.
   void updateLoading(const Store<CircuitState>::Change& change);
-  void pushUndo(CircuitState& state) const;
-  void restoreEntry(CircuitState& state, const UndoEntry& entry) const;
 
-  // Makes `circuit` the active one with the given per-circuit state; its lists become the load
-  // markers.
-  void showCircuit(CircuitState& state, const Circuit& circuit, CircuitRuntime runtime);
-  // showCircuit with a fresh per-circuit state: no selection, no undo, no simulation outputs.
-  void loadCircuit(CircuitState& state, const Circuit& circuit);
-  // The remembered state of a circuit, taken out of `runtimes`, or a fresh one.
-  static CircuitRuntime takeRuntime(std::map<std::string, CircuitRuntime>& runtimes,
-                                    const std::string& circuitId);
-  // Makes the project of `projects` active with its active circuit loaded afresh and no
-  // remembered circuits, stores its id, and installs `projects` as the list.
+  // Makes `circuit` the active one with the given view; its lists become the load markers.
+  void showCircuit(CircuitState& state, const Circuit& circuit, CircuitView view);
+  // Makes the project of `projects` active with its active circuit loaded afresh and no other
+  // circuit open, stores its id, and installs `projects` as the list.
   void openProject(ProjectList projects, const std::string& projectId);
-  bool saveProjects(const ProjectList& projects);
-  void saveActiveProjectId(const std::string& id);
-  bool keepUnreadableProjects();
-  Project createDefaultProject();
-  ProjectList withActiveCircuitSaved(const CircuitState& state) const;
   void onStateChanged(const CircuitState& next, const CircuitState& previous);
   void runAutoSave();
-  void cancelAutoSave();
-
-  // Forgets the sketch runtimes and node voltages of one circuit, so its boards start afresh.
-  void disposeCircuitSimulation(const std::string& circuitId);
-  static std::shared_ptr<SimulationState> makeSimulationState();
 
   StorePlatform platform_;
   Store<CircuitState> store_;
-  bool inTransaction_ = false;
+  EditHistory history_;
+  ProjectRepository repository_;
+  CircuitSessions sessions_;
   // The two lists of the circuit most recently loaded; a change to exactly these is a load,
   // not an edit, and is not auto-saved.
   ComponentList loadedComponents_;
   WireList loadedWires_;
   bool loadingCircuit_ = false;
-  TimerScheduler::TimerId autoSaveTimer_ = 0;
-  // The stored project list text when it could not be read, until it is kept aside.
-  std::optional<std::string> unreadableProjects_;
-  ProjectListWriter projectWriter_;
-  std::shared_ptr<SimulationState> simulation_;
   Subscription autoSave_;
 };
 

@@ -1,5 +1,5 @@
-// The editing actions of the circuit store and their undo rules. Every edit builds a new list
-// holding new records for what changed and the old records for the rest.
+// The editing actions of the circuit store; EditHistory keeps their undo entries. Every edit builds
+// a new list holding new records for what changed and the old records for the rest.
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
@@ -27,30 +27,13 @@ ComponentList replaceAt(const ComponentList& components, std::size_t index,
   return makeComponentList(std::move(items));
 }
 
-bool containsComponent(const ComponentList& components, const std::optional<std::string>& id) {
-  return id && indexOfComponent(components, *id).has_value();
-}
-
 }  // namespace
-
-void CircuitStore::pushUndo(CircuitState& state) const {
-  const std::vector<UndoEntry>& past = *state.past;
-  std::size_t keep = std::min(past.size(), UNDO_LIMIT);
-  std::vector<UndoEntry> entries;
-  entries.reserve(keep + 1);
-  entries.insert(entries.end(), past.end() - static_cast<std::ptrdiff_t>(keep), past.end());
-  entries.push_back({state.components, state.wires});
-  // The stack holds UNDO_LIMIT entries at most, counting the one just recorded.
-  if (entries.size() > UNDO_LIMIT) entries.erase(entries.begin());
-  state.past = makeUndoStack(std::move(entries));
-  state.future = makeUndoStack();
-}
 
 std::string CircuitStore::addComponent(std::string type, double x, double y) {
   std::string id = generateId();
   ComponentPtr component = createComponent(id, type, snapToGrid(x), snapToGrid(y));
   update([&](CircuitState& state) {
-    pushUndo(state);
+    history_.record(state);
     std::vector<ComponentPtr> items = *state.components;
     items.push_back(component);
     state.components = makeComponentList(std::move(items));
@@ -62,7 +45,7 @@ std::string CircuitStore::addComponent(std::string type, double x, double y) {
 void CircuitStore::importCircuit(std::vector<ComponentPtr> components, std::vector<WirePtr> wires) {
   if (components.empty() && wires.empty()) return;
   update([&](CircuitState& state) {
-    pushUndo(state);
+    history_.record(state);
     std::vector<ComponentPtr> allComponents = *state.components;
     allComponents.insert(allComponents.end(), components.begin(), components.end());
     std::vector<WirePtr> allWires = *state.wires;
@@ -78,8 +61,8 @@ void CircuitStore::moveComponent(std::string id, double x, double y) {
   std::optional<std::size_t> index = indexOfComponent(current.components, id);
   // Outside a transaction a move still records its step, even of an unknown part.
   if (!index) {
-    if (inTransaction_) return;
-    update([&](CircuitState& state) { pushUndo(state); });
+    if (history_.inTransaction()) return;
+    update([&](CircuitState& state) { history_.record(state); });
     return;
   }
   Component moved = *(*current.components)[*index];
@@ -87,7 +70,7 @@ void CircuitStore::moveComponent(std::string id, double x, double y) {
   moved.y = snapToGrid(y);
   auto replacement = std::make_shared<const Component>(withRecomputedTerminals(moved));
   update([&](CircuitState& state) {
-    if (!inTransaction_) pushUndo(state);
+    history_.recordStep(state);
     state.components = replaceAt(state.components, *index, replacement);
   });
 }
@@ -100,7 +83,7 @@ void CircuitStore::rotateComponent(std::string id) {
   rotated.rotation = std::fmod(rotated.rotation + 90, 360);
   auto replacement = std::make_shared<const Component>(withRecomputedTerminals(rotated));
   update([&](CircuitState& state) {
-    pushUndo(state);
+    history_.record(state);
     state.components = replaceAt(state.components, *index, replacement);
   });
 }
@@ -114,7 +97,7 @@ void CircuitStore::deleteComponent(std::string id) {
     terminalIds.insert(terminal.id);
   }
   update([&](CircuitState& state) {
-    pushUndo(state);
+    history_.record(state);
     std::vector<ComponentPtr> components = *state.components;
     components.erase(components.begin() + static_cast<std::ptrdiff_t>(*index));
     std::vector<WirePtr> wires;
@@ -143,7 +126,7 @@ void CircuitStore::addWire(std::string fromTerminal, std::string toTerminal) {
   }
   auto wire = std::make_shared<const Wire>(Wire{generateId(), fromTerminal, toTerminal});
   update([&](CircuitState& state) {
-    pushUndo(state);
+    history_.record(state);
     std::vector<WirePtr> wires = *state.wires;
     wires.push_back(wire);
     state.wires = makeWireList(std::move(wires));
@@ -161,7 +144,7 @@ void CircuitStore::toggleClosed(std::string id) {
   toggled.properties["closed"] = !isClosed(component);
   auto replacement = std::make_shared<const Component>(std::move(toggled));
   update([&](CircuitState& state) {
-    pushUndo(state);
+    history_.record(state);
     state.components = replaceAt(state.components, *index, replacement);
   });
 }
@@ -176,9 +159,9 @@ void CircuitStore::setProperty(std::string id, std::string key, Json value) {
     changed.properties[key] = std::move(value);
     replacement = std::make_shared<const Component>(std::move(changed));
   }
-  if (!replacement && inTransaction_) return;
+  if (!replacement && history_.inTransaction()) return;
   update([&](CircuitState& state) {
-    if (!inTransaction_) pushUndo(state);
+    history_.recordStep(state);
     if (replacement) state.components = replaceAt(state.components, *index, replacement);
   });
 }
@@ -189,49 +172,21 @@ Circuit CircuitStore::getCircuit() const {
 }
 
 void CircuitStore::beginTransaction() {
-  if (inTransaction_) return;
-  inTransaction_ = true;
-  update([&](CircuitState& state) { pushUndo(state); });
+  if (history_.begin()) update([&](CircuitState& state) { history_.record(state); });
 }
 
 void CircuitStore::endTransaction() {
-  inTransaction_ = false;
-}
-
-void CircuitStore::restoreEntry(CircuitState& state, const UndoEntry& entry) const {
-  state.components = entry.components;
-  state.wires = entry.wires;
-  if (!containsComponent(state.components, state.selectedId)) state.selectedId.reset();
+  history_.end();
 }
 
 void CircuitStore::undo() {
-  if (getState().past->empty()) return;
-  update([&](CircuitState& state) {
-    std::vector<UndoEntry> past = *state.past;
-    UndoEntry entry = past.back();
-    past.pop_back();
-    std::vector<UndoEntry> future;
-    future.reserve(state.future->size() + 1);
-    future.push_back({state.components, state.wires});
-    future.insert(future.end(), state.future->begin(), state.future->end());
-    state.past = makeUndoStack(std::move(past));
-    state.future = makeUndoStack(std::move(future));
-    restoreEntry(state, entry);
-  });
+  if (!EditHistory::canUndo(getState())) return;
+  update([&](CircuitState& state) { history_.undo(state); });
 }
 
 void CircuitStore::redo() {
-  if (getState().future->empty()) return;
-  update([&](CircuitState& state) {
-    std::vector<UndoEntry> future = *state.future;
-    UndoEntry entry = future.front();
-    future.erase(future.begin());
-    std::vector<UndoEntry> past = *state.past;
-    past.push_back({state.components, state.wires});
-    state.past = makeUndoStack(std::move(past));
-    state.future = makeUndoStack(std::move(future));
-    restoreEntry(state, entry);
-  });
+  if (!EditHistory::canRedo(getState())) return;
+  update([&](CircuitState& state) { history_.redo(state); });
 }
 
 }  // namespace sparkbench

@@ -5,14 +5,9 @@
 #include "lib/circuit/circuitStore.hpp"
 #include "lib/circuit/idGenerator.hpp"
 #include "lib/circuit/persistence.hpp"
-#include "lib/circuit/unreadableText.hpp"
 
 namespace sparkbench {
 namespace {
-
-ProjectCircuit emptyCircuit(const std::string& name) {
-  return ProjectCircuit{generateId(), name, Circuit{}};
-}
 
 std::vector<Project>::iterator findIn(std::vector<Project>& projects, const std::string& id) {
   return std::find_if(projects.begin(), projects.end(),
@@ -28,26 +23,12 @@ void storeCircuit(Project& project, const std::string& circuitId, const CircuitS
 
 }  // namespace
 
-void CircuitStore::showCircuit(CircuitState& state, const Circuit& circuit,
-                               CircuitRuntime runtime) {
+void CircuitStore::showCircuit(CircuitState& state, const Circuit& circuit, CircuitView view) {
   loadedComponents_ = circuit.components;
   loadedWires_ = circuit.wires;
   state.components = circuit.components;
   state.wires = circuit.wires;
-  state.activeRuntime() = std::move(runtime);
-}
-
-void CircuitStore::loadCircuit(CircuitState& state, const Circuit& circuit) {
-  showCircuit(state, circuit, CircuitRuntime{});
-}
-
-CircuitRuntime CircuitStore::takeRuntime(std::map<std::string, CircuitRuntime>& runtimes,
-                                         const std::string& circuitId) {
-  auto it = runtimes.find(circuitId);
-  if (it == runtimes.end()) return CircuitRuntime{};
-  CircuitRuntime runtime = std::move(it->second);
-  runtimes.erase(it);
-  return runtime;
+  state.activeView() = std::move(view);
 }
 
 void CircuitStore::openProject(ProjectList projects, const std::string& projectId) {
@@ -55,99 +36,37 @@ void CircuitStore::openProject(ProjectList projects, const std::string& projectI
   if (!project) return;
   const ProjectCircuit* circuit = activeCircuitOf(*project);
   if (!circuit) return;
-  saveActiveProjectId(projectId);
+  repository_.saveActiveProjectId(projectId);
+  sessions_.forgetViews();
   updateLoading([&](CircuitState& state) {
     state.projects = projects;
     state.activeProjectId = projectId;
     state.activeCircuitId = circuit->id;
-    state.circuitRuntimes = makeIdMap<CircuitRuntime>();
-    loadCircuit(state, circuit->circuit);
+    showCircuit(state, circuit->circuit, CircuitView{});
   });
 }
 
-bool CircuitStore::saveProjects(const ProjectList& projects) {
-  // Until the unreadable list is safe under its own key, it is not overwritten.
-  if (!keepUnreadableProjects()) return false;
-  return platform_.storage.set(PROJECTS_KEY, projectWriter_.write(*projects));
-}
-
-// Copies a project list that could not be read to a key of its own before the first save
-// replaces it, never over an earlier copy.
-bool CircuitStore::keepUnreadableProjects() {
-  if (!unreadableProjects_) return true;
-  if (!keepUnreadableText(platform_.storage, PROJECTS_KEY, *unreadableProjects_)) return false;
-  unreadableProjects_.reset();
-  return true;
-}
-
-void CircuitStore::saveActiveProjectId(const std::string& id) {
-  platform_.storage.set(ACTIVE_PROJECT_ID_KEY, id);
-}
-
-Project CircuitStore::createDefaultProject() {
-  ProjectCircuit circuit = emptyCircuit("Circuit 1");
-  std::string circuitId = circuit.id;
-  return Project{
-      generateId(), "Untitled Project", {std::move(circuit)}, circuitId, platform_.clock.nowMs()};
-}
-
-// The project list with the active project touched and holding the store's current lists.
-ProjectList CircuitStore::withActiveCircuitSaved(const CircuitState& state) const {
-  std::vector<Project> projects = *state.projects;
-  if (!state.activeProjectId || !state.activeCircuitId) return makeProjectList(projects);
-  auto project = findIn(projects, *state.activeProjectId);
-  if (project != projects.end()) {
-    project->updatedAt = platform_.clock.nowMs();
-    storeCircuit(*project, *state.activeCircuitId, state);
-  }
-  return makeProjectList(std::move(projects));
-}
-
 void CircuitStore::initProjects() {
-  StoredProjects stored = readStoredProjects(platform_.storage.get(PROJECTS_KEY));
-  unreadableProjects_ = std::move(stored.unreadable);
-  std::vector<Project> projects = std::move(stored.projects);
-  if (projects.empty()) {
-    if (std::optional<std::string> legacy = platform_.storage.get(LEGACY_CIRCUIT_KEY)) {
-      if (std::optional<Circuit> circuit = readLegacyCircuit(*legacy)) {
-        Project project = createDefaultProject();
-        project.circuits.front().circuit = std::move(*circuit);
-        projects.push_back(std::move(project));
-        // The old key goes only once its circuit is safely in the new list.
-        if (saveProjects(makeProjectList(projects))) platform_.storage.remove(LEGACY_CIRCUIT_KEY);
-      }
-    }
-  }
-  if (projects.empty()) {
-    projects.push_back(createDefaultProject());
-    saveProjects(makeProjectList(projects));
-  }
-  ProjectList list = makeProjectList(std::move(projects));
-  const Project* active = nullptr;
-  if (std::optional<std::string> storedId = platform_.storage.get(ACTIVE_PROJECT_ID_KEY)) {
-    active = findProject(list, *storedId);
-  }
-  if (!active) active = &list->front();
-  openProject(list, active->id);
+  ProjectRepository::Loaded loaded = repository_.load();
+  openProject(loaded.projects, loaded.activeProjectId);
 }
 
 bool CircuitStore::saveActiveCircuit() {
   const CircuitState& current = getState();
   if (!current.activeProjectId || !current.activeCircuitId) return false;
-  ProjectList projects = withActiveCircuitSaved(current);
-  const bool saved = saveProjects(projects);
+  ProjectList projects = repository_.withActiveCircuitSaved(current);
+  const bool saved = repository_.save(projects);
   update([&](CircuitState& state) { state.projects = projects; });
   return saved;
 }
 
 std::string CircuitStore::createProject(std::string name) {
   saveActiveCircuit();
-  ProjectCircuit circuit = emptyCircuit("Circuit 1");
-  Project project{generateId(), name, {circuit}, circuit.id, platform_.clock.nowMs()};
+  Project project = repository_.newProject(std::move(name));
   std::vector<Project> projects = *getState().projects;
   projects.push_back(project);
   ProjectList list = makeProjectList(std::move(projects));
-  saveProjects(list);
+  repository_.save(list);
   openProject(list, project.id);
   return project.id;
 }
@@ -160,7 +79,7 @@ void CircuitStore::switchProject(std::string id) {
   if (!target) return;
   if (current.activeProjectId) {
     if (const Project* left = findProject(current.projects, *current.activeProjectId)) {
-      for (const ProjectCircuit& circuit : left->circuits) disposeCircuitSimulation(circuit.id);
+      sessions_.disposeProject(*left);
     }
   }
   openProject(current.projects, id);
@@ -172,7 +91,7 @@ void CircuitStore::renameProject(std::string id, std::string name) {
   if (project == projects.end()) return;
   project->name = name;
   ProjectList list = makeProjectList(std::move(projects));
-  saveProjects(list);
+  repository_.save(list);
   update([&](CircuitState& state) { state.projects = list; });
 }
 
@@ -180,22 +99,22 @@ void CircuitStore::deleteProject(std::string id) {
   const CircuitState& current = getState();
   const Project* doomed = findProject(current.projects, id);
   if (!doomed) return;
-  for (const ProjectCircuit& circuit : doomed->circuits) disposeCircuitSimulation(circuit.id);
+  sessions_.disposeProject(*doomed);
   std::vector<Project> remaining;
   for (const Project& project : *current.projects) {
     if (project.id != id) remaining.push_back(project);
   }
   bool wasActive = current.activeProjectId == id;
   if (remaining.empty())
-    remaining.push_back(createDefaultProject());
+    remaining.push_back(repository_.newProject("Untitled Project"));
   else if (!wasActive) {
     ProjectList list = makeProjectList(std::move(remaining));
-    saveProjects(list);
+    repository_.save(list);
     update([&](CircuitState& state) { state.projects = list; });
     return;
   }
   ProjectList list = makeProjectList(std::move(remaining));
-  saveProjects(list);
+  repository_.save(list);
   openProject(list, list->front().id);
 }
 
@@ -212,13 +131,13 @@ std::string CircuitStore::duplicateProject(std::string id) {
     if (circuit.id == source->activeCircuitId && !activeIndex) activeIndex = i;
     copy.circuits.push_back(ProjectCircuit{generateId(), circuit.name, circuit.circuit});
   }
-  if (copy.circuits.empty()) copy.circuits.push_back(emptyCircuit("Circuit 1"));
+  if (copy.circuits.empty()) copy.circuits.push_back(repository_.newCircuit("Circuit 1"));
   copy.activeCircuitId = copy.circuits[activeIndex.value_or(0)].id;
-  copy.updatedAt = platform_.clock.nowMs();
+  copy.updatedAt = repository_.now();
   std::vector<Project> projects = *getState().projects;
   projects.push_back(copy);
   ProjectList list = makeProjectList(std::move(projects));
-  saveProjects(list);
+  repository_.save(list);
   openProject(list, copy.id);
   return copy.id;
 }
@@ -250,11 +169,11 @@ std::optional<std::string> CircuitStore::importProject(const std::string& text) 
         ProjectCircuit{std::move(newId), std::move(circuit.name), std::move(circuit.circuit)});
   }
   if (project.activeCircuitId.empty()) project.activeCircuitId = project.circuits.front().id;
-  project.updatedAt = platform_.clock.nowMs();
+  project.updatedAt = repository_.now();
   std::vector<Project> projects = *getState().projects;
   projects.push_back(project);
   ProjectList list = makeProjectList(std::move(projects));
-  saveProjects(list);
+  repository_.save(list);
   update([&](CircuitState& state) { state.projects = list; });
   return project.id;
 }

@@ -1,6 +1,6 @@
-// The simulation side of the circuit store: the tick that steps every circuit of the active
-// project, and the per-circuit sketch runtimes and remembered node voltages behind it. That
-// state is private: never saved, never shown, not part of undo or snapshots.
+// The simulation tick of the circuit store: it steps every circuit of the active project with
+// the sketch runtimes, node voltages and solve cache of that circuit's session. That state is
+// private: never saved, never shown, not part of undo or snapshots.
 #include <algorithm>
 #include <map>
 #include <string>
@@ -62,25 +62,6 @@ SimulationOutputs outputsOf(CircuitStepResult&& step, const SimulationOutputs& p
 
 }  // namespace
 
-struct CircuitStore::SimulationState {
-  // Circuit id to the runtimes of its boards, by board id.
-  std::map<std::string, BoardRuntimes> sketchRuntimes;
-  // Circuit id to the node voltages its sketches read at the next step.
-  std::map<std::string, NodeVoltages> lastNodeVoltages;
-  // Circuit id to what its solves keep while its lists stay the same.
-  std::map<std::string, SolveCache> solveCaches;
-};
-
-std::shared_ptr<CircuitStore::SimulationState> CircuitStore::makeSimulationState() {
-  return std::make_shared<SimulationState>();
-}
-
-void CircuitStore::disposeCircuitSimulation(const std::string& circuitId) {
-  simulation_->sketchRuntimes.erase(circuitId);
-  simulation_->lastNodeVoltages.erase(circuitId);
-  simulation_->solveCaches.erase(circuitId);
-}
-
 void CircuitStore::tickSimulation(double nowMs) {
   // Held so the project list stays alive however the steps go.
   const std::shared_ptr<const CircuitState> state = getStatePtr();
@@ -88,25 +69,22 @@ void CircuitStore::tickSimulation(double nowMs) {
   const Project* project = findProject(state->projects, *state->activeProjectId);
   if (!project) return;
 
-  std::map<std::string, CircuitRuntime> runtimes = entriesOf(state->circuitRuntimes);
   std::optional<SimulationOutputs> active;
   for (const ProjectCircuit& entry : project->circuits) {
     const bool isActive = entry.id == *state->activeCircuitId;
     const Circuit circuit = isActive ? Circuit{state->components, state->wires} : entry.circuit;
-    CircuitStepResult step =
-        stepCircuit(circuit, nowMs, simulation_->sketchRuntimes[entry.id],
-                    simulation_->lastNodeVoltages[entry.id], simulation_->solveCaches[entry.id]);
+    CircuitSession& session = sessions_.open(entry.id);
+    CircuitStepResult step = stepCircuit(circuit, nowMs, session.sketchRuntimes,
+                                         session.lastNodeVoltages, session.solveCache);
     if (isActive) {
       active = outputsOf(std::move(step), *state);
       continue;
     }
-    // An inactive circuit keeps its selection and stacks; its outputs are this step's.
-    CircuitRuntime& runtime = runtimes[entry.id];
-    static_cast<SimulationOutputs&>(runtime) = outputsOf(std::move(step), runtime);
+    // A background circuit keeps its selection and stacks; its outputs are this step's.
+    static_cast<SimulationOutputs&>(session.view) = outputsOf(std::move(step), session.view);
   }
 
   update([&](CircuitState& next) {
-    next.circuitRuntimes = makeIdMap(std::move(runtimes));
     ++next.simulationTicks;
     if (active) static_cast<SimulationOutputs&>(next) = std::move(*active);
   });

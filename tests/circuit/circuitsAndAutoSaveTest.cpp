@@ -61,16 +61,16 @@ TEST_F(Circuits, SwitchingBackRestoresSelectionUndoAndSimulationOutputs) {
   EXPECT_FALSE(state().selectedId);
   EXPECT_TRUE(state().past->empty());
   EXPECT_EQ(state().solveResult, emptySolveResult());
-  ASSERT_TRUE(state().circuitRuntimes->contains(a));
-  EXPECT_EQ(state().circuitRuntimes->at(a).past, pastOfA);
-  EXPECT_FALSE(state().circuitRuntimes->contains(b));
+  ASSERT_NE(store.backgroundView(a), nullptr);
+  EXPECT_EQ(store.backgroundView(a)->past, pastOfA);
+  EXPECT_EQ(store.backgroundView(b), nullptr);
 
   store.addComponent("led", 0, 0);
   store.switchCircuit(a);
   EXPECT_EQ(state().selectedId, part);
   EXPECT_EQ(state().past, pastOfA);
-  EXPECT_FALSE(state().circuitRuntimes->contains(a));
-  EXPECT_TRUE(state().circuitRuntimes->contains(b));
+  EXPECT_EQ(store.backgroundView(a), nullptr);
+  EXPECT_NE(store.backgroundView(b), nullptr);
   EXPECT_EQ(state().components->size(), 1u);
   EXPECT_EQ(storedComponentCount(1), 1u);  // B's led was stored when it was left
 
@@ -98,7 +98,7 @@ TEST_F(Circuits, DeletingCircuits) {
   store.deleteCircuit(b);  // not active
   EXPECT_EQ(state().activeCircuitId, c);
   EXPECT_EQ(activeProject().circuits.size(), 2u);
-  EXPECT_FALSE(state().circuitRuntimes->contains(b));
+  EXPECT_EQ(store.backgroundView(b), nullptr);
 
   int timers = static_cast<int>(fake.time.pendingCount());
   store.deleteCircuit(c);  // active: the first remaining opens with what it remembered
@@ -106,7 +106,7 @@ TEST_F(Circuits, DeletingCircuits) {
   EXPECT_EQ(activeProject().activeCircuitId, a);
   EXPECT_EQ(state().components->size(), 1u);
   EXPECT_EQ(state().past->size(), 1u);
-  EXPECT_TRUE(state().circuitRuntimes->empty());
+  EXPECT_EQ(store.openSessionCount(), 1u);  // b and c are gone with their circuits
   EXPECT_EQ(static_cast<int>(fake.time.pendingCount()), timers);
 }
 

@@ -103,9 +103,10 @@ TEST_F(TickStore, UnchangedOutputsKeepTheirObjects) {
 
   auto outputs = [&](const std::string& circuitId) -> SimulationOutputs {
     if (circuitId == *state().activeCircuitId) return state();
-    return state().circuitRuntimes->at(circuitId);
+    return *store.backgroundView(circuitId);
   };
-  const std::string second = state().circuitRuntimes->begin()->first;
+  const std::string second =
+      findProject(state().projects, *state().activeProjectId)->circuits.back().id;
   tick(3);  // setup, the first flip, one quiet tick
   for (const std::string& circuitId : {first, second}) {
     SCOPED_TRACE(circuitId);
@@ -183,7 +184,7 @@ TEST_F(TickStore, InactiveCircuitsRunOnInTheBackground) {
   const std::string second = store.addCircuit("Second");
   ASSERT_EQ(state().activeCircuitId, second);
   tick(3);
-  const CircuitRuntime& background = state().circuitRuntimes->at(first);
+  const CircuitView& background = *store.backgroundView(first);
   EXPECT_EQ(serialOf(background.esp32Serial, board),
             (std::vector<std::string>{"setup", "1", "2", "3", "4"}));
   EXPECT_EQ(background.selectedId, board);  // carried over
@@ -195,8 +196,8 @@ TEST_F(TickStore, InactiveCircuitsRunOnInTheBackground) {
   tick();
   EXPECT_EQ(serialOf(state().esp32Serial, board),
             (std::vector<std::string>{"setup", "1", "2", "3", "4", "5"}));
-  EXPECT_TRUE(state().circuitRuntimes->contains(second));
-  EXPECT_FALSE(state().circuitRuntimes->contains(first));
+  EXPECT_NE(store.backgroundView(second), nullptr);
+  EXPECT_EQ(store.backgroundView(first), nullptr);
 }
 
 TEST_F(TickStore, LeavingAProjectRestartsItsSketchesUnlessAnotherWasOnlyCreated) {
