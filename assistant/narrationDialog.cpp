@@ -92,10 +92,13 @@ void NarrationDialog::sendAndShow(std::optional<NarrationSession::Batch> batch) 
                    const auto self = weak.lock();
                    if (!self) return;
                    NarrationDialog& dialog = **self;
-                   if (result.ok()) {
-                     dialog.session_.narrationArrived(answerText(result.body, "narration"));
+                   std::optional<std::string> narration =
+                       result.ok() ? answerText(result.body, "narration") : std::nullopt;
+                   if (narration) {
+                     dialog.session_.narrationArrived(std::move(*narration));
                    } else {
-                     dialog.session_.narrationFailed(failureOf(*result.error));
+                     dialog.session_.narrationFailed(result.ok() ? NarrationFailure::Unreadable
+                                                                 : failureOf(*result.error));
                    }
                    dialog.showState();
                  });

@@ -55,6 +55,23 @@ std::string photoImportErrorMessage(const AiError& error) {
   return PHOTO_FAILED_MESSAGE;
 }
 
+std::string unusableReconstructionMessage(const Json& answer) {
+  const auto entries = [&](const char* key) -> std::size_t {
+    if (!answer.is_object()) return 0;
+    const auto it = answer.find(key);
+    return it != answer.end() && it->is_array() ? it->size() : 0;
+  };
+  if (entries("components") > MAX_RECONSTRUCTED_COMPONENTS) {
+    return "The photo's circuit has more parts than Sparkbench can import (" +
+           std::to_string(MAX_RECONSTRUCTED_COMPONENTS) + ").";
+  }
+  if (entries("connections") > MAX_RECONSTRUCTED_CONNECTIONS) {
+    return "The photo's circuit has more connections than Sparkbench can import (" +
+           std::to_string(MAX_RECONSTRUCTED_CONNECTIONS) + ").";
+  }
+  return PHOTO_UNCLEAR_MESSAGE;
+}
+
 std::string foundLine(const ReconstructedCircuit& answer) {
   return "Found " + std::to_string(answer.components.size()) + " component(s), " +
          std::to_string(answer.connections.size()) + " connection(s)";
@@ -248,7 +265,7 @@ void PhotoImportDialog::takePhoto(FileChoice choice) {
     } else if (ReadResult<ReconstructedCircuit> read = readReconstructedCircuit(result.body)) {
       answer_ = std::move(*read.value);
     } else {
-      errorMessage_ = PHOTO_UNCLEAR_MESSAGE;
+      errorMessage_ = unusableReconstructionMessage(result.body);
     }
     refresh();
   });

@@ -54,6 +54,9 @@ inline constexpr std::uint64_t MAX_PREVIEW_PIXELS = 40'000'000;
 
 // The message for a failed reconstruction request.
 std::string photoImportErrorMessage(const AiError& error);
+// The message for a successful answer that cannot be imported: one over the import's bounds
+// says so, any other one could not be understood.
+std::string unusableReconstructionMessage(const Json& answer);
 
 // "Found 3 component(s), 2 connection(s)": the counts of the answer, before anything is skipped.
 std::string foundLine(const ReconstructedCircuit& answer);

@@ -21,6 +21,10 @@ inline constexpr const char* AI_FAILED_MESSAGE =
     "Something went wrong talking to the AI assistant.";
 inline constexpr const char* AI_UNREACHABLE_MESSAGE =
     "Could not reach the AI assistant. Check your connection and try again.";
+// A successful answer without its text (not JSON, the field missing or not a text, blank, or
+// over the size limit): said so, rather than shown as an empty box.
+inline constexpr const char* AI_UNREADABLE_MESSAGE =
+    "The AI assistant's answer could not be read. Please try again.";
 
 // The service answered with a failure status.
 struct ApiError {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "assistant/client/serviceText.hpp"
 #include "lib/records/circuitJson.hpp"
 
 namespace sparkbench {
@@ -72,10 +73,13 @@ void AssistantApi::postJson(const std::string& path, const Json& body, ApiCallba
   apiRequest(path, std::move(options), std::move(done));
 }
 
-std::string answerText(const Json& body, const char* field) {
-  if (!body.is_object()) return {};
+std::optional<std::string> answerText(const Json& body, const char* field) {
+  if (!body.is_object()) return std::nullopt;
   const auto it = body.find(field);
-  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+  if (it == body.end() || !it->is_string()) return std::nullopt;
+  const std::string& text = it->get_ref<const std::string&>();
+  if (!hasVisibleText(text)) return std::nullopt;
+  return text;
 }
 
 }  // namespace sparkbench

@@ -57,7 +57,8 @@ class AssistantApi {
   std::string baseUrl_;
 };
 
-// The answer's string field, or "" when it is missing or of another kind.
-std::string answerText(const Json& body, const char* field);
+// The answer's string field; none when it is missing, of another kind or holds nothing but
+// white space and control characters (the answer could not be read).
+std::optional<std::string> answerText(const Json& body, const char* field);
 
 }  // namespace sparkbench

@@ -35,8 +35,17 @@ void AssistantStore::sendChatMessage(std::string text, std::string circuitSummar
           });
           return;
         }
+        std::optional<std::string> reply = answerText(result.body, "reply");
+        if (!reply) {
+          // As a failure: the question stays and goes again with the next one.
+          self.store_.setState([&](AssistantState& s) {
+            s.chatSending = false;
+            s.chatError = AI_UNREADABLE_MESSAGE;
+          });
+          return;
+        }
         auto answered = std::make_shared<std::vector<ChatMessage>>(*conversation);
-        answered->push_back({ASSISTANT_ROLE, answerText(result.body, "reply")});
+        answered->push_back({ASSISTANT_ROLE, std::move(*reply)});
         self.store_.setState([&](AssistantState& s) {
           s.chatMessages = std::move(answered);
           s.chatSending = false;
@@ -63,10 +72,12 @@ void AssistantStore::runAiDiagnosis(std::string circuitSummary,
                 whileAlive([](AssistantStore& self, ApiResult result) {
                   self.store_.setState([&](AssistantState& s) {
                     s.diagnosisLoading = false;
-                    if (result.ok()) {
-                      s.diagnosisExplanation = answerText(result.body, "explanation");
-                    } else {
+                    if (!result.ok()) {
                       s.diagnosisError = describeAiError(*result.error);
+                    } else if (auto text = answerText(result.body, "explanation")) {
+                      s.diagnosisExplanation = std::move(text);
+                    } else {
+                      s.diagnosisError = AI_UNREADABLE_MESSAGE;
                     }
                   });
                 }));
@@ -81,10 +92,12 @@ void AssistantStore::runCodeReview(std::string code) {
   apiAiReviewCode(api_, code, whileAlive([](AssistantStore& self, ApiResult result) {
                     self.store_.setState([&](AssistantState& s) {
                       s.codeReviewLoading = false;
-                      if (result.ok()) {
-                        s.codeReview = answerText(result.body, "review");
-                      } else {
+                      if (!result.ok()) {
                         s.codeReviewError = describeAiError(*result.error);
+                      } else if (auto text = answerText(result.body, "review")) {
+                        s.codeReview = std::move(text);
+                      } else {
+                        s.codeReviewError = AI_UNREADABLE_MESSAGE;
                       }
                     });
                   }));

@@ -51,8 +51,17 @@ void NarrationSession::narrationArrived(std::string narration) {
 }
 
 void NarrationSession::narrationFailed(NarrationFailure failure) {
-  error_ = failure == NarrationFailure::RateLimited ? NARRATION_RATE_LIMITED_MESSAGE
-                                                    : NARRATION_FAILED_MESSAGE;
+  switch (failure) {
+    case NarrationFailure::RateLimited:
+      error_ = NARRATION_RATE_LIMITED_MESSAGE;
+      break;
+    case NarrationFailure::Unreadable:
+      error_ = NARRATION_UNREADABLE_MESSAGE;
+      break;
+    case NarrationFailure::Other:
+      error_ = NARRATION_FAILED_MESSAGE;
+      break;
+  }
   inFlight_ = false;
 }
 

@@ -23,9 +23,12 @@ inline constexpr double NARRATION_MIN_INTERVAL_MS = 4000;
 inline constexpr const char* NARRATION_RATE_LIMITED_MESSAGE =
     "Narrating too fast -- I'll catch the next change instead.";
 inline constexpr const char* NARRATION_FAILED_MESSAGE = "Could not narrate that change.";
+inline constexpr const char* NARRATION_UNREADABLE_MESSAGE =
+    "The AI assistant's answer could not be read. Please try again.";
 
 enum class NarrationFailure {
   RateLimited,  // the service said "rate_limited"
+  Unreadable,   // it answered, but without a narration to show
   Other,
 };
 

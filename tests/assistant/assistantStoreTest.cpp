@@ -5,6 +5,7 @@
 #include "assistant/client/assistantStore.hpp"
 #include "host/curlRequestBridge.hpp"
 #include "host/testHttpServer.hpp"
+#include "lib/circuit/narrationSession.hpp"
 #include "lib/records/circuitJson.hpp"
 #include "tests/support/guiPump.hpp"
 
@@ -62,11 +63,7 @@ TEST_F(AssistantStoreTest, ChatKeepsAFailedQuestionAndSendsItAsHistory) {
                                       {"user", "And now?"},
                                       {"assistant", "Add a resistor."}}));
 
-  // A reply without its field adds an empty message; "Clear" empties conversation and error.
-  answer("/api/ai/chat", 200, R"({"reply":7})");
-  store.sendChatMessage("Third", "S");
-  ASSERT_TRUE(settle([](const AssistantState& s) { return !s.chatSending; }));
-  EXPECT_EQ(store.getState().chatMessages->back(), (ChatMessage{"assistant", ""}));
+  // "Clear" empties conversation and error.
   answer("/api/ai/chat", 503, R"({"error":"ai_unavailable"})");
   store.sendChatMessage("Fourth", "S");
   ASSERT_TRUE(settle([](const AssistantState& s) { return s.chatError.has_value(); }));
@@ -116,6 +113,65 @@ TEST_F(AssistantStoreTest, ExplanationAndReviewReplaceTheirLastAnswer) {
   EXPECT_EQ(lastBody(), Json::parse(R"({"code":""})"));
   EXPECT_EQ(store.getState().codeReview, "Looks good.");
   EXPECT_EQ(store.getState().codeReviewError, std::nullopt);
+}
+
+// A successful answer that holds no usable text is said to be unreadable in the feature's error
+// place, never shown as an empty answer.
+TEST_F(AssistantStoreTest, UnusableAnswersAreNamed) {
+  struct Case {
+    const char* name;
+    std::string body;  // with FIELD standing for the feature's field
+  };
+  const std::string oversized =
+      R"({"FIELD":")" + std::string(MAX_ANSWER_BYTES, 'a') + R"("})";  // over the cap
+  const Case cases[] = {
+      {"not JSON", "<html>OK</html>"},
+      {"empty body", ""},
+      {"not an object", R"(["FIELD"])"},
+      {"field missing", R"({"other":"text"})"},
+      {"a number", R"({"FIELD":42})"},
+      {"a list", R"({"FIELD":["a","b"]})"},
+      {"null", R"({"FIELD":null})"},
+      {"blank", R"({"FIELD":"  
+	 "})"},
+      {"control characters only", R"({"FIELD":"\u0001\u202e"})"},
+      {"over the size cap", oversized},
+  };
+  const auto withField = [](std::string body, const std::string& field) {
+    for (std::size_t at; (at = body.find("FIELD")) != std::string::npos;) {
+      body.replace(at, 5, field);
+    }
+    return body;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    answer("/api/ai/chat", 200, withField(c.body, "reply"));
+    store.clearChat();
+    store.sendChatMessage("Q", "S");
+    ASSERT_TRUE(settle([](const AssistantState& s) { return !s.chatSending; }));
+    EXPECT_EQ(store.getState().chatError, AI_UNREADABLE_MESSAGE);
+    EXPECT_EQ(*store.getState().chatMessages, (std::vector<ChatMessage>{{"user", "Q"}}));
+
+    answer("/api/ai/diagnose", 200, withField(c.body, "explanation"));
+    store.runAiDiagnosis("S", {});
+    ASSERT_TRUE(settle([](const AssistantState& s) { return !s.diagnosisLoading; }));
+    EXPECT_EQ(store.getState().diagnosisError, AI_UNREADABLE_MESSAGE);
+    EXPECT_EQ(store.getState().diagnosisExplanation, std::nullopt);
+
+    answer("/api/ai/review-code", 200, withField(c.body, "review"));
+    store.runCodeReview("");
+    ASSERT_TRUE(settle([](const AssistantState& s) { return !s.codeReviewLoading; }));
+    EXPECT_EQ(store.getState().codeReviewError, AI_UNREADABLE_MESSAGE);
+    EXPECT_EQ(store.getState().codeReview, std::nullopt);
+  }
+  EXPECT_EQ(std::string(AI_UNREADABLE_MESSAGE), NARRATION_UNREADABLE_MESSAGE);
+
+  // Just under the cap is read and kept whole.
+  const std::string large(MAX_ANSWER_BYTES - 64, 'b');
+  answer("/api/ai/review-code", 200, R"({"review":")" + large + R"("})");
+  store.runCodeReview("");
+  ASSERT_TRUE(settle([](const AssistantState& s) { return !s.codeReviewLoading; }));
+  EXPECT_EQ(store.getState().codeReview, large);
 }
 
 TEST_F(AssistantStoreTest, AnAnswerAfterTheStoreIsGoneIsDropped) {

@@ -132,19 +132,31 @@ TEST_F(NarrationWindowTest, BatchesAreSpacedAndFailuresHaveTheirOwnMessages) {
   for (const Json& event : events) ons += event == on ? 1 : 0;
   EXPECT_EQ(ons, 1u);
 
+  // An answer without a narration to show says so, and the last narration stays.
+  ASSERT_TRUE(service->control(
+      "/dev/answers",
+      {{"path", "/api/ai/narrate"}, {"answer", {{"narration", nullptr}}}, {"times", 1}}));
+  monotonicClock.now = 18000;
+  fixture.store.toggleClosed(toggle);
+  ASSERT_TRUE(testing::pumpUntil([&] { return dialog.errorText().get_visible(); }));
+  EXPECT_EQ(dialog.errorText().get_text(),
+            "The AI assistant's answer could not be read. Please try again.");
+  EXPECT_TRUE(dialog.narrationText().is_visible());
+
   // Any other failure; switching off keeps what is shown and sends nothing more.
   ASSERT_TRUE(service->control("/dev/failures",
                                {{"path", "/api/ai/narrate"}, {"status", 500}, {"times", 1}}));
-  monotonicClock.now = 20000;
+  monotonicClock.now = 22000;
   fixture.store.toggleClosed(toggle);
-  ASSERT_TRUE(testing::pumpUntil([&] { return dialog.errorText().get_visible(); }));
+  ASSERT_TRUE(testing::pumpUntil([&] { return narrationRequests(*service) == 4; }));
+  ASSERT_TRUE(testing::pumpUntil([&] { return !dialog.narratingText().get_visible(); }));
   EXPECT_EQ(dialog.errorText().get_text(), NARRATION_FAILED_MESSAGE);
   EXPECT_TRUE(dialog.narrationText().is_visible());
   click(dialog.narrateSwitch());
   monotonicClock.now = 30000;
   fixture.store.toggleClosed(toggle);
   testing::pumpFor(400);
-  EXPECT_EQ(narrationRequests(*service), 3u);
+  EXPECT_EQ(narrationRequests(*service), 4u);
   EXPECT_TRUE(dialog.errorText().get_visible());
   EXPECT_FALSE(dialog.waitingText().get_visible());
 }

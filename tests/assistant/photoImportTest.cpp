@@ -362,6 +362,11 @@ TEST_F(PhotoImportDialogTest, AnswersOfEveryKind) {
   };
   Json many = {{"components", Json::array()}};
   for (int i = 0; i < 10000; ++i) many["components"].push_back({{"id", "r"}, {"type", "resistor"}});
+  Json wired = {{"components", Json::array()}, {"connections", Json::array()}};
+  for (int i = 0; i < 2001; ++i) {
+    wired["connections"].push_back(
+        {{"fromId", "a"}, {"fromTerminal", 0}, {"toId", "b"}, {"toTerminal", 0}});
+  }
   const Case cases[] = {
       {"nothing recognised",
        R"({"components": [], "connections": [], "notes": "Too dark to tell."})", nullptr, nullptr,
@@ -369,7 +374,10 @@ TEST_F(PhotoImportDialogTest, AnswersOfEveryKind) {
       {"unknown types only",
        R"({"components": [{"id": "a", "type": "tv"}, {"id": "b", "type": "radio"}]})",
        "Found 2 component(s), 0 connection(s)", nullptr, false},
-      {"10,000 components", many.dump(), nullptr, PHOTO_UNCLEAR_MESSAGE, false},
+      {"10,000 components", many.dump(), nullptr,
+       "The photo's circuit has more parts than Sparkbench can import (500).", false},
+      {"2,001 connections", wired.dump(), nullptr,
+       "The photo's circuit has more connections than Sparkbench can import (2000).", false},
       {"not an object", "[1, 2, 3]", nullptr, PHOTO_UNCLEAR_MESSAGE, false},
       {"not JSON", "<html>OK</html>", nullptr, PHOTO_UNCLEAR_MESSAGE, false},
       {"components of the wrong kind", R"({"components": "three"})", nullptr, PHOTO_UNCLEAR_MESSAGE,
