@@ -5,6 +5,7 @@
 #include <cairomm/surface.h>
 
 #include "lib/records/catalogue.hpp"
+#include "ui/sceneCache.hpp"
 #include "ui/sceneDrawing.hpp"
 
 namespace sparkbench {
@@ -71,6 +72,68 @@ void BM_DrawScene(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawScene)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// N parts in rows 80 px apart, each wired to the next and carrying current: a large circuit of
+// which the canvas shows its corner.
+SceneState largeScene(int count) {
+  static const char* types[] = {"battery", "resistor", "led", "switch", "diode", "motor"};
+  std::vector<ComponentPtr> parts;
+  std::vector<WirePtr> wires;
+  std::map<std::string, double> currents;
+  const int perRow = 100;
+  for (int i = 0; i < count; ++i) {
+    const std::string id = "p" + std::to_string(i);
+    parts.push_back(
+        createComponent(id, types[i % 6], 40 + 80 * (i % perRow), 40 + 80 * (i / perRow)));
+    currents[id] = 0.002 + 0.0001 * (i % 50);
+    if (i > 0) {
+      wires.push_back(std::make_shared<const Wire>(
+          Wire{"w" + std::to_string(i), parts[i - 1]->terminals[1].id, parts[i]->terminals[0].id}));
+    }
+  }
+  auto result = std::make_shared<SolveResult>();
+  result->branchCurrents = std::move(currents);
+  SceneState scene;
+  scene.components = makeComponentList(std::move(parts));
+  scene.wires = makeWireList(std::move(wires));
+  scene.solveResult = result;
+  return scene;
+}
+
+// A frame through the canvas's cache: cold draws every layer (the circuit or its results
+// changed), warm only the moving ones (dots and turning motors) over the kept layers.
+void BM_FrameCold(benchmark::State& state) {
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, CANVAS_WIDTH, CANVAS_HEIGHT);
+  auto cr = Cairo::Context::create(surface);
+  SceneState scene = largeScene(static_cast<int>(state.range(0)));
+  SceneCache cache;
+  cache.draw(cr, scene, CANVAS_WIDTH, CANVAS_HEIGHT);  // fills the text and glow caches
+  for (auto _ : state) {
+    cache.clear();
+    cache.draw(cr, scene, CANVAS_WIDTH, CANVAS_HEIGHT);
+    surface->flush();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FrameCold)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_FrameWarm(benchmark::State& state) {
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, CANVAS_WIDTH, CANVAS_HEIGHT);
+  auto cr = Cairo::Context::create(surface);
+  SceneState scene = largeScene(static_cast<int>(state.range(0)));
+  SceneCache cache;
+  cache.draw(cr, scene, CANVAS_WIDTH, CANVAS_HEIGHT);
+  double time = 0;
+  for (auto _ : state) {
+    time += 1.0 / 60;
+    scene.time = time;
+    cache.draw(cr, scene, CANVAS_WIDTH, CANVAS_HEIGHT);
+    surface->flush();
+    benchmark::ClobberMemory();
+  }
+  if (cache.lastDrawRebuilt()) state.SkipWithError("the warm frame drew the still layers again");
+}
+BENCHMARK(BM_FrameWarm)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace sparkbench

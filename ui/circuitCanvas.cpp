@@ -140,7 +140,7 @@ SceneState CircuitCanvas::scene() const {
 bool CircuitCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   const Displayed shown = displayed();
   const SceneState drawn = scene();
-  drawScene(cr, drawn);
+  cache_.draw(cr, drawn, get_allocated_width(), get_allocated_height());
   drawOver_.emit(cr, drawn.inks);
   drawBanners(cr, CANVAS_WIDTH, canvasBanners(shown.viewingPast, *shown.solveResult));
   return true;
@@ -179,6 +179,7 @@ void CircuitCanvas::on_map() {
 }
 
 void CircuitCanvas::on_unmap() {
+  cache_.clear();
   simulationTimer_.stop();
   if (tickId_ != 0) remove_tick_callback(tickId_);
   tickId_ = 0;

@@ -17,6 +17,7 @@
 #include "ui/canvasBanners.hpp"
 #include "ui/editTransaction.hpp"
 #include "ui/paint.hpp"
+#include "ui/sceneCache.hpp"
 #include "ui/sceneDrawing.hpp"
 #include "ui/simulationTimer.hpp"
 
@@ -110,6 +111,7 @@ class CircuitCanvas : public Gtk::DrawingArea {
   double grabOffsetY_ = 0;
   EditTransaction dragTransaction_;
 
+  SceneCache cache_;  // the still layers, drawn again only when they change
   guint tickId_ = 0;
   gint64 firstFrameUs_ = -1;
   double time_ = 0;

@@ -86,14 +86,41 @@ double wireCurrent(const Wire& wire, const std::vector<ComponentPtr>& components
   return currentBetween(from ? &*from : nullptr, to ? &*to : nullptr, result);
 }
 
-void drawScene(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene) {
+namespace {
+
+// How far a part's drawing reaches past its bounds: glow, the warning sign above, the value
+// label below.
+constexpr double PART_INK_MARGIN = 40;
+
+struct ClipBox {
+  double left = 0, top = 0, right = 0, bottom = 0;
+
+  static ClipBox of(const Cairo::RefPtr<Cairo::Context>& cr) {
+    ClipBox box;
+    cr->get_clip_extents(box.left, box.top, box.right, box.bottom);
+    return box;
+  }
+  bool meets(double x0, double y0, double x1, double y1, double margin) const {
+    return std::max(x0, x1) + margin >= left && std::min(x0, x1) - margin <= right &&
+           std::max(y0, y1) + margin >= top && std::min(y0, y1) - margin <= bottom;
+  }
+};
+
+// A motor turning: its rotor is drawn anew at every frame.
+bool partMoves(const Component& component, const SolveResult& result) {
+  if (component.type != "motor") return false;
+  auto current = result.branchCurrents.find(component.id);
+  return current != result.branchCurrents.end() && computeActivity("motor", current->second) > 0;
+}
+
+}  // namespace
+
+void drawSceneBackdrop(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene) {
   cr->save();
   setColour(cr, scene.canvasBackground);
   cr->paint();
   if (scene.gridVisible) drawGrid(cr, scene.gridLine);
-
-  const std::vector<ComponentPtr>& components = *scene.components;
-  const SolveResult& result = *scene.solveResult;
+  const ClipBox clip = ClipBox::of(cr);
   const TerminalIndex& terminals = TerminalIndex::of(scene.components);
   for (const WirePtr& wire : *scene.wires) {
     const TerminalOwner* from = terminals.find(wire->fromTerminal);
@@ -101,20 +128,66 @@ void drawScene(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene)
     if (!from || !to) continue;
     const Terminal& start = from->component->terminals[from->index];
     const Terminal& end = to->component->terminals[to->index];
-    const CanvasPoint a{start.x, start.y};
-    const CanvasPoint b{end.x, end.y};
-    drawWire(cr, a, b, WireStyle::Solid, scene.inks.wire);
-    drawCurrentFlow(cr, a, b, currentBetween(from, to, result), scene.time);
+    if (!clip.meets(start.x, start.y, end.x, end.y, 2)) continue;
+    drawWire(cr, {start.x, start.y}, {end.x, end.y}, WireStyle::Solid, scene.inks.wire);
   }
+  cr->restore();
+}
 
+std::vector<FlowSegment> flowSegments(const SceneState& scene) {
+  std::vector<FlowSegment> segments;
+  const SolveResult& result = *scene.solveResult;
+  if (result.branchCurrents.empty()) return segments;
+  const TerminalIndex& terminals = TerminalIndex::of(scene.components);
+  for (const WirePtr& wire : *scene.wires) {
+    const TerminalOwner* from = terminals.find(wire->fromTerminal);
+    const TerminalOwner* to = terminals.find(wire->toTerminal);
+    if (!from || !to) continue;
+    const Terminal& start = from->component->terminals[from->index];
+    const Terminal& end = to->component->terminals[to->index];
+    const double current = currentBetween(from, to, result);
+    if (!currentFlowShows({start.x, start.y}, {end.x, end.y}, current)) continue;
+    segments.push_back({start.x, start.y, end.x, end.y, current});
+  }
+  return segments;
+}
+
+void drawSceneFlow(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene,
+                   const std::vector<FlowSegment>& segments) {
+  for (const FlowSegment& segment : segments) {
+    drawCurrentFlow(cr, {segment.fromX, segment.fromY}, {segment.toX, segment.toY}, segment.current,
+                    scene.time);
+  }
   if (scene.pendingWire) {
     drawWire(cr, {scene.pendingWire->from.x, scene.pendingWire->from.y},
              {scene.pendingWire->toX, scene.pendingWire->toY}, WireStyle::Dashed, scene.inks.wire);
   }
+}
 
+std::vector<ComponentPtr> movingParts(const SceneState& scene) {
+  std::vector<ComponentPtr> moving;
+  for (const ComponentPtr& component : *scene.components) {
+    if (partMoves(*component, *scene.solveResult)) moving.push_back(component);
+  }
+  return moving;
+}
+
+void drawSceneParts(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene,
+                    PartsLayer layer) {
+  const SolveResult& result = *scene.solveResult;
+  const ClipBox clip = ClipBox::of(cr);
   const std::unordered_set<std::string_view> broken(result.brokenComponentIds.begin(),
                                                     result.brokenComponentIds.end());
-  for (const ComponentPtr& component : components) {
+  for (const ComponentPtr& component : *scene.components) {
+    if (layer != PartsLayer::All &&
+        partMoves(*component, result) != (layer == PartsLayer::Moving)) {
+      continue;
+    }
+    const Bounds bounds = componentBounds(*component);
+    if (!clip.meets(bounds.left, bounds.top, bounds.left + bounds.width, bounds.top + bounds.height,
+                    PART_INK_MARGIN)) {
+      continue;
+    }
     DrawOptions options;
     options.selected = scene.selectedId && *scene.selectedId == component->id;
     options.broken = broken.contains(component->id);
@@ -133,31 +206,46 @@ void drawScene(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene)
     }
     drawComponent(cr, *component, options);
   }
+}
+
+void drawScene(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene) {
+  cr->save();
+  drawSceneBackdrop(cr, scene);
+  drawSceneFlow(cr, scene, flowSegments(scene));
+  drawSceneParts(cr, scene, PartsLayer::All);
   cr->restore();
+}
+
+namespace {
+
+bool sameColour(const Rgba& a, const Rgba& b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+bool sameInks(const SceneState& a, const SceneState& b) {
+  return a.inks.cacheKey == b.inks.cacheKey && sameColour(a.inks.background, b.inks.background);
+}
+
+}  // namespace
+
+bool sameBackdrop(const SceneState& a, const SceneState& b) {
+  return a.components == b.components && a.wires == b.wires && a.gridVisible == b.gridVisible &&
+         sameColour(a.canvasBackground, b.canvasBackground) && sameColour(a.gridLine, b.gridLine) &&
+         sameColour(a.inks.wire, b.inks.wire) && sameInks(a, b);
+}
+
+bool sameStillParts(const SceneState& a, const SceneState& b) {
+  return a.components == b.components && a.selectedId == b.selectedId &&
+         a.solveResult == b.solveResult && a.oledFramebuffers == b.oledFramebuffers &&
+         a.rgbActivity == b.rgbActivity && sameInks(a, b);
 }
 
 bool sceneMoves(const SceneState& scene) {
   const SolveResult& result = *scene.solveResult;
   for (const ComponentPtr& component : *scene.components) {
-    if (component->type != "motor") continue;
-    auto current = result.branchCurrents.find(component->id);
-    if (current != result.branchCurrents.end() && computeActivity("motor", current->second) > 0) {
-      return true;
-    }
+    if (partMoves(*component, result)) return true;
   }
-  if (result.branchCurrents.empty()) return false;
-  const TerminalIndex& terminals = TerminalIndex::of(scene.components);
-  for (const WirePtr& wire : *scene.wires) {
-    const TerminalOwner* from = terminals.find(wire->fromTerminal);
-    const TerminalOwner* to = terminals.find(wire->toTerminal);
-    if (!from || !to) continue;
-    const Terminal& start = from->component->terminals[from->index];
-    const Terminal& end = to->component->terminals[to->index];
-    if (currentFlowShows({start.x, start.y}, {end.x, end.y}, currentBetween(from, to, result))) {
-      return true;
-    }
-  }
-  return false;
+  return !flowSegments(scene).empty();
 }
 
 }  // namespace sparkbench

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lib/circuit/circuitState.hpp"
 #include "lib/records/records.hpp"
@@ -24,6 +25,9 @@ struct PendingWire {
   double toY = 0;
 };
 
+// Everything a frame shows. When a field is added here, say in sameBackdrop / sameStillParts
+// (sceneDrawing.cpp) whether the still layers depend on it, or the canvas's cache shows stale
+// pictures.
 struct SceneState {
   ComponentList components = makeComponentList({});
   WireList wires = makeWireList({});
@@ -41,6 +45,32 @@ struct SceneState {
 };
 
 void drawScene(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene);
+
+// The layers of a frame, bottom up, as drawScene draws them: the backdrop (background, grid and
+// wires), the flow (current dots and the wire being drawn) and the parts. The still layers
+// (backdrop, and the parts that do not move) change only with the circuit and its results, so
+// the canvas keeps them in surfaces and draws only the moving rest at each frame. Each layer
+// draws only what reaches the clip.
+void drawSceneBackdrop(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene);
+
+// A wire that shows current dots: its ends and the current from `from` to `to`.
+struct FlowSegment {
+  double fromX = 0, fromY = 0, toX = 0, toY = 0;
+  double current = 0;
+};
+std::vector<FlowSegment> flowSegments(const SceneState& scene);
+void drawSceneFlow(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene,
+                   const std::vector<FlowSegment>& segments);
+
+enum class PartsLayer { All, Still, Moving };
+// The parts that move (turning motors), in drawing order.
+std::vector<ComponentPtr> movingParts(const SceneState& scene);
+void drawSceneParts(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene,
+                    PartsLayer layer);
+
+// Whether the two scenes give the same backdrop, and the same still parts.
+bool sameBackdrop(const SceneState& a, const SceneState& b);
+bool sameStillParts(const SceneState& a, const SceneState& b);
 
 // Whether the scene changes with `time` alone: some wire shows current dots or some motor turns.
 // A scene that does not can be drawn once and left until its state changes.

@@ -1,0 +1,77 @@
+#include "ui/sceneCache.hpp"
+
+#include <algorithm>
+
+namespace sparkbench {
+
+Cairo::RefPtr<Cairo::Surface> SceneCache::surfaceFor(Layer& layer,
+                                                     const Cairo::RefPtr<Cairo::Context>& cr,
+                                                     Cairo::Content content, int width,
+                                                     int height) {
+  if (!layer.surface || width != width_ || height != height_) {
+    // Made like the target, so on a window the layers stay with the display server and painting
+    // one is a copy there.
+    layer.surface = Cairo::Surface::create(cr->get_target(), content, width, height);
+    layer.drawnFrom.reset();
+  }
+  return layer.surface;
+}
+
+void SceneCache::clear() {
+  backdrop_ = Layer{};
+  parts_ = Layer{};
+  flow_.clear();
+  moving_.reset();
+}
+
+void SceneCache::draw(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene, int width,
+                      int height) {
+  rebuilt_ = false;
+  const auto backdrop = surfaceFor(backdrop_, cr, Cairo::CONTENT_COLOR, width, height);
+  const auto parts = surfaceFor(parts_, cr, Cairo::CONTENT_COLOR_ALPHA, width, height);
+  width_ = width;
+  height_ = height;
+
+  const bool backdropHolds = backdrop_.drawnFrom && sameBackdrop(*backdrop_.drawnFrom, scene);
+  const bool partsHold = parts_.drawnFrom && sameStillParts(*parts_.drawnFrom, scene);
+  if (!backdropHolds) {
+    auto layer = Cairo::Context::create(backdrop);
+    drawSceneBackdrop(layer, scene);
+    backdrop_.drawnFrom = scene;
+  }
+  if (!partsHold) {
+    auto layer = Cairo::Context::create(parts);
+    layer->set_operator(Cairo::OPERATOR_CLEAR);
+    layer->paint();
+    layer->set_operator(Cairo::OPERATOR_OVER);
+    drawSceneParts(layer, scene, PartsLayer::Still);
+    parts_.drawnFrom = scene;
+  }
+  // The dots follow the wires and the currents on them.
+  if (!backdropHolds || !partsHold) {
+    flow_ = flowSegments(scene);
+    // Only the wires that cross the area get dots; the rest of a large circuit costs nothing.
+    const double reach = 4;
+    std::erase_if(flow_, [&](const FlowSegment& s) {
+      return std::max(s.fromX, s.toX) < -reach || std::min(s.fromX, s.toX) > width + reach ||
+             std::max(s.fromY, s.toY) < -reach || std::min(s.fromY, s.toY) > height + reach;
+    });
+    moving_ = makeComponentList(movingParts(scene));
+  }
+  rebuilt_ = !backdropHolds || !partsHold;
+
+  cr->save();
+  cr->set_source(backdrop, 0, 0);
+  cr->paint();
+  drawSceneFlow(cr, scene, flow_);
+  cr->set_source(parts, 0, 0);
+  cr->paint();
+  if (!moving_->empty()) {
+    SceneState moving = scene;
+    moving.components = moving_;
+    drawSceneParts(cr, moving, PartsLayer::Moving);
+  }
+  cr->restore();
+}
+
+}  // namespace sparkbench
