@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "assistant/client/assistantEndpoints.hpp"
+#include "assistant/client/imageSignature.hpp"
 #include "assistant/client/serviceText.hpp"
 #include "ui/dialogPanel.hpp"
 #include "ui/wrapLabel.hpp"
@@ -41,8 +42,14 @@ std::optional<std::string> dataUrlBytes(const std::string& dataUrl) {
   return bytes;
 }
 
-bool isImageDataUrl(const std::string& url) {
-  return url.rfind("data:image/", 0) == 0;
+// The chosen file's data URL with the media type its bytes show, or nothing when they are not
+// a picture of a kind that can be sent.
+std::optional<std::string> photoDataUrl(const std::string& chosen) {
+  const std::optional<std::string> bytes = dataUrlBytes(chosen);
+  if (!bytes) return std::nullopt;
+  const std::optional<std::string> type = imageMediaType(*bytes);
+  if (!type) return std::nullopt;
+  return "data:" + *type + chosen.substr(chosen.find(";base64,"));
 }
 
 }  // namespace
@@ -239,8 +246,10 @@ void PhotoImportDialog::takePhoto(FileChoice choice) {
     case FileChoice::Status::Read:
       break;
   }
-  // A file of another kind, typed into the chooser past its filter, is not sent at all.
-  if (!isImageDataUrl(choice.contents)) {
+  // A file that is not a picture, whatever its name says (typed into the chooser past its
+  // filter, renamed, empty or cut off), is not sent at all; what was shown before stays.
+  const std::optional<std::string> photo = photoDataUrl(choice.contents);
+  if (!photo) {
     errorMessage_ = PHOTO_FAILED_MESSAGE;
     refresh();
     return;
@@ -249,13 +258,13 @@ void PhotoImportDialog::takePhoto(FileChoice choice) {
   answer_.reset();
   importedDone_ = false;
   fileName_.set_text(choice.name);
-  showPreview(choice.contents);
+  showPreview(*photo);
   const std::uint64_t request = ++lastRequest_;
   analyzingRequest_ = request;
   refresh();
 
   std::weak_ptr<bool> alive = alive_;
-  apiReconstructCircuit(api_, choice.contents, [this, alive, request](ApiResult result) {
+  apiReconstructCircuit(api_, *photo, [this, alive, request](ApiResult result) {
     const auto living = alive.lock();
     // An answer for a photo that has since been replaced is not this photo's circuit.
     if (!living || !*living || request != analyzingRequest_) return;

@@ -233,6 +233,16 @@ TEST_F(PhotoImportWindowTest, AFileOverTheLimitOrNotAnImageIsRefusedAndNothingIs
   const std::string tooLarge =
       writeFile(folder.path / "huge.png", png + std::string(MAX_PHOTO_BYTES + 1 - 8, '\0'));
   const std::string text = writeFile(folder.path / "notes.png.txt", "not a picture\n");
+  // Only the name says picture: random bytes, an empty file, a download cut off.
+  std::string noise;
+  for (int i = 0; i < 3000; ++i) noise += static_cast<char>((i * 7919 + 13) % 251);
+  const std::string random = writeFile(folder.path / "random.png", noise);
+  const std::string empty = writeFile(folder.path / "empty.png", "");
+  gchar* real = nullptr;
+  gsize realLength = 0;
+  g_file_get_contents(photo.c_str(), &real, &realLength, nullptr);
+  const std::string cut = writeFile(folder.path / "cut.png", std::string(real, realLength / 2));
+  g_free(real);
 
   PhotoImportDialog& dialog = openDialog();
   choose(dialog, photo);
@@ -254,14 +264,29 @@ TEST_F(PhotoImportWindowTest, AFileOverTheLimitOrNotAnImageIsRefusedAndNothingIs
   EXPECT_EQ(dialog.errorLabel().get_text(),
             "Could not reconstruct a circuit from that photo. Please try again.");
   EXPECT_TRUE(shownWithin(dialog, dialog.answerBox()));
+  for (const std::string& notAPhoto : {random, empty, cut}) {
+    SCOPED_TRACE(notAPhoto);
+    dialog.errorLabel().set_text("");
+    dialog.takePhoto(readChosenFile(notAPhoto, FileReadMode::DataUrl, MAX_PHOTO_BYTES));
+    EXPECT_EQ(dialog.errorLabel().get_text(),
+              "Could not reconstruct a circuit from that photo. Please try again.");
+    EXPECT_FALSE(dialog.analyzing());
+    EXPECT_TRUE(shownWithin(dialog, dialog.answerBox()));
+    EXPECT_EQ(dialog.previewImage().get_pixbuf(), shownPicture);
+  }
 
   pumpFor(300);  // anything sent would have arrived by now
   EXPECT_EQ(photosReceived(*service), 1u);
 
-  // The next good photo clears the message.
-  choose(dialog, photo);
+  // The next good photo clears the message; its type is the one its bytes show.
+  const std::string misnamed = (folder.path / "photo.jpg").string();
+  std::filesystem::copy_file(photo, misnamed);
+  choose(dialog, misnamed);
   EXPECT_FALSE(shownWithin(dialog, dialog.errorLabel()));
   ASSERT_TRUE(pumpUntil([&] { return photosReceived(*service) == 2; }));
+  const std::string sent =
+      service->requests().at(RECONSTRUCT).at(1).at("imageDataUrl").get<std::string>();
+  EXPECT_EQ(sent.substr(0, sent.find(',') + 1), "data:image/png;base64,");
 }
 
 TEST_F(PhotoImportWindowTest, EveryFailureGetsItsMessage) {
