@@ -25,7 +25,8 @@ inline constexpr const char* NO_SELECTION_TEXT = "Select a component to edit its
 inline constexpr const char* SKETCH_HINT =
     "Runs live: setup() once, then loop() repeatedly. Supports pinMode/digitalWrite/ "
     "digitalRead/analogRead/analogWrite/delay/millis/Serial and, if wired to an OLED\u2019s "
-    "SCL/SDA pins, display.* calls. See lib/runtime/compileSketch for supported syntax.";
+    "SCL/SDA pins, display.* calls, with the Arduino language of a first course: arrays, "
+    "String, struct, switch, map, random and more.";
 
 // "⚠ Out of range — valid: 110 Ω–400 Ω"
 std::string rangeWarningText(const ResistanceRange& range);

@@ -56,6 +56,64 @@ enum class BoardFunction : std::uint32_t {
   DisplayFillRect,
   DisplayDrawCircle,
   DisplayFillScreen,
+  // The Arduino library beyond the pins.
+  Micros,
+  Map,
+  Constrain,
+  Min,
+  Max,
+  Abs,
+  Sq,
+  Sqrt,
+  Pow,
+  Sin,
+  Cos,
+  Tan,
+  Floor,
+  Ceil,
+  Round,
+  Random,
+  RandomSeed,
+  BitRead,
+  BitWrite,
+  BitSet,
+  BitClear,
+  Bit,
+  LowByte,
+  HighByte,
+  IsDigit,
+  IsAlpha,
+  IsAlphaNumeric,
+  IsSpace,
+  IsUpperCase,
+  IsLowerCase,
+  IsPunct,
+  IsHexadecimalDigit,
+  IsPrintable,
+  FlashText,
+  StringOf,
+  SerialWrite,
+  SerialPrintf,
+  SerialAvailable,
+  SerialRead,
+  SerialPeek,
+  SerialReadString,
+  SerialReadStringUntil,
+  SerialParseInt,
+  SerialParseFloat,
+  SerialIgnored,
+  DisplayFillCircle,
+  DisplayDrawTriangle,
+  DisplayFillTriangle,
+  DisplayDrawRoundRect,
+  DisplayFillRoundRect,
+  DisplayDrawFastHLine,
+  DisplayDrawFastVLine,
+  DisplayWidth,
+  DisplayHeight,
+  DisplaySetRotation,
+  DisplayInvert,
+  DisplayIgnored,
 };
 
 enum class BoardObjectId : std::uint32_t { Serial = 0, Display = 1 };
@@ -80,6 +138,10 @@ struct BoardState {
   OledFramebufferPtr oledCommitted = std::make_shared<const OledFramebuffer>();
   TextCursor textCursor;
   bool delayNoticeLogged = false;  // reset at each compile
+  std::string serialInput;         // bytes sent from the serial monitor, not yet read
+  std::uint32_t randomState = 1;   // the board's own generator: the same sketch, the same run
+  int rotation = 0;                // display.setRotation, 0 to 3
+  bool inverted = false;           // display.invertDisplay
   std::uint64_t work = 0;          // units done by board calls; the runtime takes and resets it
   // "[sim] " notices already logged for the current sketch text. A text that fails to compile
   // is compiled again at every tick; its notices are shown once, not at every retry.
@@ -94,6 +156,11 @@ struct BoardState {
 // Every board name with its value: pin names (texts), levels, modes, colours, the functions and
 // the two objects. Bound as constants for one compile.
 BoardNames buildApiObject();
+// The Arduino library's functions and constants (map, min, random, LED_BUILTIN, HEX, ...).
+// Bound like the board names, except that a sketch may declare the same name for its own.
+BoardNames buildLibraryNames();
+// The seed of every board's generator after a compile.
+inline constexpr std::uint32_t RANDOM_FIRST_SEED = 1;
 
 // A pin argument as a pin name: 13 gives "D13", 2.5 gives "D2.5", anything else its text.
 std::string toPinName(const SketchValue& v, StubReporter* reporter);

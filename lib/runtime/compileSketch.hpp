@@ -29,6 +29,9 @@ namespace sparkbench {
 // declarations to bytecode. The board names become constant globals. Throws SketchSourceError
 // (located, "Line N: ...") or SketchCompileError. Running the top-level declarations is left to
 // the runtime, which owns the globals.
-CompiledSketch compileSketch(std::string_view code, const BoardNames& boardNames);
+// `libraryNames` (map, min, LED_BUILTIN, ...) are bound like board names unless the sketch
+// declares a name of its own that is one of them.
+CompiledSketch compileSketch(std::string_view code, const BoardNames& boardNames,
+                             const BoardNames& libraryNames = {});
 
 }  // namespace sparkbench

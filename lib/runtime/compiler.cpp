@@ -11,6 +11,7 @@
 #include "lib/runtime/compileContext.hpp"
 #include "lib/runtime/compileSketch.hpp"
 #include "lib/runtime/parser.hpp"
+#include "lib/runtime/sketchLibrary.hpp"
 
 namespace sparkbench {
 
@@ -29,6 +30,17 @@ bool isJumpWord(std::string_view word) {
   return JUMP_WORDS.count(word) > 0;
 }
 
+bool isBinaryConstant(std::string_view word) {
+  if (word.size() < 2 || word.size() > 9 || word[0] != 'B') return false;
+  return word.substr(1).find_first_not_of("01") == std::string_view::npos;
+}
+
+double binaryConstantValue(std::string_view word) {
+  double value = 0;
+  for (char c : word.substr(1)) value = value * 2 + (c - '0');
+  return value;
+}
+
 void failCompile(const std::string& text, int line) {
   throw SketchCompileError(text + " (line " + std::to_string(line) + ")");
 }
@@ -44,6 +56,52 @@ bool CompileContext::isBoardName(std::string_view name) const {
     if (entry.first == name) return true;
   }
   return false;
+}
+
+std::uint32_t CompileContext::addHiddenGlobal(const std::string& name) {
+  const auto index = static_cast<std::uint32_t>(out.globals.size());
+  out.globals.push_back({name, SketchValue::unset(), false});
+  return index;
+}
+
+std::uint32_t CompileContext::bytesOfType(const std::string& type) const {
+  if (auto it = structs.find(type); it != structs.end()) return it->second.type->bytes;
+  const std::uint32_t bytes = sizeOfType(type);
+  return bytes == 0 ? 4 : bytes;
+}
+
+std::optional<SketchValue> defaultValueOf(const CompileContext& ctx, const std::string& type,
+                                          const std::vector<const Expr*>& dims, std::size_t level) {
+  const bool isChar = type == "char";
+  // A char array is a text: its last size is the text's room.
+  const std::size_t arrayLevels = isChar && !dims.empty() ? dims.size() - 1 : dims.size();
+  if (level >= arrayLevels) {
+    if (isChar && !dims.empty()) return SketchValue::text("");
+    if (auto it = ctx.structs.find(type); it != ctx.structs.end()) return it->second.prototype;
+    if (type == "String") return SketchValue::text("");
+    if (type == "bool" || type == "boolean") return SketchValue::boolean(false);
+    if (sizeOfType(type) == 0) return SketchValue::stub(type);
+    return SketchValue::number(0);
+  }
+  const Expr* dim = dims[level];
+  if (dim == nullptr || dim->kind != NodeKind::Num) return std::nullopt;
+  const double count = as<NumExpr>(*dim).value;
+  if (!(count >= 0 && count <= 65536)) return std::nullopt;
+  std::optional<SketchValue> element = defaultValueOf(ctx, type, dims, level + 1);
+  if (!element) return std::nullopt;
+  std::vector<SketchValue> items;
+  for (double i = 0; i < count; i += 1) items.push_back(copyValue(*element));
+  std::uint32_t elementBytes = ctx.bytesOfType(type);
+  if (level + 1 < arrayLevels || (isChar && !dims.empty())) {
+    elementBytes = static_cast<std::uint32_t>(sizeOfValue(*element));
+    if (isChar && level + 1 >= arrayLevels) {
+      const Expr* room = dims.back();
+      elementBytes = room != nullptr && room->kind == NodeKind::Num
+                         ? static_cast<std::uint32_t>(as<NumExpr>(*room).value)
+                         : 1;
+    }
+  }
+  return SketchValue::array(std::move(items), elementBytes);
 }
 
 std::uint32_t CompileContext::constant(const SketchValue& v) {
@@ -109,9 +167,24 @@ void collectExprNames(const Expr* e, std::set<std::string>& out) {
       collectExprNames(c.alternate, out);
       return;
     }
+    case NodeKind::Index:
+      collectExprNames(as<IndexExpr>(*e).object, out);
+      collectExprNames(as<IndexExpr>(*e).index, out);
+      return;
+    case NodeKind::InitList:
+      for (const Expr* item : as<InitListExpr>(*e).items) collectExprNames(item, out);
+      return;
+    case NodeKind::Cast:
+      collectExprNames(as<CastExpr>(*e).argument, out);
+      return;
     default:
       return;
   }
+}
+
+void collectDeclNames(const VarDecl& d, std::set<std::string>& used) {
+  collectExprNames(d.init, used);
+  for (const Expr* dim : d.dims) collectExprNames(dim, used);
 }
 
 // Names used in expressions, and names declared at any depth, of one statement tree.
@@ -126,8 +199,24 @@ void collectStmtNames(const Stmt* s, std::set<std::string>& used, std::set<std::
       return;
     case NodeKind::VarDecl:
       declared.insert(as<VarDecl>(*s).name);
-      collectExprNames(as<VarDecl>(*s).init, used);
+      collectDeclNames(as<VarDecl>(*s), used);
       return;
+    case NodeKind::DeclGroup:
+      for (const Stmt* d : as<DeclGroup>(*s).decls) collectStmtNames(d, used, declared);
+      return;
+    case NodeKind::DoWhile:
+      collectStmtNames(as<DoWhileStmt>(*s).body, used, declared);
+      collectExprNames(as<DoWhileStmt>(*s).test, used);
+      return;
+    case NodeKind::Switch: {
+      const auto& sw = as<SwitchStmt>(*s);
+      collectExprNames(sw.test, used);
+      for (const SwitchStmt::Case& c : sw.cases) {
+        collectExprNames(c.value, used);
+        for (const Stmt* b : c.body) collectStmtNames(b, used, declared);
+      }
+      return;
+    }
     case NodeKind::ObjectDecl:
       declared.insert(as<ObjectDecl>(*s).name);
       return;
@@ -165,10 +254,11 @@ void collectStmtNames(const Stmt* s, std::set<std::string>& used, std::set<std::
 
 class SketchCompiler {
  public:
-  SketchCompiler(const SketchProgram& program, const BoardNames& board)
-      : program_(program), ctx_(board) {}
+  SketchCompiler(const SketchProgram& program, const BoardNames& board, const BoardNames& library)
+      : program_(program), ctx_(board), library_(library) {}
 
   CompiledSketch compile() {
+    defineStructs();
     checkGlobalNames();
     bindGlobals();
     resolveNames();
@@ -212,6 +302,34 @@ class SketchCompiler {
     }
   }
 
+  // Struct types in source order, so a field may be of a struct defined before.
+  void defineStructs() {
+    ctx_.copyStructs = !program_.structs.empty();
+    for (const StructDef& def : program_.structs) {
+      auto type = std::make_shared<StructType>();
+      type->name = def.name;
+      std::vector<SketchValue> fields;
+      for (const StructDef::Field& f : def.fields) {
+        if (std::find(type->fields.begin(), type->fields.end(), f.name) != type->fields.end()) {
+          failCompile("the struct '" + def.name + "' has two fields named '" + f.name + "'",
+                      def.line);
+        }
+        type->fields.push_back(f.name);
+        std::optional<SketchValue> value = defaultValueOf(ctx_, f.type, f.dims, 0);
+        if (!value) {
+          failCompile(
+              "the size of the array '" + f.name + "' in '" + def.name + "' must be a number",
+              def.line);
+        }
+        type->bytes += f.dims.empty() ? ctx_.bytesOfType(f.type)
+                                      : static_cast<std::uint32_t>(sizeOfValue(*value));
+        fields.push_back(std::move(*value));
+      }
+      SketchValue prototype = SketchValue::structure(type, std::move(fields));
+      ctx_.structs[def.name] = {std::move(type), std::move(prototype)};
+    }
+  }
+
   std::uint32_t addGlobal(const std::string& name, SketchValue initial, bool constant) {
     const auto index = static_cast<std::uint32_t>(ctx_.out.globals.size());
     ctx_.out.globals.push_back({name, std::move(initial), constant});
@@ -221,6 +339,13 @@ class SketchCompiler {
 
   void bindGlobals() {
     for (const auto& [name, value] : ctx_.board) addGlobal(name, value, true);
+    // Library names the sketch does not declare for itself.
+    std::set<std::string> declared;
+    for (const SketchFunction& f : program_.functions) declared.insert(f.name);
+    for (const Stmt* s : program_.topLevel) declared.insert(declaredName(s));
+    for (const auto& [name, value] : library_) {
+      if (!declared.count(name) && !ctx_.globalIndex.count(name)) addGlobal(name, value, true);
+    }
     for (std::size_t i = 0; i < program_.functions.size(); ++i) {
       const std::string& name = program_.functions[i].name;
       const SketchValue fn = SketchValue::function(static_cast<std::uint32_t>(i));
@@ -256,6 +381,9 @@ class SketchCompiler {
 
   void addStub(const std::string& name) {
     if (ctx_.globalIndex.count(name) || isLiteralWord(name) || isJumpWord(name)) return;
+    // Casts written as calls, sizeof and binary constants are no names.
+    Conversion conversion;
+    if (conversionOfType(name, conversion) || name == "sizeof" || isBinaryConstant(name)) return;
     addGlobal(name, SketchValue::stub(name), false);
   }
 
@@ -263,7 +391,7 @@ class SketchCompiler {
   void resolveNames() {
     std::set<std::string> used;
     for (const Stmt* s : program_.topLevel) {
-      if (s->kind == NodeKind::VarDecl) collectExprNames(as<VarDecl>(*s).init, used);
+      if (s->kind == NodeKind::VarDecl) collectDeclNames(as<VarDecl>(*s), used);
     }
     for (const std::string& name : used) {
       if (!isKnown(name)) addStub(name);
@@ -282,8 +410,13 @@ class SketchCompiler {
   void compileFunction(std::size_t index);
   void compileLoader();
 
+  static std::string declaredName(const Stmt* s) {
+    return s->kind == NodeKind::VarDecl ? as<VarDecl>(*s).name : as<ObjectDecl>(*s).name;
+  }
+
   const SketchProgram& program_;
   CompileContext ctx_;
+  const BoardNames& library_;
 };
 
 void SketchCompiler::compileFunction(std::size_t index) {
@@ -297,9 +430,10 @@ void SketchCompiler::compileLoader() {
 
 }  // namespace
 
-CompiledSketch compileSketch(std::string_view code, const BoardNames& boardNames) {
+CompiledSketch compileSketch(std::string_view code, const BoardNames& boardNames,
+                             const BoardNames& libraryNames) {
   const SketchProgram program = parseSketch(code);
-  return SketchCompiler(program, boardNames).compile();
+  return SketchCompiler(program, boardNames, libraryNames).compile();
 }
 
 }  // namespace sparkbench

@@ -1,5 +1,6 @@
 // The compiler of one sketch function (or of the loader of the top-level declarations): scopes
 // and slots, the per-function compile-time rules, and bytecode with a small peephole step.
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -8,6 +9,7 @@
 
 #include "lib/runtime/compileContext.hpp"
 #include "lib/runtime/opcodes.hpp"
+#include "lib/runtime/sketchLibrary.hpp"
 
 namespace sparkbench {
 
@@ -31,15 +33,17 @@ class FunctionCompiler {
 
   // The loader: each top-level declaration stores its value in its global, in source order.
   void compileTopLevel(const std::vector<const Stmt*>& decls) {
+    // Static locals hold their first value before anything runs, as on the board.
+    for (const auto& [global, decl] : ctx_.statics) {
+      line_ = decl->line;
+      compileVarValue(*decl);
+      emit(Op::InitGlobal, global);
+    }
     for (const Stmt* s : decls) {
       line_ = s->line;
       if (s->kind == NodeKind::VarDecl) {
         const auto& d = as<VarDecl>(*s);
-        if (d.init != nullptr) {
-          compileExpr(d.init);
-        } else {
-          emit(Op::PushUndefined);
-        }
+        compileVarValue(d);
         line_ = s->line;
         emit(Op::InitGlobal, ctx_.globalIndex.at(d.name));
       } else {
@@ -65,8 +69,16 @@ class FunctionCompiler {
  private:
   struct Scope {
     std::unordered_map<std::string, std::uint32_t> names;
+    std::unordered_map<std::string, std::uint32_t> statics;  // name -> hidden global
     std::uint32_t first = 0;
     std::uint32_t count = 0;
+  };
+
+  // The targets of break and continue while a loop or switch is compiled.
+  struct JumpContext {
+    bool isLoop = true;
+    std::vector<std::uint32_t> breaks;
+    std::vector<std::uint32_t> continues;
   };
 
   std::uint32_t newSlot(const std::string& name) {
@@ -151,6 +163,15 @@ class FunctionCompiler {
     return at;
   }
 
+  // An instruction with a second operand word; nothing fuses with what follows it.
+  std::uint32_t emitWithWord(Op op, std::uint32_t operand, std::uint32_t word) {
+    const std::uint32_t at = emit(op, operand);
+    fn_.code.push_back(word);
+    fn_.lines.push_back(line_);
+    barrier_ = fn_.code.size();
+    return at;
+  }
+
   // Index of the literal's constant when `e` is a number literal.
   std::optional<std::uint32_t> numberLiteral(const Expr* e) {
     if (e->kind != NodeKind::Num) return std::nullopt;
@@ -170,15 +191,24 @@ class FunctionCompiler {
             s->kind == NodeKind::VarDecl ? as<VarDecl>(*s).name : as<ObjectDecl>(*s).name;
         if (s->kind == NodeKind::ObjectDecl && ctx_.isBoardName(name)) return;
         checkDeclaredName(name, s->line);
-        if (scope.names.count(name))
+        if (scope.names.count(name) || scope.statics.count(name))
           failCompile("'" + name + "' is declared twice in one block", s->line);
         if (forbidden != nullptr && forbidden->count(name)) {
           failCompile("'" + name + "' is already the name of a parameter", s->line);
+        }
+        if (s->kind == NodeKind::VarDecl && as<VarDecl>(*s).isStatic) {
+          const std::uint32_t global = ctx_.addHiddenGlobal(name);
+          ctx_.statics.emplace_back(global, &as<VarDecl>(*s));
+          scope.statics[name] = global;
+          return;
         }
         scope.names[name] = newSlot(name);
         ++scope.count;
         return;
       }
+      case NodeKind::DeclGroup:
+        for (const Stmt* d : as<DeclGroup>(*s).decls) collectScopeDecls(d, scope, forbidden);
+        return;
       case NodeKind::While:
         collectScopeDecls(as<WhileStmt>(*s).body, scope, forbidden);
         return;
@@ -223,6 +253,8 @@ class FunctionCompiler {
     for (auto it = scopes_.rbegin(); it != scopes_.rend(); ++it) {
       auto found = it->names.find(name);
       if (found != it->names.end()) return {NameKind::Local, found->second};
+      auto shared = it->statics.find(name);
+      if (shared != it->statics.end()) return {NameKind::Global, shared->second};
     }
     if (auto p = params_.find(name); p != params_.end()) return {NameKind::Local, p->second};
     if (auto g = ctx_.globalIndex.find(name); g != ctx_.globalIndex.end()) {
@@ -248,14 +280,43 @@ class FunctionCompiler {
         return;
       case NodeKind::VarDecl: {
         const auto& d = as<VarDecl>(*s);
-        if (d.init != nullptr) {
-          compileExpr(d.init);
-        } else {
-          emit(Op::PushUndefined);
-        }
+        if (d.isStatic) return;  // set once, by the loader
+        compileVarValue(d);
         line_ = s->line;
         emitInit(d.name);
         return;
+      }
+      case NodeKind::DeclGroup:
+        for (const Stmt* d : as<DeclGroup>(*s).decls) compileStmt(d);
+        return;
+      case NodeKind::Switch:
+        compileSwitch(as<SwitchStmt>(*s));
+        return;
+      case NodeKind::DoWhile: {
+        const auto& d = as<DoWhileStmt>(*s);
+        if (isHalt(d.test, d.body)) {
+          emit(Op::Halt);
+          return;
+        }
+        loops_.push_back({});
+        const std::uint32_t body = here();
+        compileStmt(d.body);
+        const std::uint32_t test = here();
+        compileLoopTest(d.test, body, s->line);
+        finishLoop(test);
+        return;
+      }
+      case NodeKind::Break:
+      case NodeKind::Continue: {
+        const bool isBreak = s->kind == NodeKind::Break;
+        for (auto it = loops_.rbegin(); it != loops_.rend(); ++it) {
+          if (!isBreak && !it->isLoop) continue;
+          (isBreak ? it->breaks : it->continues).push_back(emit(Op::Jump));
+          return;
+        }
+        failCompile(isBreak ? "'break' belongs inside a loop or a 'switch'"
+                            : "'continue' belongs inside a loop",
+                    s->line);
       }
       case NodeKind::ObjectDecl: {
         const auto& d = as<ObjectDecl>(*s);
@@ -272,7 +333,8 @@ class FunctionCompiler {
           line_ = s->line;
           for (const Stmt* branch : {i.consequent, i.alternate}) {
             if (branch != nullptr &&
-                (branch->kind == NodeKind::VarDecl || branch->kind == NodeKind::ObjectDecl)) {
+                (branch->kind == NodeKind::VarDecl || branch->kind == NodeKind::ObjectDecl ||
+                 branch->kind == NodeKind::DeclGroup)) {
               failCompile("a declaration needs braces when it is the body of 'if' or 'else'",
                           branch->line);
             }
@@ -297,11 +359,18 @@ class FunctionCompiler {
       case NodeKind::While: {
         // Rotated: the test sits after the body, so each iteration runs one test-and-jump.
         const auto& w = as<WhileStmt>(*s);
+        if (isHalt(w.test, w.body)) {
+          emit(Op::Halt);
+          return;
+        }
+        loops_.push_back({});
         const std::uint32_t toTest = emit(Op::Jump);
         const std::uint32_t body = here();
         compileStmt(w.body);
-        patch(toTest, here());
+        const std::uint32_t test = here();
+        patch(toTest, test);
         compileLoopTest(w.test, body, s->line);
+        finishLoop(test);
         return;
       }
       case NodeKind::For: {
@@ -313,9 +382,17 @@ class FunctionCompiler {
           collectScopeDecls(f.body, scope, nullptr);
         openScope(std::move(scope));
         if (f.init != nullptr) compileStmt(f.init);
+        if (f.update == nullptr && isHalt(f.test, f.body)) {
+          line_ = s->line;
+          emit(Op::Halt);
+          scopes_.pop_back();
+          return;
+        }
+        loops_.push_back({});
         const std::uint32_t toTest = emit(Op::Jump);
         const std::uint32_t body = here();
         compileStmt(f.body);
+        const std::uint32_t next = here();
         if (f.update != nullptr) compileEffect(f.update);
         patch(toTest, here());
         if (f.test != nullptr) {
@@ -324,6 +401,7 @@ class FunctionCompiler {
           line_ = s->line;
           emit(Op::LoopAlways, body);
         }
+        finishLoop(next);
         scopes_.pop_back();
         return;
       }
@@ -341,6 +419,253 @@ class FunctionCompiler {
       default:
         failCompile("unexpected statement", s->line);
     }
+  }
+
+  // An endless loop with nothing in it (`for (;;);`, `while (true) {}`): the sketch means to
+  // stop there.
+  static bool isHalt(const Expr* test, const Stmt* body) {
+    if (body == nullptr || body->kind != NodeKind::Block || !as<BlockStmt>(*body).body.empty()) {
+      return false;
+    }
+    if (test == nullptr) return true;
+    if (test->kind == NodeKind::Num) return as<NumExpr>(*test).value != 0;
+    return test->kind == NodeKind::Ident && as<IdentExpr>(*test).name == "true";
+  }
+
+  // Patches the loop's breaks to the next instruction and its continues to `next`.
+  void finishLoop(std::uint32_t next) {
+    JumpContext context = std::move(loops_.back());
+    loops_.pop_back();
+    const std::uint32_t end = here();
+    for (const std::uint32_t jump : context.breaks) patch(jump, end);
+    for (const std::uint32_t jump : context.continues) patch(jump, next);
+  }
+
+  // The subject is kept in a slot of its own; each case compares with it in turn and jumps to
+  // its body. The bodies follow each other, so a case without break falls through.
+  void compileSwitch(const SwitchStmt& sw) {
+    Scope scope;
+    scope.first = nextSlot_;
+    for (const SwitchStmt::Case& c : sw.cases) {
+      for (const Stmt* b : c.body) collectScopeDecls(b, scope, nullptr);
+    }
+    const std::uint32_t subject = newSlot("(switch)");
+    compileExpr(sw.test);
+    line_ = sw.line;
+    emit(Op::InitLocal, subject);
+    openScope(std::move(scope));
+    std::vector<std::uint32_t> toBody(sw.cases.size(), 0);
+    int defaultCase = -1;
+    for (std::size_t i = 0; i < sw.cases.size(); ++i) {
+      const SwitchStmt::Case& c = sw.cases[i];
+      if (c.value == nullptr) {
+        defaultCase = static_cast<int>(i);
+        continue;
+      }
+      line_ = c.line;
+      emit(Op::GetLocal, subject);
+      std::uint32_t skip;
+      if (auto k = numberLiteral(c.value)) {
+        line_ = c.line;
+        skip = emitWithTarget(Op::JumpUnlessEqK, *k, 0);
+      } else {
+        compileExpr(c.value);
+        line_ = c.line;
+        skip = emit(Op::JumpUnlessEq);
+      }
+      toBody[i] = emit(Op::Jump);
+      patch(skip, here());
+    }
+    const std::uint32_t toDefault = emit(Op::Jump);
+    loops_.push_back({false, {}, {}});
+    for (std::size_t i = 0; i < sw.cases.size(); ++i) {
+      const std::uint32_t body = here();
+      if (static_cast<int>(i) == defaultCase) {
+        patch(toDefault, body);
+      } else {
+        patch(toBody[i], body);
+      }
+      for (const Stmt* b : sw.cases[i].body) compileStmt(b);
+    }
+    if (defaultCase < 0) loops_.back().breaks.push_back(toDefault);
+    JumpContext context = std::move(loops_.back());
+    loops_.pop_back();
+    const std::uint32_t end = here();
+    for (const std::uint32_t jump : context.breaks) patch(jump, end);
+    scopes_.pop_back();
+  }
+
+  // ---- declarations ----
+
+  // The value a declaration stores: its initial value, an array built from a list, a struct.
+  void compileVarValue(const VarDecl& d) {
+    line_ = d.line;
+    const bool isChar = d.type == "char";
+    if (!d.dims.empty() && !(isChar && d.dims.size() == 1)) {
+      compileArray(d, 0, d.init);
+      return;
+    }
+    if (isChar && d.dims.size() == 1) {
+      compileCharArray(d, d.init);
+      return;
+    }
+    if (auto it = ctx_.structs.find(d.type); it != ctx_.structs.end()) {
+      compileStructValue(it->second, d.init, d.line);
+      return;
+    }
+    if (d.init == nullptr) {
+      emit(Op::PushUndefined);
+      return;
+    }
+    const Expr* init = d.init;
+    if (init->kind == NodeKind::InitList) {
+      const auto& items = as<InitListExpr>(*init).items;
+      if (items.size() != 1) failCompile("'" + d.name + "' takes one value, not a list", d.line);
+      init = items.front();
+    }
+    compileStoredExpr(init);
+  }
+
+  // An expression whose value is stored: a struct is copied, as C copies it.
+  void compileStoredExpr(const Expr* e) {
+    compileExpr(e);
+    if (ctx_.copyStructs && mayBeStruct(e)) emit(Op::CopyValue);
+  }
+
+  static bool mayBeStruct(const Expr* e) {
+    switch (e->kind) {
+      case NodeKind::Ident:
+      case NodeKind::Member:
+      case NodeKind::Index:
+      case NodeKind::Call:
+      case NodeKind::Conditional:
+      case NodeKind::Assign:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // A char array holds a text: "hi", {'h', 'i'}, or an empty text.
+  void compileCharArray(const VarDecl& d, const Expr* init) {
+    if (init == nullptr) {
+      emit(Op::Const, ctx_.constant(SketchValue::text("")));
+      return;
+    }
+    if (init->kind == NodeKind::InitList) {
+      std::string text;
+      for (const Expr* item : as<InitListExpr>(*init).items) {
+        if (item->kind == NodeKind::Str) {
+          text += as<StrExpr>(*item).value;
+        } else if (item->kind == NodeKind::Num) {
+          const double code = as<NumExpr>(*item).value;
+          if (code == 0) break;
+          text += static_cast<char>(static_cast<int>(code));
+        } else {
+          failCompile("the characters of '" + d.name + "' must be written out", d.line);
+        }
+      }
+      emit(Op::Const, ctx_.constant(SketchValue::text(text)));
+      return;
+    }
+    compileExpr(init);
+  }
+
+  void compileStructValue(const CompileContext::StructInfo& info, const Expr* init, int line) {
+    const std::uint32_t prototype = ctx_.constant(info.prototype);
+    if (init == nullptr) {
+      emit(Op::Const, prototype);
+      emit(Op::CopyValue);
+      return;
+    }
+    if (init->kind != NodeKind::InitList) {
+      compileStoredExpr(init);
+      return;
+    }
+    const auto& items = as<InitListExpr>(*init).items;
+    if (items.size() > info.type->fields.size()) {
+      failCompile("a " + info.type->name + " has " + std::to_string(info.type->fields.size()) +
+                      " fields, but " + std::to_string(items.size()) + " values are given",
+                  line);
+    }
+    const StructCell& fields = info.prototype.asStruct();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const Expr* item = items[i];
+      if (item->kind == NodeKind::InitList) {
+        const SketchValue& field = fields.fields[i];
+        if (!field.is(ValueKind::Struct)) {
+          failCompile("the field '" + info.type->fields[i] + "' takes one value", line);
+        }
+        compileStructValue(ctx_.structs.at(field.asStruct().type->name), item, line);
+        continue;
+      }
+      compileStoredExpr(item);
+    }
+    line_ = line;
+    emitWithWord(Op::MakeStruct, static_cast<std::uint32_t>(items.size()), prototype);
+  }
+
+  // The array of `d` from its dimension `level` on, filled from `init` (a list or null).
+  void compileArray(const VarDecl& d, std::size_t level, const Expr* init) {
+    const bool isChar = d.type == "char";
+    const std::size_t arrayLevels = isChar ? d.dims.size() - 1 : d.dims.size();
+    if (init != nullptr && init->kind != NodeKind::InitList) {
+      if (level == 0)
+        failCompile("the values of the array '" + d.name + "' go in braces: {1, 2, 3}", d.line);
+      failCompile("each row of '" + d.name + "' goes in its own braces", d.line);
+    }
+    const std::vector<const Expr*> none;
+    const auto& items = init != nullptr ? as<InitListExpr>(*init).items : none;
+    const Expr* dim = d.dims[level];
+    if (dim == nullptr && init == nullptr) {
+      failCompile("the array '" + d.name + "' needs a size or a list of values", d.line);
+    }
+    if (dim != nullptr && dim->kind == NodeKind::Num && as<NumExpr>(*dim).value < items.size()) {
+      failCompile("'" + d.name + "' holds " + numberToText(as<NumExpr>(*dim).value) +
+                      " elements, but " + std::to_string(items.size()) + " values are given",
+                  d.line);
+    }
+    if (dim != nullptr && level > 0 && dim->kind != NodeKind::Num) {
+      failCompile("the inner sizes of the array '" + d.name + "' must be numbers", d.line);
+    }
+    if (dim == nullptr) {
+      emit(Op::Const, ctx_.constant(SketchValue::number(static_cast<double>(items.size()))));
+    } else {
+      compileExpr(dim);
+    }
+    std::optional<SketchValue> filler = defaultValueOf(ctx_, d.type, d.dims, level + 1);
+    if (!filler)
+      failCompile("the inner sizes of the array '" + d.name + "' must be numbers", d.line);
+    emit(Op::Const, ctx_.constant(*filler));
+    const bool inner = level + 1 < arrayLevels;
+    for (const Expr* item : items) {
+      if (inner) {
+        compileArray(d, level + 1, item);
+      } else if (isChar) {
+        if (item->kind == NodeKind::InitList) {
+          compileCharArray(d, item);
+        } else {
+          compileExpr(item);
+        }
+      } else if (auto it = ctx_.structs.find(d.type); it != ctx_.structs.end()) {
+        compileStructValue(it->second, item, d.line);
+      } else {
+        if (item->kind == NodeKind::InitList) {
+          failCompile("'" + d.name + "' has fewer dimensions than its list of values", d.line);
+        }
+        compileStoredExpr(item);
+      }
+    }
+    std::uint32_t elementBytes = ctx_.bytesOfType(d.type);
+    if (inner || isChar) elementBytes = static_cast<std::uint32_t>(sizeOfValue(*filler));
+    if (isChar && !inner) {
+      const Expr* room = d.dims.back();
+      elementBytes = room != nullptr && room->kind == NodeKind::Num
+                         ? static_cast<std::uint32_t>(as<NumExpr>(*room).value)
+                         : 1;
+    }
+    line_ = d.line;
+    emitWithWord(Op::MakeArray, static_cast<std::uint32_t>(items.size()), elementBytes);
   }
 
   // The comparison opcode (Lt … Ne) of a binary operator, or nothing for other operators.
@@ -422,8 +747,12 @@ class FunctionCompiler {
         const Resolved r = resolve(name);
         if (r.kind != NameKind::Unbound) {
           const bool compound = a.op != "=";
-          if (compound) emitGetName(name);
-          compileExpr(a.value);
+          if (compound) {
+            emitGetName(name);
+            compileExpr(a.value);
+          } else {
+            compileStoredExpr(a.value);
+          }
           line_ = a.line;
           if (compound) emit(binaryOpcode(a.op));
           emit(r.kind == NameKind::Local ? Op::StoreLocal : Op::StoreGlobal, r.index);
@@ -456,7 +785,7 @@ class FunctionCompiler {
 
   void checkTarget(const Expr* target, int line) {
     const Expr* t = stripAddressOf(target);
-    if (t->kind == NodeKind::Member) return;
+    if (t->kind == NodeKind::Member || t->kind == NodeKind::Index) return;
     if (t->kind == NodeKind::Ident) {
       const std::string& name = as<IdentExpr>(*t).name;
       if (isLiteralWord(name)) failCompile("cannot assign to '" + name + "'", line);
@@ -498,11 +827,13 @@ class FunctionCompiler {
 
   static Op binaryOpcode(const std::string& op) {
     static const std::unordered_map<std::string, Op> table = {
-        {"+", Op::Add},  {"-", Op::Sub},  {"*", Op::Mul},    {"/", Op::Div},   {"%", Op::Mod},
-        {"<<", Op::Shl}, {">>", Op::Shr}, {"&", Op::BitAnd}, {"|", Op::BitOr}, {"^", Op::BitXor},
-        {"<", Op::Lt},   {">", Op::Gt},   {"<=", Op::Le},    {">=", Op::Ge},   {"==", Op::Eq},
-        {"!=", Op::Ne},  {"+=", Op::Add}, {"-=", Op::Sub},   {"*=", Op::Mul},  {"/=", Op::Div},
-        {"%=", Op::Mod}};
+        {"+", Op::Add},   {"-", Op::Sub},     {"*", Op::Mul},    {"/", Op::Div},
+        {"%", Op::Mod},   {"<<", Op::Shl},    {">>", Op::Shr},   {"&", Op::BitAnd},
+        {"|", Op::BitOr}, {"^", Op::BitXor},  {"<", Op::Lt},     {">", Op::Gt},
+        {"<=", Op::Le},   {">=", Op::Ge},     {"==", Op::Eq},    {"!=", Op::Ne},
+        {"+=", Op::Add},  {"-=", Op::Sub},    {"*=", Op::Mul},   {"/=", Op::Div},
+        {"%=", Op::Mod},  {"&=", Op::BitAnd}, {"|=", Op::BitOr}, {"^=", Op::BitXor},
+        {"<<=", Op::Shl}, {">>=", Op::Shr}};
     return table.at(op);
   }
 
@@ -524,6 +855,8 @@ class FunctionCompiler {
           emit(Op::Const, ctx_.constant(SketchValue::null()));
         } else if (name == "undefined" || name == "this") {
           emit(Op::PushUndefined);
+        } else if (isBinaryConstant(name) && resolve(name).kind == NameKind::Unbound) {
+          emit(Op::Const, ctx_.constant(SketchValue::number(binaryConstantValue(name))));
         } else {
           emitGetName(name);
         }
@@ -561,9 +894,95 @@ class FunctionCompiler {
       case NodeKind::Assign:
         compileAssign(as<AssignExpr>(*e));
         return;
+      case NodeKind::Index: {
+        const auto& x = as<IndexExpr>(*e);
+        compileExpr(x.object);
+        compileExpr(x.index);
+        line_ = e->line;
+        const std::uint32_t at = emit(Op::GetIndex);
+        fn_.calleeNames.emplace(at, describeCallee(x.object));
+        return;
+      }
+      case NodeKind::Cast: {
+        const auto& c = as<CastExpr>(*e);
+        compileConversion(c.type, c.argument, e->line);
+        return;
+      }
+      case NodeKind::InitList:
+        failCompile("a list of values in braces can only start a declaration", e->line);
       default:
         failCompile("unexpected expression", e->line);
     }
+  }
+
+  // `(type)x` and `type(x)`.
+  void compileConversion(const std::string& type, const Expr* argument, int line) {
+    if (type == "String") {
+      // Joining with an empty text gives the text form.
+      emit(Op::Const, ctx_.constant(SketchValue::text("")));
+      if (argument != nullptr) compileExpr(argument);
+      line_ = line;
+      if (argument != nullptr) emit(Op::Add);
+      return;
+    }
+    Conversion conversion = Conversion::Float;
+    if (!conversionOfType(type, conversion)) {
+      failCompile("'" + type + "' is not a type a value can be turned into", line);
+    }
+    if (argument == nullptr) {
+      emit(Op::Const, ctx_.constant(SketchValue::number(0)));
+    } else {
+      compileExpr(argument);
+    }
+    line_ = line;
+    emit(Op::Convert, static_cast<std::uint32_t>(conversion));
+  }
+
+  // Reads `target`, lets `change` turn the value on top into the new one, stores it back and
+  // leaves it on the stack: for compound assignments, ++ and --, and the String methods that
+  // change their String.
+  void compileUpdate(const Expr* target, int line, const std::function<void()>& change) {
+    const Expr* t = stripAddressOf(target);
+    if (t->kind == NodeKind::Member) {
+      const auto& m = as<MemberExpr>(*t);
+      const std::uint32_t name = ctx_.constant(SketchValue::text(m.property));
+      compileExpr(m.object);
+      line_ = line;
+      emit(Op::Dup);
+      emit(Op::GetMember, name);
+      change();
+      line_ = line;
+      emit(Op::SetMember, name);
+      return;
+    }
+    if (t->kind == NodeKind::Index) {
+      const auto& x = as<IndexExpr>(*t);
+      compileExpr(x.object);
+      compileExpr(x.index);
+      line_ = line;
+      emit(Op::Dup2);
+      const std::uint32_t at = emit(Op::GetIndex);
+      fn_.calleeNames.emplace(at, describeCallee(x.object));
+      change();
+      line_ = line;
+      const std::uint32_t store = emit(Op::SetIndex);
+      fn_.calleeNames.emplace(store, describeCallee(x.object));
+      return;
+    }
+    const std::string& name = as<IdentExpr>(*t).name;
+    if (isJumpWord(name)) failCompile("'" + name + "' is not supported", line);
+    line_ = line;
+    emitGetName(name);
+    change();
+    line_ = line;
+    emitSetName(name);
+  }
+
+  static bool isStorable(const Expr* e) {
+    const Expr* t = stripAddressOf(e);
+    if (t->kind == NodeKind::Member || t->kind == NodeKind::Index) return true;
+    return t->kind == NodeKind::Ident && !isLiteralWord(as<IdentExpr>(*t).name) &&
+           !isJumpWord(as<IdentExpr>(*t).name);
   }
 
   // A chain of binary and logical operators, left operand first: the left spine is walked in
@@ -595,27 +1014,37 @@ class FunctionCompiler {
   void compileAssign(const AssignExpr& a) {
     checkTarget(a.target, a.line);
     const Expr* t = stripAddressOf(a.target);
-    const bool compound = a.op != "=";
+    if (a.op != "=") {
+      compileUpdate(a.target, a.line, [&]() {
+        compileExpr(a.value);
+        line_ = a.line;
+        emit(binaryOpcode(a.op));
+      });
+      return;
+    }
     if (t->kind == NodeKind::Member) {
       const auto& m = as<MemberExpr>(*t);
       const std::uint32_t name = ctx_.constant(SketchValue::text(m.property));
       compileExpr(m.object);
-      if (compound) {
-        emit(Op::Dup);
-        emit(Op::GetMember, name);
-      }
-      compileExpr(a.value);
+      compileStoredExpr(a.value);
       line_ = a.line;
-      if (compound) emit(binaryOpcode(a.op));
       emit(Op::SetMember, name);
+      return;
+    }
+    if (t->kind == NodeKind::Index) {
+      const auto& x = as<IndexExpr>(*t);
+      compileExpr(x.object);
+      compileExpr(x.index);
+      compileStoredExpr(a.value);
+      line_ = a.line;
+      const std::uint32_t at = emit(Op::SetIndex);
+      fn_.calleeNames.emplace(at, describeCallee(x.object));
       return;
     }
     const std::string& name = as<IdentExpr>(*t).name;
     if (isJumpWord(name)) failCompile("'" + name + "' is not supported", a.line);
-    if (compound) emitGetName(name);
-    compileExpr(a.value);
+    compileStoredExpr(a.value);
     line_ = a.line;
-    if (compound) emit(binaryOpcode(a.op));
     emitSetName(name);
   }
 
@@ -625,15 +1054,8 @@ class FunctionCompiler {
       const Expr* t = stripAddressOf(u.argument);
       const Op step = u.op == "++" ? Op::Increment : Op::Decrement;
       const Op undo = u.op == "++" ? Op::Decrement : Op::Increment;
-      if (t->kind == NodeKind::Member) {
-        const auto& m = as<MemberExpr>(*t);
-        const std::uint32_t name = ctx_.constant(SketchValue::text(m.property));
-        compileExpr(m.object);
-        line_ = u.line;
-        emit(Op::Dup);
-        emit(Op::GetMember, name);
-        emit(step);
-        emit(Op::SetMember, name);
+      if (t->kind == NodeKind::Member || t->kind == NodeKind::Index) {
+        compileUpdate(t, u.line, [&]() { emit(step); });
         if (!u.prefix) emit(undo);
         return;
       }
@@ -661,6 +1083,10 @@ class FunctionCompiler {
       emit(Op::Negate);
     } else if (u.op == "+") {
       emit(Op::ToNumber);
+    } else if (u.op == "~") {
+      // Every bit flipped: x ^ -1 on the 32-bit value.
+      emit(Op::Const, ctx_.constant(SketchValue::number(-1)));
+      emit(Op::BitXor);
     }
     // `&x` is the value of x: there are no addresses.
   }
@@ -680,15 +1106,95 @@ class FunctionCompiler {
         }
       }
     }
+    if (c.callee->kind == NodeKind::Member) {
+      compileMemberCall(c);
+      return;
+    }
+    if (c.callee->kind == NodeKind::Ident) {
+      const std::string& name = as<IdentExpr>(*c.callee).name;
+      const Resolved r = resolve(name);
+      Conversion conversion;
+      if (r.kind == NameKind::Unbound && name == "sizeof") {
+        compileSizeOf(c);
+        return;
+      }
+      if (r.kind == NameKind::Unbound && conversionOfType(name, conversion)) {
+        compileConversion(name, c.args.empty() ? nullptr : c.args.front(), c.line);
+        return;
+      }
+      // bitSet(x, n), bitClear(x, n) and bitWrite(x, n, b) change x, as the board's macros do.
+      const bool changesFirst = name == "bitSet" || name == "bitClear" || name == "bitWrite";
+      if (changesFirst && r.kind == NameKind::Global && ctx_.out.globals[r.index].constant &&
+          !c.args.empty() && stripAddressOf(c.args.front())->kind == NodeKind::Ident &&
+          isStorable(c.args.front())) {
+        emitPlainCall(c);
+        emitSetName(as<IdentExpr>(*stripAddressOf(c.args.front())).name);
+        return;
+      }
+    }
+    emitPlainCall(c);
+  }
+
+  void emitPlainCall(const CallExpr& c) {
     compileExpr(c.callee);
-    for (const Expr* a : c.args) compileExpr(a);
+    for (const Expr* a : c.args) compileStoredExpr(a);
     line_ = c.line;
     const std::uint32_t at = emit(Op::Call, static_cast<std::uint32_t>(c.args.size()));
     fn_.calleeNames.emplace(at, describeCallee(c.callee));
   }
 
+  // object.name(args): a board object's member, a String method, a stub's member. The String
+  // methods that change their String store the changed text back.
+  void compileMemberCall(const CallExpr& c) {
+    const auto& m = as<MemberExpr>(*c.callee);
+    const std::uint32_t name = ctx_.constant(SketchValue::text(m.property));
+    auto call = [&]() {
+      for (const Expr* a : c.args) compileStoredExpr(a);
+      line_ = c.line;
+      const std::uint32_t at =
+          emitWithWord(Op::CallMember, static_cast<std::uint32_t>(c.args.size()), name);
+      fn_.calleeNames.emplace(at, describeCallee(c.callee));
+    };
+    if (isChangingTextMethod(m.property) && isStorable(m.object) && !isBoardObjectName(m.object)) {
+      compileUpdate(m.object, c.line, call);
+      return;
+    }
+    compileExpr(m.object);
+    call();
+  }
+
+  bool isBoardObjectName(const Expr* e) const {
+    if (e->kind != NodeKind::Ident) return false;
+    const Resolved r = resolve(as<IdentExpr>(*e).name);
+    return r.kind == NameKind::Global && ctx_.out.globals[r.index].constant;
+  }
+
+  // sizeof(type), sizeof(a) for an array's bytes, sizeof(a[0]) for one element's.
+  void compileSizeOf(const CallExpr& c) {
+    if (c.args.size() != 1) failCompile("sizeof takes one value or type", c.line);
+    const Expr* arg = c.args.front();
+    if (arg->kind == NodeKind::Ident) {
+      const std::string& word = as<IdentExpr>(*arg).name;
+      if (resolve(word).kind == NameKind::Unbound &&
+          (sizeOfType(word) > 0 || ctx_.structs.count(word))) {
+        emit(Op::Const, ctx_.constant(SketchValue::number(ctx_.bytesOfType(word))));
+        return;
+      }
+    }
+    if (arg->kind == NodeKind::Index) {
+      compileExpr(as<IndexExpr>(*arg).object);
+      line_ = c.line;
+      emit(Op::SizeOf, 1);
+      return;
+    }
+    compileExpr(arg);
+    line_ = c.line;
+    emit(Op::SizeOf, 0);
+  }
+
   static std::string describeCallee(const Expr* e) {
     if (e->kind == NodeKind::Ident) return as<IdentExpr>(*e).name;
+    if (e->kind == NodeKind::Index) return describeCallee(as<IndexExpr>(*e).object);
     if (e->kind == NodeKind::Member) {
       const auto& m = as<MemberExpr>(*e);
       const std::string object = describeCallee(m.object);
@@ -701,6 +1207,7 @@ class FunctionCompiler {
   FunctionCode& fn_;
   bool routine_;
   std::vector<Scope> scopes_;
+  std::vector<JumpContext> loops_;
   std::unordered_map<std::string, std::uint32_t> params_;
   std::uint32_t nextSlot_ = 0;
   int depth_ = 0;

@@ -62,6 +62,19 @@ std::uint64_t fillOledRect(OledFramebuffer& fb, double x, double y, double w, do
 // infinite draws nothing.
 std::uint64_t drawOledCircle(OledFramebuffer& fb, double x0, double y0, double r, bool on);
 
+// Filled and outlined figures of the graphics library. Filled figures go row by row over the
+// display's rows only, so huge ones cost no more than the screen; corner radii are limited to
+// half the shorter side, as the library does.
+std::uint64_t fillOledCircle(OledFramebuffer& fb, double x0, double y0, double r, bool on);
+std::uint64_t drawOledTriangle(OledFramebuffer& fb, double x0, double y0, double x1, double y1,
+                               double x2, double y2, bool on);
+std::uint64_t fillOledTriangle(OledFramebuffer& fb, double x0, double y0, double x1, double y1,
+                               double x2, double y2, bool on);
+std::uint64_t drawOledRoundRect(OledFramebuffer& fb, double x, double y, double w, double h,
+                                double r, bool on);
+std::uint64_t fillOledRoundRect(OledFramebuffer& fb, double x, double y, double w, double h,
+                                double r, bool on);
+
 // Text a frame keeps: at most this many commands and this many bytes of text in all. Beyond
 // either, the oldest commands are dropped (later text is drawn over earlier text).
 inline constexpr std::size_t OLED_TEXT_COMMAND_LIMIT = 256;

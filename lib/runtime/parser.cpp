@@ -53,7 +53,7 @@ int binaryLevelOf(std::string_view op) {
   return 0;
 }
 
-constexpr std::array<std::string_view, 6> PREFIX_OPERATORS = {"!", "-", "+", "&", "++", "--"};
+constexpr std::array<std::string_view, 7> PREFIX_OPERATORS = {"!", "-", "+", "&", "++", "--", "~"};
 
 std::string nestingMessage() {
   return "the sketch nests too deeply (more than " + std::to_string(MAX_NESTING_DEPTH) + " levels)";
@@ -127,6 +127,10 @@ const Token& SketchParser::next() {
 
 const Token& SketchParser::expect(std::string_view word) {
   if (!at(word)) {
+    // A ';' left out at the end of a line is reported there, not at the next line's start.
+    if (word == ";" && pos > 0 && peek().line > tokens[pos - 1].line) {
+      errorAt(tokens[pos - 1], "missing ';' at the end of this line");
+    }
     error("expected '" + std::string(word) + "' but found '" + shown(peek()) + "'");
   }
   return next();
@@ -167,27 +171,61 @@ SketchProgram SketchParser::parseProgram() {
     TopLevelDecl decl = parseTopLevelDecl();
     if (decl.isFunction) {
       program.functions.push_back(std::move(decl.function));
-    } else {
+    } else if (decl.declaration != nullptr && decl.declaration->kind == NodeKind::DeclGroup) {
+      for (const Stmt* d : as<DeclGroup>(*decl.declaration).decls) program.topLevel.push_back(d);
+    } else if (decl.declaration != nullptr) {
       program.topLevel.push_back(decl.declaration);
     }
   }
+  program.structs = std::move(structs);
   program.arena = std::move(arena);
   return program;
 }
 
-// topLevelDecl := qualifier* type name ( '(' ... ')' ( block | ';' ) | ('=' assignment)? ';' )
+bool SketchParser::isKnownType(std::string_view word) const {
+  return isTypeKeyword(word) || contains(EXTRA_TYPE_WORDS, word) || typeNames.count(word) > 0;
+}
+
+// topLevelDecl := qualifier* ( structOrEnum | type ('*' | '&')* name
+//                 ( '(' ... ')' ( block | ';' ) | declarator-rest (',' declarator)* ';' ) )
 SketchParser::TopLevelDecl SketchParser::parseTopLevelDecl() {
   const Token& start = peek();
-  while (peek().type == TokenType::Ident && isQualifier(peek().value)) next();
+  bool isStatic = false;
+  bool isUnsigned = false;
+  while (peek().type == TokenType::Ident && isQualifier(peek().value)) {
+    isStatic = isStatic || peek().value == "static";
+    isUnsigned = isUnsigned || peek().value == "unsigned";
+    next();
+  }
+  TopLevelDecl result;
+  if (at("struct") || at("enum") || at("typedef")) {
+    result.declaration = parseStructOrEnum(start, isStatic);
+    return result;
+  }
   if (peek().type != TokenType::Ident) {
     error("expected a type or declaration, found '" + peek().value + "'");
   }
-  std::string typeWord = next().value;
-  bool builtInType = isTypeKeyword(typeWord);
+  std::string typeWord;
+  // `unsigned x` is an unsigned int; `long long`, `long int` and `unsigned char` are one type.
+  if (isUnsigned && peek(1).type == TokenType::Punct &&
+      (peek(1).value == "=" || peek(1).value == ";" || peek(1).value == "," ||
+       peek(1).value == "[")) {
+    typeWord = "unsigned";
+  } else {
+    typeWord = next().value;
+    while ((typeWord == "long" || typeWord == "short") &&
+           (at("long") || at("int") || at("double"))) {
+      if (at("double")) typeWord = "double";
+      next();
+    }
+    if (isUnsigned && typeWord == "char") typeWord = "byte";
+  }
+  const bool builtInType = isKnownType(typeWord) || typeWord == "unsigned";
+  while (builtInType && (at("*") || at("&"))) next();
   if (peek().type != TokenType::Ident) error("expected a name after '" + typeWord + "'");
+  const Token& nameToken = peek();
   std::string name = next().value;
 
-  TopLevelDecl result;
   if (at("(")) {
     std::size_t open = pos;
     long close = matchParen(open);
@@ -214,14 +252,15 @@ SketchParser::TopLevelDecl SketchParser::parseTopLevelDecl() {
     return result;
   }
   if (builtInType) {
-    auto* decl = arena.make<VarDecl>(start.line, start.col);
-    decl->name = std::move(name);
-    if (at("=")) {
-      next();
-      decl->init = parseAssignment();
-    }
-    expect(";");
-    result.declaration = decl;
+    --pos;  // back to the name: the declarator reads it
+    (void)nameToken;
+    result.declaration = finishVarDecls(start, typeWord, parseDeclarator(), isStatic);
+    return result;
+  }
+  if (at("[")) {
+    // An array of library objects: `Servo servos[3];`.
+    --pos;
+    result.declaration = finishVarDecls(start, typeWord, parseDeclarator(), isStatic);
     return result;
   }
   expect(";");
@@ -230,6 +269,189 @@ SketchParser::TopLevelDecl SketchParser::parseTopLevelDecl() {
   decl->name = std::move(name);
   result.declaration = decl;
   return result;
+}
+
+// declarator := name ('[' expression? ']')* ('=' initializer)?
+SketchParser::Declarator SketchParser::parseDeclarator() {
+  while (at("*") || at("&")) next();
+  if (peek().type != TokenType::Ident) error("expected a name to declare");
+  Declarator d;
+  d.at = &peek();
+  d.name = next().value;
+  while (at("[")) {
+    next();
+    d.dims.push_back(at("]") ? nullptr : parseExpression());
+    expect("]");
+  }
+  if (at("=")) {
+    next();
+    d.init = parseInitializer();
+  }
+  return d;
+}
+
+// initializer := '{' (initializer (',' initializer)* ','?)? '}' | assignment
+const Expr* SketchParser::parseInitializer() {
+  if (!at("{")) return parseAssignment();
+  DepthGuard guard(*this);
+  const Token& brace = next();
+  auto* list = arena.make<InitListExpr>(brace.line, brace.col);
+  int height = 1;
+  while (!at("}")) {
+    if (peek().type == TokenType::Eof)
+      errorAt(brace, "this list of values is never closed with '}'");
+    const Expr* item = parseInitializer();
+    height = std::max(height, item->height + 1);
+    list->items.push_back(item);
+    if (!at(",")) break;
+    next();
+  }
+  expect("}");
+  list->height = height;
+  checkHeight(list, brace);
+  return list;
+}
+
+// The first declarator is read; the others follow after commas, then the ';'.
+const Stmt* SketchParser::finishVarDecls(const Token& start, const std::string& type,
+                                         Declarator first, bool isStatic) {
+  std::vector<Declarator> declarators;
+  declarators.push_back(std::move(first));
+  while (at(",")) {
+    next();
+    declarators.push_back(parseDeclarator());
+  }
+  expect(";");
+  std::vector<const Stmt*> decls;
+  for (Declarator& d : declarators) {
+    const Token& where = decls.empty() ? start : *d.at;
+    auto* decl = arena.make<VarDecl>(where.line, where.col);
+    decl->name = std::move(d.name);
+    decl->type = type;
+    decl->dims = std::move(d.dims);
+    decl->init = d.init;
+    decl->isStatic = isStatic;
+    decls.push_back(decl);
+  }
+  if (decls.size() == 1) return decls.front();
+  auto* group = arena.make<DeclGroup>(start.line, start.col);
+  group->decls = std::move(decls);
+  return group;
+}
+
+// structOrEnum := 'typedef'? ('struct' | 'enum') name? ('{' ... '}')? name? declarators? ';'
+const Stmt* SketchParser::parseStructOrEnum(const Token& start, bool isStatic) {
+  const bool isTypedef = at("typedef");
+  if (isTypedef) next();
+  if (!at("struct") && !at("enum")) error("expected 'struct' or 'enum' after 'typedef'");
+  const bool isEnum = next().value == "enum";
+  if (isEnum && at("class")) next();
+  std::string tag;
+  if (peek().type == TokenType::Ident) tag = next().value;
+  const Stmt* values = nullptr;
+  std::string typeName = tag;
+  if (at("{")) {
+    if (isEnum) {
+      values = parseEnumBody(start);
+    } else {
+      StructDef def;
+      def.name = tag;
+      def.line = start.line;
+      parseStructBody(def);
+      if (isTypedef && peek().type == TokenType::Ident) def.name = peek().value;
+      if (def.name.empty()) error("a struct needs a name");
+      typeName = def.name;
+      typeNames.insert(def.name);
+      if (!tag.empty()) typeNames.insert(tag);
+      structs.push_back(std::move(def));
+      if (!tag.empty() && tag != structs.back().name) {
+        StructDef alias = structs.back();
+        alias.name = tag;
+        structs.push_back(std::move(alias));
+      }
+    }
+  } else if (tag.empty()) {
+    error("expected a name after '" + std::string(isEnum ? "enum" : "struct") + "'");
+  }
+  if (isEnum) {
+    if (isTypedef && peek().type == TokenType::Ident) typeName = peek().value;
+    if (!tag.empty()) typeNames.insert(tag);
+    if (!typeName.empty()) typeNames.insert(typeName);
+  }
+  if (isTypedef) {
+    if (peek().type == TokenType::Ident) next();
+    expect(";");
+    return values;
+  }
+  if (at(";")) {
+    next();
+    return values;
+  }
+  // Variables declared with the definition: `struct Point { ... } a, b;`, `enum Mode m;`.
+  const Stmt* vars = finishVarDecls(start, isEnum ? "int" : typeName, parseDeclarator(), isStatic);
+  if (values == nullptr) return vars;
+  auto* group = arena.make<DeclGroup>(start.line, start.col);
+  for (const Stmt* d : {values, vars}) {
+    if (d->kind == NodeKind::DeclGroup) {
+      for (const Stmt* inner : as<DeclGroup>(*d).decls) group->decls.push_back(inner);
+    } else {
+      group->decls.push_back(d);
+    }
+  }
+  return group;
+}
+
+// enumBody := '{' (name ('=' number)? (',' name ('=' number)?)* ','?)? '}'
+// Each name becomes a whole-number constant: 0, 1, ... or one more than the name before it.
+const Stmt* SketchParser::parseEnumBody(const Token& start) {
+  const Token& brace = expect("{");
+  auto* group = arena.make<DeclGroup>(start.line, start.col);
+  double value = 0;
+  while (!at("}")) {
+    if (peek().type != TokenType::Ident) error("expected a name in the list of 'enum' values");
+    const Token& nameToken = next();
+    if (at("=")) {
+      next();
+      double sign = 1;
+      while (at("-") || at("+")) sign *= next().value == "-" ? -1 : 1;
+      if (peek().type != TokenType::Num) error("an 'enum' value must be a whole number");
+      value = sign * numberTokenValue(next().value);
+    }
+    auto* decl = arena.make<VarDecl>(nameToken.line, nameToken.col);
+    decl->name = nameToken.value;
+    decl->type = "int";
+    auto* num = arena.make<NumExpr>(nameToken.line, nameToken.col);
+    num->value = value;
+    decl->init = num;
+    group->decls.push_back(decl);
+    value += 1;
+    if (!at(",")) break;
+    next();
+  }
+  if (!at("}")) errorAt(brace, "the list of 'enum' values is not closed with '}'");
+  next();
+  return group;
+}
+
+// structBody := '{' (qualifier* type declarator (',' declarator)* ';')* '}'
+void SketchParser::parseStructBody(StructDef& def) {
+  const Token& brace = expect("{");
+  while (!at("}")) {
+    if (peek().type == TokenType::Eof) errorAt(brace, "the '{' of this struct is never closed");
+    while (peek().type == TokenType::Ident && isQualifier(peek().value)) next();
+    if (at("struct")) next();
+    if (peek().type != TokenType::Ident) error("expected a field of the struct");
+    std::string type = next().value;
+    while ((type == "long" || type == "short") && (at("long") || at("int"))) next();
+    while (true) {
+      Declarator d = parseDeclarator();
+      def.fields.push_back({d.name, type, d.dims});
+      if (!at(",")) break;
+      next();
+    }
+    expect(";");
+  }
+  next();
 }
 
 // Each comma-separated group between the parentheses names its parameter with its last
@@ -259,14 +481,56 @@ std::vector<std::string> SketchParser::parseParamNames(std::size_t open, std::si
 
 // block := '{' statement* '}'
 const BlockStmt* SketchParser::parseBlock() {
+  openBraces.push_back(pos);
   const Token& brace = expect("{");
   auto* block = arena.make<BlockStmt>(brace.line, brace.col);
   while (!at("}")) {
-    if (peek().type == TokenType::Eof) error("unterminated block \u2014 missing '}'");
+    if (peek().type == TokenType::Eof) unclosedBlock(brace);
     block->body.push_back(parseStatement());
   }
   next();
+  openBraces.pop_back();
   return block;
+}
+
+// A '}' left out: the '{' it leaves open. The braces pair up as written, so the one found open
+// is often an outer one; the lines' indentation tells which '{' lost its '}': a '}' that starts
+// its line closes the innermost open '{' whose line is indented no deeper, and those it passes
+// over are the ones never closed.
+void SketchParser::unclosedBlock(const Token& fallback) const {
+  std::vector<int> indentByLine(static_cast<std::size_t>(tokens.back().line) + 1, 0);
+  for (std::size_t i = tokens.size(); i-- > 0;) {
+    indentByLine[static_cast<std::size_t>(tokens[i].line)] = tokens[i].col;
+  }
+  auto indentOf = [&](std::size_t index) {
+    return indentByLine[static_cast<std::size_t>(tokens[index].line)];
+  };
+  std::vector<std::size_t> open;
+  std::size_t lost = tokens.size();
+  const std::size_t end = std::min(pos, tokens.size() - 1);
+  for (std::size_t i = 0; i < end; ++i) {
+    const Token& t = tokens[i];
+    if (t.type != TokenType::Punct) continue;
+    if (t.value == "{") {
+      open.push_back(i);
+    } else if (t.value == "}" && !open.empty()) {
+      const bool startsLine = i == 0 || tokens[i - 1].line != t.line;
+      if (startsLine) {
+        while (open.size() > 1 && indentOf(open.back()) > t.col) {
+          if (lost == tokens.size() || tokens[open.back()].line < tokens[lost].line) {
+            lost = open.back();
+          }
+          open.pop_back();
+        }
+      }
+      open.pop_back();
+    }
+  }
+  const Token& brace = lost < tokens.size()
+                           ? tokens[lost]
+                           : (openBraces.empty() ? fallback : tokens[openBraces.front()]);
+  errorAt(brace, "the '{' on line " + std::to_string(brace.line) +
+                     " is never closed \u2014 add a '}' where its block ends");
 }
 
 // statement := block | if | while | for | return | localDecl | expression ';'
@@ -277,6 +541,21 @@ const Stmt* SketchParser::parseStatement() {
   if (at("while")) return parseWhile();
   if (at("for")) return parseFor();
   if (at("return")) return parseReturn();
+  if (at("switch")) return parseSwitch();
+  if (at("do")) return parseDoWhile();
+  if (at("break") || at("continue")) {
+    const Token& keyword = next();
+    expect(";");
+    if (keyword.value == "break") return arena.make<BreakStmt>(keyword.line, keyword.col);
+    return arena.make<ContinueStmt>(keyword.line, keyword.col);
+  }
+  if (at(";")) {
+    // An empty statement, as in `for (;;);`.
+    const Token& semicolon = next();
+    return arena.make<BlockStmt>(semicolon.line, semicolon.col);
+  }
+  if (at("case") || at("default")) error("'" + peek().value + "' belongs inside a 'switch'");
+  if (at("struct") || at("enum") || at("typedef")) return parseLocalDecl();
   if (isDeclarationStart()) return parseLocalDecl();
   const Token& start = peek();
   auto* stmt = arena.make<ExprStmt>(start.line, start.col);
@@ -289,13 +568,69 @@ const Stmt* SketchParser::parseStatement() {
 bool SketchParser::isDeclarationStart() const {
   std::size_t i = 0;
   while (peek(i).type == TokenType::Ident && isQualifier(peek(i).value)) ++i;
-  return peek(i).type == TokenType::Ident && peek(i + 1).type == TokenType::Ident;
+  if (peek(i).type != TokenType::Ident) return false;
+  if (peek(i + 1).type == TokenType::Ident) return true;
+  // `char *name = ...` and `unsigned count = 0;`
+  const Token& after = peek(i + 1);
+  if (after.type != TokenType::Punct) return false;
+  if (isKnownType(peek(i).value) && (after.value == "*" || after.value == "&")) {
+    return peek(i + 2).type == TokenType::Ident;
+  }
+  return i > 0 && peek(i - 1).value == "unsigned" &&
+         (after.value == "=" || after.value == ";" || after.value == "[" || after.value == ",");
 }
 
 const Stmt* SketchParser::parseLocalDecl() {
+  const Token& start = peek();
   TopLevelDecl decl = parseTopLevelDecl();
-  if (decl.isFunction) error("nested function declarations are not supported");
+  if (decl.isFunction) {
+    // A function inside a function: almost always a '}' left out before it.
+    if (!openBraces.empty()) unclosedBlock(start);
+    error("nested function declarations are not supported");
+  }
+  if (decl.declaration == nullptr) return arena.make<BlockStmt>(start.line, start.col);
   return decl.declaration;
+}
+
+// switch := 'switch' '(' expression ')' '{' (('case' expression | 'default') ':' statement*)* '}'
+const Stmt* SketchParser::parseSwitch() {
+  const Token& keyword = next();
+  auto* stmt = arena.make<SwitchStmt>(keyword.line, keyword.col);
+  expect("(");
+  stmt->test = parseExpression();
+  expect(")");
+  openBraces.push_back(pos);
+  const Token& brace = expect("{");
+  while (!at("}")) {
+    if (peek().type == TokenType::Eof) unclosedBlock(brace);
+    if (at("case") || at("default")) {
+      const Token& label = next();
+      SwitchStmt::Case c;
+      c.line = label.line;
+      if (label.value == "case") c.value = parseConditional();
+      expect(":");
+      stmt->cases.push_back(std::move(c));
+      continue;
+    }
+    if (stmt->cases.empty()) error("a 'switch' block starts with 'case' or 'default'");
+    stmt->cases.back().body.push_back(parseStatement());
+  }
+  next();
+  openBraces.pop_back();
+  return stmt;
+}
+
+// doWhile := 'do' statement 'while' '(' expression ')' ';'
+const Stmt* SketchParser::parseDoWhile() {
+  const Token& keyword = next();
+  auto* stmt = arena.make<DoWhileStmt>(keyword.line, keyword.col);
+  stmt->body = parseStatement();
+  expect("while");
+  expect("(");
+  stmt->test = parseExpression();
+  expect(")");
+  expect(";");
+  return stmt;
 }
 
 // if := 'if' '(' expression ')' statement ('else' statement)?
@@ -490,6 +825,14 @@ const Expr* SketchParser::parsePostfix() {
       expect(")");
       node->height = 1 + height;
       combined = node;
+    } else if (op.value == "[") {
+      next();
+      auto* node = arena.make<IndexExpr>(op.line, op.col);
+      node->object = expr;
+      node->index = parseExpression();
+      expect("]");
+      node->height = 1 + std::max(expr->height, node->index->height);
+      combined = node;
     } else if (op.value == "++" || op.value == "--") {
       next();
       auto* node = arena.make<UnaryExpr>(op.line, op.col);
@@ -533,6 +876,42 @@ const Expr* SketchParser::parsePrimary() {
       break;
   }
   if (!at("(")) error("unexpected token '" + shown(token) + "'");
+  // A cast: '(' type words ')' unary, as in `(int)x` or `(unsigned long)t`.
+  std::size_t words = 0;
+  bool isUnsigned = false;
+  std::string castType;
+  while (peek(1 + words).type == TokenType::Ident &&
+         (isKnownType(peek(1 + words).value) || isQualifier(peek(1 + words).value))) {
+    const std::string& w = peek(1 + words).value;
+    if (w == "unsigned") {
+      isUnsigned = true;
+    } else if (!isQualifier(w) && (castType.empty() || castType == "long" || castType == "short")) {
+      castType = w;
+    }
+    ++words;
+  }
+  std::size_t stars = 0;
+  while (words > 0 && peek(1 + words + stars).type == TokenType::Punct &&
+         peek(1 + words + stars).value == "*") {
+    ++stars;
+  }
+  const Token& close = peek(1 + words + stars);
+  if (words > 0 && close.type == TokenType::Punct && close.value == ")" &&
+      (!castType.empty() || isUnsigned)) {
+    if (isUnsigned) {
+      castType = castType == "char" ? "byte" : castType == "short" ? "word" : "unsigned";
+    }
+    DepthGuard guard(*this);
+    const Token& open = next();
+    pos += words + stars;
+    next();
+    auto* node = arena.make<CastExpr>(open.line, open.col);
+    node->type = castType;
+    node->argument = parseUnary();
+    node->height = 1 + node->argument->height;
+    checkHeight(node, open);
+    return node;
+  }
   next();
   const Expr* inner = parseExpression();
   expect(")");

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +19,14 @@ namespace sparkbench {
 
 inline constexpr std::array<std::string_view, 11> TYPE_KEYWORDS = {
     "void", "int", "long", "short", "float", "double", "byte", "bool", "boolean", "char", "String"};
-inline constexpr std::array<std::string_view, 2> QUALIFIERS = {"unsigned", "const"};
-inline constexpr std::array<std::string_view, 6> ASSIGNMENT_OPERATORS = {
-    "=", "+=", "-=", "*=", "/=", "%="};
+inline constexpr std::array<std::string_view, 8> QUALIFIERS = {
+    "unsigned", "const", "static", "volatile", "signed", "extern", "register", "inline"};
+// Integer type names of the board's headers, declared like the type keywords.
+inline constexpr std::array<std::string_view, 10> EXTRA_TYPE_WORDS = {
+    "uint8_t", "int8_t",   "uint16_t", "int16_t", "uint32_t",
+    "int32_t", "uint64_t", "int64_t",  "size_t",  "word"};
+inline constexpr std::array<std::string_view, 11> ASSIGNMENT_OPERATORS = {
+    "=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="};
 
 bool isTypeKeyword(std::string_view word);
 bool isQualifier(std::string_view word);
@@ -35,11 +41,17 @@ class SketchParser {
   SketchProgram parseProgram();
 
  private:
-  // Either a function definition or a declaration statement.
+  // A function definition, a declaration statement, or neither (a struct definition alone).
   struct TopLevelDecl {
     bool isFunction = false;
     SketchFunction function;
     const Stmt* declaration = nullptr;
+  };
+  struct Declarator {
+    std::string name;
+    std::vector<const Expr*> dims;
+    const Expr* init = nullptr;
+    const Token* at = nullptr;
   };
 
   // token access
@@ -53,6 +65,17 @@ class SketchParser {
 
   // declarations and statements
   TopLevelDecl parseTopLevelDecl();
+  bool isKnownType(std::string_view word) const;
+  const Stmt* parseStructOrEnum(const Token& start, bool isStatic);
+  const Stmt* parseEnumBody(const Token& start);
+  void parseStructBody(StructDef& def);
+  Declarator parseDeclarator();
+  const Stmt* finishVarDecls(const Token& start, const std::string& type, Declarator first,
+                             bool isStatic);
+  const Expr* parseInitializer();
+  const Stmt* parseSwitch();
+  const Stmt* parseDoWhile();
+  [[noreturn]] void unclosedBlock(const Token& fallback) const;
   std::vector<std::string> parseParamNames(std::size_t open, std::size_t close) const;
   const BlockStmt* parseBlock();
   const Stmt* parseStatement();
@@ -82,6 +105,9 @@ class SketchParser {
   std::size_t pos = 0;
   int depth = 0;
   SyntaxArena arena;
+  std::vector<StructDef> structs;
+  std::set<std::string, std::less<>> typeNames;  // structs and enums declared so far
+  std::vector<std::size_t> openBraces;           // tokens of the blocks being parsed
 };
 
 // preprocessSketch, tokenizeSketch and SketchParser in one call. Throws SketchLexError or

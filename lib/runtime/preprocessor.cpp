@@ -272,7 +272,7 @@ std::string removeDirectives(std::string_view text) {
 std::string preprocessSketch(std::string_view text) {
   // Editors on some systems start a saved file with a byte-order mark; it is not sketch text.
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  return removeDirectives(expandDefines(stripComments(text)));
+  return removeDirectives(expandFunctionMacros(expandDefines(stripComments(text))));
 }
 
 }  // namespace sparkbench

@@ -17,11 +17,16 @@ std::string stripComments(std::string_view text);
 // `#define B C C`, ...) raise a SketchLexError at the use that crosses the limit.
 std::string expandDefines(std::string_view text);
 
+// Function-like `#define NAME(a, b) body` lines become empty lines, and each later use
+// `NAME(x, y)` outside literals becomes the body with the arguments in place of the parameters.
+// Throws SketchLexError for a macro that expands without end.
+std::string expandFunctionMacros(std::string_view text);
+
 // Every other line whose first non-blank character is '#' becomes an empty line.
 std::string removeDirectives(std::string_view text);
 
-// stripComments, expandDefines and removeDirectives, in that order. Throws what expandDefines
-// throws.
+// stripComments, expandDefines, expandFunctionMacros and removeDirectives, in that order. Throws
+// what expandDefines throws.
 std::string preprocessSketch(std::string_view text);
 
 }  // namespace sparkbench

@@ -7,6 +7,7 @@
 #include "lib/runtime/boardApi.hpp"
 #include "lib/runtime/compileSketch.hpp"
 #include "lib/runtime/sketchErrors.hpp"
+#include "lib/runtime/sketchLibrary.hpp"
 #include "lib/runtime/vm.hpp"
 
 namespace sparkbench {
@@ -36,6 +37,7 @@ struct SketchRuntimeState final : VmHost {
   std::optional<double> startMs;
   Running running = Running::None;  // which routine the machine holds suspended
   bool setupDone = false;
+  bool halted = false;  // the sketch stopped on purpose in an empty endless loop
   std::optional<double> wakeAtMs;
   BoardState board;
   StepGuard guard;
@@ -59,14 +61,42 @@ struct SketchRuntimeState final : VmHost {
     return sparkbench::boardMember(static_cast<BoardObjectId>(objectId), name);
   }
 
+  bool callMember(const SketchValue& object, const std::string& name, const SketchValue* args,
+                  std::uint32_t argc, SketchValue& result, std::uint64_t& work) override {
+    switch (object.kind()) {
+      case ValueKind::BoardObject: {
+        const SketchValue member = boardMember(object.asIndex(), name);
+        if (!member.is(ValueKind::Native)) return false;
+        result = callNative(member.asIndex(), args, argc, work);
+        return true;
+      }
+      case ValueKind::Text: {
+        if (!callTextMethod(object.asText(), name, args, argc, result, this)) return false;
+        work += object.asText().size() + (result.isText() ? result.asText().size() : 0);
+        return true;
+      }
+      case ValueKind::Stub:
+        reportStub(object.asStub());
+        // A changing String method stores its result back: a stub stays itself.
+        result = isChangingTextMethod(name) ? object : SketchValue();
+        return true;
+      default:
+        return false;
+    }
+  }
+
   void resetExecutionState() {
     startMs.reset();
     vm.abandon();
     running = Running::None;
     wakeAtMs.reset();
     setupDone = false;
+    halted = false;
     board.pinDriveVolts.clear();
     board.pullUpPins.clear();
+    board.randomState = RANDOM_FIRST_SEED;
+    board.rotation = 0;
+    board.inverted = false;
     runtimeError.reset();
     stubbedNames.clear();
   }
@@ -95,7 +125,8 @@ struct SketchRuntimeState final : VmHost {
   void compile() {
     dropSketch();
     try {
-      auto compiled = std::make_unique<CompiledSketch>(compileSketch(code, buildApiObject()));
+      auto compiled = std::make_unique<CompiledSketch>(
+          compileSketch(code, buildApiObject(), buildLibraryNames()));
       for (const GlobalBinding& g : compiled->globals) globals.push_back(g.initial);
       board.delayNoticeLogged = false;
       vm.attach(compiled.get(), &globals, this, &guard);
@@ -151,6 +182,11 @@ struct SketchRuntimeState final : VmHost {
       case RunStatus::Faulted:
         runtimeError = outcome.message;
         return false;
+      case RunStatus::Halted:
+        halted = true;
+        board.log("[sim] the sketch stopped on purpose (line " + std::to_string(outcome.line) +
+                  ")");
+        return false;
     }
     return false;
   }
@@ -168,7 +204,7 @@ struct SketchRuntimeState final : VmHost {
       }
     }
     const bool ended = stepGenerator(nowMs);
-    if (runtimeError) {
+    if (runtimeError || halted) {
       running = Running::None;
       return;
     }
@@ -203,7 +239,7 @@ SketchTickResult SketchRuntime::tick(double nowMs, const PinValueMap& pinInputVo
   s.board.pulseInputs = pulseInputs;
   if (!s.startMs) s.startMs = nowMs;
   s.board.millisOverride = nowMs - *s.startMs;
-  if (s.factory && !s.runtimeError && !(s.wakeAtMs && nowMs < *s.wakeAtMs)) {
+  if (s.factory && !s.runtimeError && !s.halted && !(s.wakeAtMs && nowMs < *s.wakeAtMs)) {
     s.wakeAtMs.reset();
     try {
       s.runOnce(nowMs);
@@ -222,6 +258,13 @@ SketchTickResult SketchRuntime::tick(double nowMs, const PinValueMap& pinInputVo
   s.board.serialLog.clear();
   result.error = s.runtimeError ? s.runtimeError : s.compileError;
   return result;
+}
+
+void SketchRuntime::sendSerialInput(const std::string& text) {
+  std::string& input = state_->board.serialInput;
+  input += text;
+  // The board's receive buffer keeps the newest bytes.
+  if (input.size() > SERIAL_INPUT_LIMIT) input.erase(0, input.size() - SERIAL_INPUT_LIMIT);
 }
 
 OledFramebufferPtr SketchRuntime::getOledFramebuffer() const {

@@ -22,6 +22,9 @@ namespace sparkbench {
 // Serial lines kept between two ticks; more lines within one tick drop the oldest.
 inline constexpr std::size_t SERIAL_LOG_LIMIT = 200;
 
+// Bytes of serial input a board holds before the oldest are dropped.
+inline constexpr std::size_t SERIAL_INPUT_LIMIT = 4096;
+
 // Pin name ("D13", "A0", ...) to volts, or to pulse widths in microseconds.
 using PinValueMap = std::map<std::string, double>;
 
@@ -53,6 +56,9 @@ class SketchRuntime {
   // board's GND and the echo pulse widths the sketch may read.
   SketchTickResult tick(double nowMs, const PinValueMap& pinInputVolts,
                         const PinValueMap& pulseInputs = {});
+
+  // Text typed into the serial monitor, for Serial.available(), read() and the like.
+  void sendSerialInput(const std::string& text);
 
   // The frame last shown with display.display(). Never changed afterwards: each commit makes a
   // new framebuffer, so callers may keep it as a snapshot.

@@ -183,6 +183,8 @@ bool isTruthy(const SketchValue& v) {
     case ValueKind::BoardObject:
     case ValueKind::Stub:
     case ValueKind::Routine:
+    case ValueKind::Array:
+    case ValueKind::Struct:
       return true;
   }
   return false;
@@ -215,6 +217,8 @@ double toNumber(const SketchValue& v, StubReporter* reporter) {
     case ValueKind::Native:
     case ValueKind::BoardObject:
     case ValueKind::Routine:
+    case ValueKind::Array:
+    case ValueKind::Struct:
       return NaN;
   }
   return NaN;
@@ -244,6 +248,10 @@ std::string toText(const SketchValue& v, StubReporter* reporter) {
              "]";
     case ValueKind::Routine:
       return "[routine " + static_cast<const RoutineObject*>(v.cell())->name + "]";
+    case ValueKind::Array:
+      return "[array of " + std::to_string(v.asArray().items.size()) + "]";
+    case ValueKind::Struct:
+      return "[" + v.asStruct().type->name + "]";
   }
   return "undefined";
 }
@@ -324,6 +332,41 @@ std::size_t textLength(std::string_view text) {
   return count;
 }
 
+SketchValue copyValue(const SketchValue& v) {
+  if (v.is(ValueKind::Struct)) {
+    const StructCell& s = v.asStruct();
+    std::vector<SketchValue> fields;
+    fields.reserve(s.fields.size());
+    for (const SketchValue& f : s.fields) {
+      fields.push_back(f.is(ValueKind::Array) || f.is(ValueKind::Struct) ? copyValue(f) : f);
+    }
+    return SketchValue::structure(s.type, std::move(fields));
+  }
+  if (v.is(ValueKind::Array)) {
+    const ArrayCell& a = v.asArray();
+    std::vector<SketchValue> items;
+    items.reserve(a.items.size());
+    for (const SketchValue& item : a.items) items.push_back(copyValue(item));
+    return SketchValue::array(std::move(items), a.elementBytes);
+  }
+  return v;
+}
+
+double sizeOfValue(const SketchValue& v) {
+  switch (v.kind()) {
+    case ValueKind::Array:
+      return static_cast<double>(v.asArray().items.size()) * v.asArray().elementBytes;
+    case ValueKind::Struct:
+      return v.asStruct().type->bytes;
+    case ValueKind::Text:
+      return static_cast<double>(v.asText().size() + 1);
+    case ValueKind::Boolean:
+      return 1;
+    default:
+      return 4;
+  }
+}
+
 bool looseEquals(const SketchValue& a, const SketchValue& b, StubReporter* reporter) {
   const ValueKind ka = a.kind();
   const ValueKind kb = b.kind();
@@ -342,6 +385,8 @@ bool looseEquals(const SketchValue& a, const SketchValue& b, StubReporter* repor
         return a.asIndex() == b.asIndex();
       case ValueKind::Stub:
       case ValueKind::Routine:
+      case ValueKind::Array:
+      case ValueKind::Struct:
         return a.cell() == b.cell();
       case ValueKind::Unset:
       case ValueKind::Undefined:

@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace sparkbench {
 
@@ -24,6 +26,8 @@ enum class ValueKind : std::uint8_t {
   Text,
   Stub,
   Routine,
+  Array,   // a fixed-size array, shared like a C array passed to a function
+  Struct,  // a struct value, copied whenever it is stored
 };
 
 struct ValueCell {
@@ -47,6 +51,17 @@ struct StubObject final : ValueCell {
 struct RoutineObject final : ValueCell {
   explicit RoutineObject(std::string n) : name(std::move(n)) {}
   std::string name;
+};
+
+class SketchValue;
+struct ArrayCell;
+struct StructCell;
+
+// The fields of one struct type, in declaration order, and its size as sizeof gives it.
+struct StructType {
+  std::string name;
+  std::vector<std::string> fields;
+  std::uint32_t bytes = 0;
 };
 
 class SketchValue {
@@ -98,6 +113,9 @@ class SketchValue {
   static SketchValue routine(std::string name) {
     return fromCell(ValueKind::Routine, new RoutineObject(std::move(name)));
   }
+  static SketchValue array(std::vector<SketchValue> items, std::uint32_t elementBytes);
+  static SketchValue structure(std::shared_ptr<const StructType> type,
+                               std::vector<SketchValue> fields);
   static SketchValue function(std::uint32_t index) { return indexed(ValueKind::Function, index); }
   static SketchValue native(std::uint32_t id) { return indexed(ValueKind::Native, id); }
   static SketchValue boardObject(std::uint32_t id) { return indexed(ValueKind::BoardObject, id); }
@@ -147,6 +165,9 @@ class SketchValue {
   const std::string& asText() const { return static_cast<const TextCell*>(payload_.cell)->text; }
   const StubObject& asStub() const { return *static_cast<const StubObject*>(payload_.cell); }
   const ValueCell* cell() const { return holdsCell() ? payload_.cell : nullptr; }
+  // Arrays and structs are changed in place through any value that holds them.
+  ArrayCell& asArray() const;
+  StructCell& asStruct() const;
   // The text's cell when this value is its only holder, so that appending may reuse it.
   TextCell* uniqueText() {
     return kind_ == ValueKind::Text && payload_.cell->refs == 1
@@ -181,6 +202,42 @@ class SketchValue {
     std::uint64_t bits;
   } payload_;
 };
+
+struct ArrayCell final : ValueCell {
+  std::vector<SketchValue> items;
+  std::uint32_t elementBytes = 4;  // sizeof one element
+};
+
+struct StructCell final : ValueCell {
+  std::shared_ptr<const StructType> type;
+  std::vector<SketchValue> fields;  // in the order of type->fields
+};
+
+inline SketchValue SketchValue::array(std::vector<SketchValue> items, std::uint32_t elementBytes) {
+  auto* cell = new ArrayCell();
+  cell->items = std::move(items);
+  cell->elementBytes = elementBytes;
+  return fromCell(ValueKind::Array, cell);
+}
+inline SketchValue SketchValue::structure(std::shared_ptr<const StructType> type,
+                                          std::vector<SketchValue> fields) {
+  auto* cell = new StructCell();
+  cell->type = std::move(type);
+  cell->fields = std::move(fields);
+  return fromCell(ValueKind::Struct, cell);
+}
+inline ArrayCell& SketchValue::asArray() const {
+  return *static_cast<ArrayCell*>(payload_.cell);
+}
+inline StructCell& SketchValue::asStruct() const {
+  return *static_cast<StructCell*>(payload_.cell);
+}
+
+// A struct (and every struct and array inside it) copied, as C copies a struct on assignment;
+// an array as a whole is copied only as part of a struct or as an array's filler.
+SketchValue copyValue(const SketchValue& v);
+// sizeof of a value: an array its elements, a text its characters and the closing zero.
+double sizeOfValue(const SketchValue& v);
 
 // Told whenever a stub is used (called, converted to a number or text, printed); the runtime
 // reports each label once per compile. A null reporter ignores the use.

@@ -23,6 +23,22 @@ const char* nodeKindName(NodeKind kind) {
       return "for";
     case NodeKind::Return:
       return "return";
+    case NodeKind::Switch:
+      return "switch";
+    case NodeKind::DoWhile:
+      return "doWhile";
+    case NodeKind::Break:
+      return "break";
+    case NodeKind::Continue:
+      return "continue";
+    case NodeKind::DeclGroup:
+      return "declGroup";
+    case NodeKind::Index:
+      return "index";
+    case NodeKind::InitList:
+      return "initList";
+    case NodeKind::Cast:
+      return "cast";
     case NodeKind::Num:
       return "num";
     case NodeKind::Str:

@@ -35,6 +35,11 @@ enum class NodeKind : std::uint8_t {
   While,
   For,
   Return,
+  Switch,
+  DoWhile,
+  Break,
+  Continue,
+  DeclGroup,
   // expressions
   Num,
   Str,
@@ -46,6 +51,9 @@ enum class NodeKind : std::uint8_t {
   Logical,
   Assign,
   Conditional,
+  Index,
+  InitList,
+  Cast,
 };
 
 // The kind's name as the tree printer writes it: "block", "exprStmt", "varDecl", ... "conditional".
@@ -90,11 +98,16 @@ struct ExprStmt : Stmt {  // expr ;
   const Expr* expr = nullptr;
 };
 
-struct VarDecl : Stmt {  // int x;  int x = 5;  (the type word is not kept)
+// int x;  int x = 5;  int leds[3] = {2, 3, 4};  char msg[] = "hi";  static int n = 0;
+// The type word changes no value; it gives arrays their element size and defaults.
+struct VarDecl : Stmt {
   static constexpr NodeKind KIND = NodeKind::VarDecl;
   VarDecl(int line, int col) : Stmt(KIND, line, col) {}
   std::string name;
-  const Expr* init = nullptr;  // null without an initialiser
+  std::string type;               // the type word as written (qualifiers dropped)
+  const Expr* init = nullptr;     // null without an initialiser
+  std::vector<const Expr*> dims;  // array sizes, outermost first; null for `[]`
+  bool isStatic = false;          // a static local: one binding for every call
 };
 
 // Servo s;  OledDisplay display(128, 64, &Wire, -1);  void blink();
@@ -134,6 +147,44 @@ struct ReturnStmt : Stmt {
   static constexpr NodeKind KIND = NodeKind::Return;
   ReturnStmt(int line, int col) : Stmt(KIND, line, col) {}
   const Expr* argument = nullptr;  // null for a bare `return;`
+};
+
+// switch (test) { case v: ... default: ... }: the bodies follow each other, so a case without
+// break falls through into the next.
+struct SwitchStmt : Stmt {
+  static constexpr NodeKind KIND = NodeKind::Switch;
+  SwitchStmt(int line, int col) : Stmt(KIND, line, col) {}
+  struct Case {
+    const Expr* value = nullptr;  // null for `default`
+    int line = 1;
+    std::vector<const Stmt*> body;
+  };
+  const Expr* test = nullptr;
+  std::vector<Case> cases;
+};
+
+struct DoWhileStmt : Stmt {  // do body while (test);
+  static constexpr NodeKind KIND = NodeKind::DoWhile;
+  DoWhileStmt(int line, int col) : Stmt(KIND, line, col) {}
+  const Stmt* body = nullptr;
+  const Expr* test = nullptr;
+};
+
+struct BreakStmt : Stmt {
+  static constexpr NodeKind KIND = NodeKind::Break;
+  BreakStmt(int line, int col) : Stmt(KIND, line, col) {}
+};
+
+struct ContinueStmt : Stmt {
+  static constexpr NodeKind KIND = NodeKind::Continue;
+  ContinueStmt(int line, int col) : Stmt(KIND, line, col) {}
+};
+
+// int a = 1, b = 2;  several declarations of one statement, in the enclosing scope.
+struct DeclGroup : Stmt {
+  static constexpr NodeKind KIND = NodeKind::DeclGroup;
+  DeclGroup(int line, int col) : Stmt(KIND, line, col) {}
+  std::vector<const Stmt*> decls;
 };
 
 // ---- expressions ----
@@ -215,6 +266,26 @@ struct ConditionalExpr : Expr {  // test ? consequent : alternate
   const Expr* alternate = nullptr;
 };
 
+struct IndexExpr : Expr {  // object[index]
+  static constexpr NodeKind KIND = NodeKind::Index;
+  IndexExpr(int line, int col) : Expr(KIND, line, col) {}
+  const Expr* object = nullptr;
+  const Expr* index = nullptr;
+};
+
+struct InitListExpr : Expr {  // {1, 2, 3}, only as an initialiser
+  static constexpr NodeKind KIND = NodeKind::InitList;
+  InitListExpr(int line, int col) : Expr(KIND, line, col) {}
+  std::vector<const Expr*> items;
+};
+
+struct CastExpr : Expr {  // (int)x, (byte)x, (float)x
+  static constexpr NodeKind KIND = NodeKind::Cast;
+  CastExpr(int line, int col) : Expr(KIND, line, col) {}
+  std::string type;
+  const Expr* argument = nullptr;
+};
+
 // The struct of a node whose kind the caller has checked (or switched on).
 template <class T>
 const T& as(const Node& node) {
@@ -262,7 +333,20 @@ struct SketchFunction {
   int col = 1;
 };
 
+// struct Point { int x; int y; };
+struct StructDef {
+  struct Field {
+    std::string name;
+    std::string type;
+    std::vector<const Expr*> dims;  // a field that is an array
+  };
+  std::string name;
+  std::vector<Field> fields;
+  int line = 1;
+};
+
 struct SketchProgram {
+  std::vector<StructDef> structs;         // in source order
   std::vector<SketchFunction> functions;  // in source order
   std::vector<const Stmt*> topLevel;      // VarDecl and ObjectDecl nodes, in source order
   SyntaxArena arena;                      // owns every node above

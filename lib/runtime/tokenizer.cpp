@@ -44,13 +44,29 @@ NumberShape scanNumber(std::string_view text, std::size_t start) {
     while (i < text.size() && accept(text[i])) ++i;
   };
   skip(isDigit);
-  if (i < text.size() && text[i] == '.') {
+  const bool leadingZero = i == start + 1 && text[start] == '0';
+  if (leadingZero && i < text.size() && (text[i] == 'b' || text[i] == 'B') && i + 1 < text.size() &&
+      (text[i + 1] == '0' || text[i + 1] == '1')) {
     ++i;
-    skip(isDigit);
-  }
-  if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
-    ++i;
-    skip(isHexDigit);
+    skip([](char c) { return c == '0' || c == '1'; });
+  } else {
+    if (i < text.size() && text[i] == '.') {
+      ++i;
+      skip(isDigit);
+    }
+    // An exponent only where digits follow it: `1e3`, `2.5E-4`.
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+      std::size_t e = i + 1;
+      if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
+      if (e < text.size() && isDigit(text[e])) {
+        i = e;
+        skip(isDigit);
+      }
+    }
+    if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
+      ++i;
+      skip(isHexDigit);
+    }
   }
   NumberShape shape;
   shape.body = i - start;
@@ -135,7 +151,7 @@ class Tokenizer {
         token.value = take(end - i_);
       } else if (c == '"' || c == '\'') {
         token.type = TokenType::Str;
-        token.value = literal(c);
+        token.value = literal(c, token.line, token.col);
       } else if (std::size_t length = punctuatorLength(); length > 0) {
         token.type = TokenType::Punct;
         token.value = take(length);
@@ -172,12 +188,19 @@ class Tokenizer {
     return value;
   }
 
-  // A literal runs to the next unescaped `quote` or to the end of the text; a backslash keeps
-  // the character after it as it is (no escape translation).
-  std::string literal(char quote) {
+  // A literal runs to the next unescaped `quote`. The escapes of C become their characters
+  // (`\n` a line feed, `\t` a tab, `\0` a zero); any other escaped character stands for itself.
+  // A literal still open at the end of its line is an error on the line where it starts.
+  std::string literal(char quote, int line, int col) {
     std::string value;
     advance();
-    while (i_ < text_.size()) {
+    while (true) {
+      if (i_ == text_.size() || text_[i_] == '\n') {
+        throw SketchLexError(line, col,
+                             quote == '"'
+                                 ? "this text is never closed \u2014 add a \" at its end"
+                                 : "this character is never closed \u2014 add a ' after it");
+      }
       char c = text_[i_];
       if (c == quote) {
         advance();
@@ -185,8 +208,28 @@ class Tokenizer {
       }
       if (c == '\\') {
         advance();
-        if (i_ == text_.size()) break;
+        if (i_ == text_.size()) continue;
         c = text_[i_];
+        switch (c) {
+          case 'n':
+            c = '\n';
+            break;
+          case 't':
+            c = '\t';
+            break;
+          case 'r':
+            c = '\r';
+            break;
+          case '0':
+            c = '\0';
+            break;
+          case '\n':
+            // A backslash at the end of a line continues the text on the next line.
+            advance();
+            continue;
+          default:
+            break;
+        }
       }
       value.push_back(c);
       advance();
@@ -203,17 +246,23 @@ class Tokenizer {
       case '!':
       case '<':
       case '>':
-        if (d == '=' || (c == '<' && d == '<') || (c == '>' && d == '>')) return 2;
+        if (d == c && (c == '<' || c == '>')) {
+          const char e = i_ + 2 < text_.size() ? text_[i_ + 2] : '\0';
+          return e == '=' ? 3 : 2;
+        }
+        if (d == '=') return 2;
         return 1;
       case '&':
       case '|':
-        return d == c ? 2 : 1;
+        return d == c || d == '=' ? 2 : 1;
       case '+':
       case '-':
         return d == c || d == '=' ? 2 : 1;
       case '*':
       case '/':
       case '%':
+        return d == '=' ? 2 : 1;
+      case '^':
         return d == '=' ? 2 : 1;
       case '(':
       case ')':
@@ -224,7 +273,6 @@ class Tokenizer {
       case ';':
       case ',':
       case '.':
-      case '^':
       case '~':
       case '?':
       case ':':
@@ -295,8 +343,18 @@ double numberTokenValue(std::string_view text) {
     }
     return value;
   }
+  if (body.size() > 2 && body[0] == '0' && (body[1] == 'b' || body[1] == 'B')) {
+    double value = 0;
+    for (char c : body.substr(2)) {
+      if (c != '0' && c != '1') return nan;
+      value = value * 2 + (c - '0');
+    }
+    return value;
+  }
+  const std::size_t exponentAt = body.find_first_of("eE");
+  const std::string_view mantissa = body.substr(0, exponentAt);
   bool anyDigit = false;
-  for (char c : body) {
+  for (char c : mantissa) {
     if (isDigit(c)) {
       anyDigit = true;
     } else if (c != '.') {
@@ -304,7 +362,16 @@ double numberTokenValue(std::string_view text) {
     }
   }
   if (!anyDigit) return nan;
-  return decimalValue(body);
+  if (exponentAt == std::string_view::npos) return decimalValue(body);
+  double value = 0;
+  const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    return body.find("e-") != std::string_view::npos || body.find("E-") != std::string_view::npos
+               ? 0
+               : std::numeric_limits<double>::infinity();
+  }
+  if (error != std::errc() || end != body.data() + body.size()) return nan;
+  return value;
 }
 
 }  // namespace sparkbench

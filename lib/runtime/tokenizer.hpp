@@ -26,10 +26,12 @@ struct Token {
   bool operator==(const Token&) const = default;
 };
 
-// Tried longest first; there are no three-character operators (`<<=` is `<<` then `=`).
+// Tried longest first.
 // clang-format off
-inline constexpr std::array<std::string_view, 39> PUNCTUATORS = {
+inline constexpr std::array<std::string_view, 44> PUNCTUATORS = {
+    "<<=", ">>=",
     "==", "!=", "<=", ">=", "&&", "||", "++", "--", "+=", "-=", "*=", "/=", "%=", "<<", ">>",
+    "&=", "|=", "^=",
     "(", ")", "{", "}", "[", "]", ";", ",", ".", "=", "+", "-", "*", "/", "%",
     "<", ">", "!", "&", "|", "^", "~", "?", ":"};
 // clang-format on
@@ -38,9 +40,9 @@ inline constexpr std::array<std::string_view, 39> PUNCTUATORS = {
 // the last character. Throws SketchLexError.
 std::vector<Token> tokenizeSketch(std::string_view text);
 
-// The numeric value of a "num" token's text: decimal with optional fraction ("5.", ".5", "007"
-// is 7, no octal) or 0x-hexadecimal, after dropping the f/F/u/U/l/L suffix; NaN for any other
-// shape the tokenizer can produce ("5x", "0x", "1.5x2").
+// The numeric value of a "num" token's text: decimal with optional fraction and exponent ("5.",
+// ".5", "1e3", "007" is 7, no octal), 0x-hexadecimal or 0b-binary, after dropping the
+// f/F/u/U/l/L suffix; NaN for any other shape the tokenizer can produce ("5x", "0x", "1.5x2").
 double numberTokenValue(std::string_view text);
 
 }  // namespace sparkbench

@@ -39,6 +39,11 @@ class Printer {
       case NodeKind::VarDecl: {
         const auto& d = as<VarDecl>(*n);
         word(d.name);
+        for (const Expr* dim : d.dims) {
+          out += " [";
+          if (dim != nullptr) node(dim);
+          out += ']';
+        }
         if (d.init != nullptr) child(d.init);
         break;
       }
@@ -113,6 +118,44 @@ class Printer {
         child(e.test);
         child(e.consequent);
         child(e.alternate);
+        break;
+      }
+      case NodeKind::Switch: {
+        const auto& s = as<SwitchStmt>(*n);
+        child(s.test);
+        for (const SwitchStmt::Case& c : s.cases) {
+          out += c.value != nullptr ? " (case" : " (default";
+          if (c.value != nullptr) child(c.value);
+          for (const Stmt* b : c.body) child(b);
+          out += ')';
+        }
+        break;
+      }
+      case NodeKind::DoWhile: {
+        const auto& s = as<DoWhileStmt>(*n);
+        child(s.body);
+        child(s.test);
+        break;
+      }
+      case NodeKind::Break:
+      case NodeKind::Continue:
+        break;
+      case NodeKind::DeclGroup:
+        for (const Stmt* d : as<DeclGroup>(*n).decls) child(d);
+        break;
+      case NodeKind::Index: {
+        const auto& e = as<IndexExpr>(*n);
+        child(e.object);
+        child(e.index);
+        break;
+      }
+      case NodeKind::InitList:
+        for (const Expr* item : as<InitListExpr>(*n).items) child(item);
+        break;
+      case NodeKind::Cast: {
+        const auto& e = as<CastExpr>(*n);
+        word(e.type);
+        child(e.argument);
         break;
       }
     }

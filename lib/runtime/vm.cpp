@@ -1,8 +1,10 @@
 #include "lib/runtime/vm.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "lib/runtime/opcodes.hpp"
+#include "lib/runtime/sketchLibrary.hpp"
 
 // Threaded dispatch (one indirect jump per instruction, each predicted on its own) where the
 // compiler has labels as values; a plain switch elsewhere.
@@ -279,6 +281,17 @@ RunOutcome SketchVm::resume() {
             break;
           case ValueKind::Stub:
             break;  // a member of a stub behaves like the stub itself
+          case ValueKind::Struct: {
+            const StructCell& cell = object.asStruct();
+            const auto& fields = cell.type->fields;
+            const auto at = std::find(fields.begin(), fields.end(), name);
+            if (at == fields.end()) {
+              return faultAt(*fn, VM_IP(), sp,
+                             "a " + cell.type->name + " has no field '" + name + "'");
+            }
+            object = SketchValue(cell.fields[static_cast<std::size_t>(at - fields.begin())]);
+            break;
+          }
           case ValueKind::Text:
             if (name == "length") {
               object.setNumber(static_cast<double>(textLength(object.asText())));
@@ -299,6 +312,19 @@ RunOutcome SketchVm::resume() {
           return faultAt(
               *fn, VM_IP(), sp,
               "cannot set '" + name + "' of " + (object.is(ValueKind::Null) ? "null" : "no value"));
+        }
+        if (object.is(ValueKind::Struct)) {
+          StructCell& cell = object.asStruct();
+          const auto& fields = cell.type->fields;
+          const auto at = std::find(fields.begin(), fields.end(), name);
+          if (at == fields.end()) {
+            return faultAt(*fn, VM_IP(), sp,
+                           "a " + cell.type->name + " has no field '" + name + "'");
+          }
+          cell.fields[static_cast<std::size_t>(at - fields.begin())] = sp[-1];
+          object = std::move(sp[-1]);
+          --sp;
+          VM_NEXT();
         }
         if (!object.isStub())
           return faultAt(*fn, VM_IP(), sp, "cannot assign to the member '" + name + "'");
@@ -698,6 +724,121 @@ RunOutcome SketchVm::resume() {
           }
         }
         VM_NEXT();
+      }
+      VM_CASE(CallMember) : {
+        const std::string& name = constants[*pc++].asText();
+        SketchValue* object = sp - operand - 1;
+        if (object->isNullish() || object->is(ValueKind::Unset)) {
+          return faultAt(*fn, VM_IP(), sp,
+                         "cannot read '" + name + "' of " +
+                             (object->is(ValueKind::Null) ? "null" : "no value"));
+        }
+        VM_CHARGE(NATIVE_CALL_WORK);
+        std::uint64_t memberWork = 0;
+        SketchValue result;
+        if (!host->callMember(*object, name, object + 1, operand, result, memberWork)) {
+          return faultAt(*fn, VM_IP(), sp,
+                         describe(fn->calleeNames, VM_IP() - 2) + " is not a function");
+        }
+        VM_CHARGE(memberWork);
+        while (sp > object + 1) VM_POP();
+        *object = std::move(result);
+        VM_NEXT();
+      }
+      VM_CASE(GetIndex) : {
+        SketchValue& container = sp[-2];
+        const SketchValue& index = sp[-1];
+        if (container.is(ValueKind::Array) && index.isNumber()) {
+          const double i = index.asNumber();
+          std::vector<SketchValue>& items = container.asArray().items;
+          if (i >= 0 && i < static_cast<double>(items.size()) && i == std::floor(i)) {
+            SketchValue element = items[static_cast<std::size_t>(i)];
+            --sp;
+            container = std::move(element);
+            VM_NEXT();
+          }
+        }
+        std::string problem;
+        SketchValue element =
+            readElement(container, index, describe(fn->calleeNames, VM_IP() - 1), host, problem);
+        if (!problem.empty()) return faultAt(*fn, VM_IP(), sp, problem);
+        VM_POP();
+        sp[-1] = std::move(element);
+        VM_NEXT();
+      }
+      VM_CASE(SetIndex) : {
+        SketchValue& container = sp[-3];
+        const std::string problem =
+            writeElement(container, sp[-2], sp[-1], describe(fn->calleeNames, VM_IP() - 1), host);
+        if (!problem.empty()) return faultAt(*fn, VM_IP(), sp, problem);
+        container = std::move(sp[-1]);
+        VM_POP();
+        VM_POP();
+        VM_NEXT();
+      }
+      VM_CASE(Dup2) : sp[0].overwrite(sp[-2]);
+      sp[1].overwrite(sp[-1]);
+      sp += 2;
+      VM_NEXT();
+      VM_CASE(MakeArray) : {
+        const std::uint32_t elementBytes = *pc++;
+        SketchValue* first = sp - operand;
+        const SketchValue& filler = first[-1];
+        const double wanted = toNumber(first[-2], host);
+        std::size_t size = operand;
+        if (std::isfinite(wanted) && wanted > static_cast<double>(size)) {
+          if (wanted > static_cast<double>(ARRAY_SIZE_LIMIT)) {
+            return faultAt(
+                *fn, VM_IP(), sp,
+                "an array may hold at most " + std::to_string(ARRAY_SIZE_LIMIT) + " elements");
+          }
+          size = static_cast<std::size_t>(wanted);
+        }
+        VM_CHARGE(size);
+        std::vector<SketchValue> items;
+        items.reserve(size);
+        for (std::uint32_t i = 0; i < operand; ++i) items.push_back(std::move(first[i]));
+        while (items.size() < size) items.push_back(copyValue(filler));
+        sp = first;
+        VM_POP();  // the filler; the array takes the size's place
+        first[-2] = SketchValue::array(std::move(items), elementBytes);
+        VM_NEXT();
+      }
+      VM_CASE(MakeStruct) : {
+        SketchValue made = copyValue(constants[*pc++]);
+        SketchValue* first = sp - operand;
+        std::vector<SketchValue>& fields = made.asStruct().fields;
+        for (std::uint32_t i = 0; i < operand && i < fields.size(); ++i) {
+          fields[i] = copyValue(first[i]);
+        }
+        while (sp > first) VM_POP();
+        (sp++)->overwrite(std::move(made));
+        VM_NEXT();
+      }
+      VM_CASE(CopyValue) : if (sp[-1].is(ValueKind::Struct)) sp[-1] = copyValue(sp[-1]);
+      VM_NEXT();
+      VM_CASE(SizeOf) : {
+        SketchValue& v = sp[-1];
+        double size = 0;
+        if (operand == 0) {
+          size = sizeOfValue(v);
+        } else if (v.is(ValueKind::Array)) {
+          size = v.asArray().elementBytes;
+        } else {
+          size = 1;  // a character of a text
+        }
+        v = SketchValue::number(size);
+        VM_NEXT();
+      }
+      VM_CASE(Convert) : sp[-1] = convertValue(static_cast<Conversion>(operand), sp[-1], host);
+      VM_NEXT();
+      VM_CASE(Halt) : {
+        RunOutcome outcome;
+        outcome.status = RunStatus::Halted;
+        outcome.line = fn->lines[VM_IP() - 1];
+        sp_ = static_cast<std::size_t>(sp - stackBase);
+        abandon();
+        return outcome;
       }
       VM_CASE(Fault) : return faultAt(*fn, VM_IP(), sp, constants[operand].asText());
     }

@@ -21,6 +21,11 @@ class VmHost : public StubReporter {
   virtual SketchValue callNative(std::uint32_t id, const SketchValue* args, std::uint32_t argc,
                                  std::uint64_t& work) = 0;
   virtual SketchValue boardMember(std::uint32_t objectId, const std::string& name) = 0;
+  // `object.name(args)` for an object that is not nullish: a board object's member, a text's
+  // method, a stub. False when the object has no such method.
+  virtual bool callMember(const SketchValue& object, const std::string& name,
+                          const SketchValue* args, std::uint32_t argc, SketchValue& result,
+                          std::uint64_t& work) = 0;
 };
 
 // Loop iterations within the current resume, against the limit that keeps every tick short.
@@ -34,7 +39,8 @@ inline constexpr const char* STEP_LIMIT_MESSAGE =
 
 // Bounds that keep a hostile sketch from exhausting memory or time within one resume.
 inline constexpr std::size_t MAX_CALL_DEPTH = 400;
-inline constexpr std::size_t TEXT_SIZE_LIMIT = 65536;  // characters of one text
+inline constexpr std::size_t TEXT_SIZE_LIMIT = 65536;   // characters of one text
+inline constexpr std::size_t ARRAY_SIZE_LIMIT = 65536;  // elements of one array
 // Work units of one resume, counted from what the sketch does, never timed, so a sketch stops
 // at the same place on every machine. A unit is one instruction word of a loop or a called
 // function (a few nanoseconds), or about a nanosecond of a board call's own work; the budget
@@ -43,14 +49,14 @@ inline constexpr std::uint64_t WORK_BUDGET_PER_RESUME = 8000000;    // about ins
 inline constexpr std::uint64_t NATIVE_CALL_WORK = 16;               // per board call, plus its work
 inline constexpr std::uint64_t TEXT_BUDGET_PER_RESUME = 64u << 20;  // characters joined
 
-enum class RunStatus { Finished, Suspended, Faulted };
+enum class RunStatus { Finished, Suspended, Faulted, Halted };
 
 struct RunOutcome {
   RunStatus status = RunStatus::Finished;
   double pauseMs = 0;   // Suspended: the requested pause, as the sketch gave it
   std::string message;  // Faulted: "Line N: text", or the exact step-limit message
   std::string text;     // Faulted: the message without its line
-  int line = 0;         // Faulted: sketch line, 0 for the step limit
+  int line = 0;         // Faulted: sketch line, 0 for the step limit; Halted: the loop's line
 };
 
 class SketchVm {

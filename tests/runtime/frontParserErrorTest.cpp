@@ -36,25 +36,21 @@ TEST(FrontParserErrors, Declarations) {
       {"string at the top level", "\n\"hi\";", "Line 2: expected a type or declaration, found 'hi'",
        2, 1},
       {"qualifier at the end", "const", "Line 1: expected a type or declaration, found ''", 1, 6},
-      {"pointer declaration", "char *p;", "Line 1: expected a name after 'char'", 1, 6},
       {"type word at the end", "int", "Line 1: expected a name after 'int'", 1, 4},
       {"unterminated parameter list", "void f(int a {\n}", "Line 1: unterminated '(' after 'f'", 1,
        7},
       {"void parameter", "void setup(void) { }", "Line 1: expected a parameter name", 1, 11},
       {"empty parameter group", "void f(int a, ) {}", "Line 1: expected a parameter name", 1, 7},
-      {"two names in one declaration", "int a, b;", "Line 1: expected ';' but found ','", 1, 6},
-      {"array", "int arr[3];", "Line 1: expected ';' but found '['", 1, 8},
-      {"unknown qualifier", "volatile int x = 0;", "Line 1: expected ';' but found 'x'", 1, 14},
-      {"long long", "long long n = 0;", "Line 1: expected ';' but found 'n'", 1, 11},
-      {"initialised object", "uint8_t n = 5;", "Line 1: expected ';' but found '='", 1, 11},
       {"missing semicolon at the end", "int x = 1",
        "Line 1: expected ';' but found '<end of input>'", 1, 10},
-      {"prototype without semicolon", "void f()\nint x;", "Line 2: expected ';' but found 'int'", 2,
-       1},
+      // A ';' left out at a line's end is reported at that line, not where the next one starts.
+      {"prototype without semicolon", "void f()\nint x;",
+       "Line 1: missing ';' at the end of this line", 1, 8},
+      // A function inside a function: the '{' whose '}' is missing.
       {"nested function", "void f() {\n  void g() { }\n  x;\n}",
-       "Line 3: nested function declarations are not supported", 3, 3},
+       "Line 1: the '{' on line 1 is never closed \u2014 add a '}' where its block ends", 1, 10},
       {"nested function at the end of the body", "void f() { int g() {} }",
-       "Line 1: nested function declarations are not supported", 1, 23},
+       "Line 1: the '{' on line 1 is never closed \u2014 add a '}' where its block ends", 1, 10},
   };
   expectErrors(std::begin(cases), std::end(cases));
 }
@@ -62,20 +58,16 @@ TEST(FrontParserErrors, Declarations) {
 TEST(FrontParserErrors, Statements) {
   // Each sketch is the body of `void f() {` on line 1; errors are on line 2.
   const ErrorCase cases[] = {
-      {"empty statement", "for (;;);", "Line 2: unexpected token ';'", 2, 9},
-      {"while with empty body", "while (true);", "Line 2: unexpected token ';'", 2, 13},
-      {"lone semicolon", ";", "Line 2: unexpected token ';'", 2, 1},
-      {"switch", "switch (x) {", "Line 2: expected ';' but found '{'", 2, 12},
-      {"do", "do {", "Line 2: expected ';' but found '{'", 2, 4},
+      {"case outside a switch", "case 1: x;", "Line 2: 'case' belongs inside a 'switch'", 2, 1},
+      {"switch body without a case", "switch (x) { x; }",
+       "Line 2: a 'switch' block starts with 'case' or 'default'", 2, 14},
+      {"do without while", "do { x; } x;", "Line 2: expected 'while' but found 'x'", 2, 11},
+      {"list of values never closed", "int a[2] = {1, 2;", "Line 2: expected '}' but found ';'", 2,
+       17},
       {"comma in a for initialiser", "for (i = 0, j = 0; ;) {}",
        "Line 2: expected ';' but found ','", 2, 11},
-      {"cast", "int y = (int) x;", "Line 2: expected ';' but found 'x'", 2, 15},
-      {"shift assignment", "x <<= 1;", "Line 2: unexpected token '='", 2, 5},
-      {"or assignment", "x |= 4;", "Line 2: unexpected token '='", 2, 4},
       {"triple equals", "x = y === 1;", "Line 2: unexpected token '='", 2, 9},
-      {"bitwise not", "x = ~y;", "Line 2: unexpected token '~'", 2, 5},
       {"dereference", "*p = 1;", "Line 2: unexpected token '*'", 2, 1},
-      {"indexing", "a[0] = 1;", "Line 2: expected ';' but found '['", 2, 2},
       {"missing condition parenthesis", "if x) {}", "Line 2: expected '(' but found 'x'", 2, 4},
       {"assignment without a value", "x = ;", "Line 2: unexpected token ';'", 2, 5},
       {"property after a point must be a name", "Serial.\"x\";",
@@ -94,9 +86,10 @@ TEST(FrontParserErrors, Statements) {
 TEST(FrontParserErrors, EndOfInput) {
   const ErrorCase cases[] = {
       {"sketch ends inside a block", "void loop() {\n  x = 1;\n",
-       "Line 3: unterminated block \u2014 missing '}'", 3, 1},
-      {"block message at the very last character", "void loop() { x;",
-       "Line 1: unterminated block \u2014 missing '}'", 1, 17},
+       "Line 1: the '{' on line 1 is never closed \u2014 add a '}' where its block ends", 1, 13},
+      // The '}' at the start of line 5 lines up with loop's '{': the one of the if is missing.
+      {"the indentation tells which '{' lost its '}'", "void loop() {\n  if (x) {\n    y();\n\n}\n",
+       "Line 2: the '{' on line 2 is never closed \u2014 add a '}' where its block ends", 2, 10},
       {"call never closed", "void loop() {\n  Serial.println(x",
        "Line 2: expected ')' but found '<end of input>'", 2, 19},
       {"expression cut short", "void loop() { x = ", "Line 1: unexpected token '<end of input>'", 1,

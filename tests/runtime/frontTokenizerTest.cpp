@@ -40,11 +40,12 @@ TEST(FrontTokenizer, Tokens) {
        "ident:DEBUG punct:= num:1 punct:; eof:"},
       {"comment marker inside a string", "Serial.println(\"// not a comment\");",
        "ident:Serial punct:. ident:println punct:( str:// not a comment punct:) punct:; eof:"},
-      {"no escape translation", "p(\"a\\nb\");", "ident:p punct:( str:anb punct:) punct:; eof:"},
+      {"escapes become their characters", "p(\"a\\nb\\tc\");",
+       "ident:p punct:( str:a\nb\tc punct:) punct:; eof:"},
       {"escaped quote and backslash", "\"q\\\"\\\\\"", "str:q\"\\ eof:"},
       {"character literal is a text", "'A' + 1", "str:A punct:+ num:1 eof:"},
-      {"no three-character operators", "a <<= 1; b === c; p->q; x::y",
-       "ident:a punct:<< punct:= num:1 punct:; ident:b punct:== punct:= ident:c punct:; "
+      {"shift assignments are the only three-character operators", "a <<= 1; b === c; p->q; x::y",
+       "ident:a punct:<<= num:1 punct:; ident:b punct:== punct:= ident:c punct:; "
        "ident:p punct:- punct:> ident:q punct:; ident:x punct:: punct:: ident:y eof:"},
       {"every two-character operator", "== != <= >= && || ++ -- += -= *= /= %= << >>",
        "punct:== punct:!= punct:<= punct:>= punct:&& punct:|| punct:++ punct:-- punct:+= "
@@ -56,17 +57,17 @@ TEST(FrontTokenizer, Tokens) {
        " eof:"},
       {"number shapes", "1000UL 0x1F .5 5. 2.5f 0xFFu 007 0X",
        "num:1000UL num:0x1F num:.5 num:5. num:2.5f num:0xFFu num:007 num:0X eof:"},
-      {"no exponent or binary form", "1e3 0b101", "num:1 ident:e3 num:0 ident:b101 eof:"},
+      {"exponent and binary forms", "1e3 0b101 2.5E-2 1e 0b2",
+       "num:1e3 num:0b101 num:2.5E-2 num:1 ident:e num:0 ident:b2 eof:"},
+      {"bitwise assignments", "a &= 1; b |= 2; c ^= 3; d >>= 4;",
+       "ident:a punct:&= num:1 punct:; ident:b punct:|= num:2 punct:; ident:c punct:^= num:3 "
+       "punct:; ident:d punct:>>= num:4 punct:; eof:"},
       {"two points make two numbers", "1.2.3", "num:1.2 num:.3 eof:"},
       {"point without digit is punctuation", "a.b .x",
        "ident:a punct:. ident:b punct:. ident:x eof:"},
       {"hex digits then suffix", "5x 1.5x2 00x1F 0x1Fful",
        "num:5x num:1.5x2 num:00x1F num:0x1Fful eof:"},
       {"identifiers", "_a1 B_2 if", "ident:_a1 ident:B_2 ident:if eof:"},
-      {"unclosed string swallows the rest", "x = \"abc;\ny = 2;",
-       "ident:x punct:= str:abc;\ny = 2; eof:"},
-      {"backslash at the very end adds nothing", "\"ab\\", "str:ab eof:"},
-      {"literal may span lines", "'a\nb' c", "str:a\nb ident:c eof:"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,9 +136,9 @@ TEST(FrontTokenizer, Positions) {
        "a\r\nb\rc",
        {{"a", 1, 1}, {"b", 2, 1}, {"c", 2, 3}, {"", 2, 4}}},
       {"tab is one column", "\tx", {{"x", 1, 2}, {"", 1, 3}}},
-      {"multi-line literal moves the line",
-       "\"a\nbc\" d",
-       {{"a\nbc", 1, 1}, {"d", 2, 5}, {"", 2, 6}}},
+      {"a backslash at a line's end continues the literal",
+       "\"a\\\nbc\" d",
+       {{"abc", 1, 1}, {"d", 2, 5}, {"", 2, 6}}},
       {"characters, not bytes",
        "\"\xC3\xA9\xC3\xA9\" x",
        {{"\xC3\xA9\xC3\xA9", 1, 1}, {"x", 1, 6}, {"", 1, 7}}},
@@ -230,6 +231,37 @@ TEST(FrontTokenizer, NumberValues) {
   std::string huge(400, '9');
   EXPECT_EQ(numberTokenValue(huge), INFINITY);
   EXPECT_EQ(numberTokenValue("0." + std::string(400, '0') + "1"), 0);
+}
+
+// A literal left open at the end of its line is reported on the line where it starts, not
+// where the text that it swallowed runs out.
+TEST(FrontTokenizer, UnclosedLiteralsAreErrorsWhereTheyStart) {
+  struct Case {
+    const char* name;
+    std::string sketch;
+    std::string message;
+    int line;
+    int col;
+  };
+  const Case cases[] = {
+      {"text", "void setup() {\n  Serial.println(\"hi);\n}\nvoid loop() {}\n",
+       "Line 2: this text is never closed \u2014 add a \" at its end", 2, 18},
+      {"character", "char c = 'a;\n",
+       "Line 1: this character is never closed \u2014 add a ' after it", 1, 10},
+      {"backslash at the very end", "\"ab\\",
+       "Line 1: this text is never closed \u2014 add a \" at its end", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      tokenizeSketch(preprocessSketch(c.sketch));
+      ADD_FAILURE() << "no error";
+    } catch (const SketchLexError& error) {
+      EXPECT_EQ(error.what(), c.message);
+      EXPECT_EQ(error.line, c.line);
+      EXPECT_EQ(error.col, c.col);
+    }
+  }
 }
 
 }  // namespace

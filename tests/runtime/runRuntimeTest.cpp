@@ -60,7 +60,7 @@ void loop() { n++; Serial.println(n); Serial.println(millis()); }
 
 TEST(RunRuntime, FaultStopsUntilTheTextChanges) {
   const std::string faulty = R"(void setup() { digitalWrite(D4, HIGH); }
-void loop() { Serial.println("pass"); delay(100); nothing.here = 1; Serial.available(); }
+void loop() { Serial.println("pass"); delay(100); nothing.here = 1; Serial.swap(); }
 )";
   SketchRuntime runtime(faulty);
   runtime.tick(0, {});
@@ -70,12 +70,12 @@ void loop() { Serial.println("pass"); delay(100); nothing.here = 1; Serial.avail
       r.serialLog,
       (std::vector<std::string>{"[sim] 'nothing' is not simulated \u2014 calls are no-ops."}));
   ASSERT_TRUE(r.error.has_value());
-  EXPECT_EQ(*r.error, "Line 2: 'Serial.available' is not a function");
+  EXPECT_EQ(*r.error, "Line 2: 'Serial.swap' is not a function");
   EXPECT_EQ(r.pinDriveVolts, (PinValueMap{{"D4", 3.3}}));
   for (double t = 300; t < 600; t += 100) {
     runtime.setCode(faulty);
     r = runtime.tick(t, {});
-    EXPECT_EQ(r.error, "Line 2: 'Serial.available' is not a function");
+    EXPECT_EQ(r.error, "Line 2: 'Serial.swap' is not a function");
     EXPECT_EQ(r.pinDriveVolts, (PinValueMap{{"D4", 3.3}}));
     EXPECT_TRUE(r.serialLog.empty());
   }
@@ -117,7 +117,7 @@ TEST(RunRuntime, HostileSketchesEndInAFault) {
     const char* error;
   };
   const Case cases[] = {
-      {"for ever", "void loop() { for (;;) { } }",
+      {"for ever", "void loop() { int n = 0; for (;;) { n++; } }",
        "Step limit exceeded inside a loop with no delay() \u2014 check for an infinite loop."},
       {"nested loops", "void loop() { while (1) { int i = 0; while (i < 10) { i++; } } }",
        "Step limit exceeded inside a loop with no delay() \u2014 check for an infinite loop."},

@@ -49,7 +49,7 @@ TEST_F(SketchTool, KeepsTheLast200LinesAndReportsTheError) {
   const std::string sketch = write("count.ino", R"(int n = 0;
 void loop() {
   for (int i = 0; i < 100; i++) { n++; Serial.println(n); }
-  if (n == 300) { digitalWrite(D2, HIGH); Serial.available(); }
+  if (n == 300) { digitalWrite(D2, HIGH); Serial.swap(); }
 })");
   const ToolRun r = run({"--sketch", sketch, "--ticks", "5"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -57,13 +57,13 @@ void loop() {
   ASSERT_EQ(board.at("serial").size(), 200u);
   EXPECT_EQ(board.at("serial").front(), "101");
   EXPECT_EQ(board.at("serial").back(), "300");
-  EXPECT_EQ(board.at("error"), "Line 4: 'Serial.available' is not a function");
+  EXPECT_EQ(board.at("error"), "Line 4: 'Serial.swap' is not a function");
   EXPECT_EQ(board.at("pinDriveVolts"), json({{"D2", 3.3}}));
 
   const ToolRun broken = run({"--sketch", write("bad.ino", "void setup() {"), "--ticks", "2"});
   ASSERT_EQ(broken.status, 0);
   EXPECT_EQ(json::parse(broken.out).at("boards").at("sketch").at("error"),
-            "Line 1: unterminated block \u2014 missing '}'");
+            "Line 1: the '{' on line 1 is never closed \u2014 add a '}' where its block ends");
 }
 
 TEST_F(SketchTool, RejectsBadArguments) {

@@ -162,7 +162,7 @@ TEST_F(SketchEditorTest, TheErrorLineIsMarkedAndClearsWhenMended) {
       {"compile error", "void setup() {\n}\nint x = ;\nvoid loop() {\n}\n", 3},
       {"runtime error",
        "void setup() {\n  Serial.begin(9600);\n  Serial.println(\"before\");\n"
-       "  Serial.available();\n}\nvoid loop() {}\n",
+       "  Serial.swap();\n}\nvoid loop() {}\n",
        4},
       {"mended", "void setup() {\n}\nvoid loop() {\n}\n", std::nullopt},
   };

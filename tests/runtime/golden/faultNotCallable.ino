@@ -1,6 +1,6 @@
 void setup() {
   Serial.begin(9600);
   Serial.println("before");
-  Serial.available();
+  Serial.swap();
   Serial.println("after");
 }

@@ -1,5 +1,0 @@
-void loop() {
-  while (true) {
-    break;
-  }
-}
