@@ -148,6 +148,10 @@ int runApplication() {
   std::string failure;
   EndSignals endSignals;
   try {
+    // The window draws with cairo alone. Left to itself GDK loads the GL driver stack (Mesa and
+    // its LLVM) at start-up just to choose visuals, which doubles the program's memory and
+    // lengthens its start; a GDK_GL the user set stays.
+    g_setenv("GDK_GL", "disable", FALSE);
     // Without a display GTK would end the process itself, with its own status.
     if (!gtk_init_check(nullptr, nullptr)) return failed("the display cannot be opened");
     Glib::RefPtr<Gtk::Application> app = Gtk::Application::create(SPARKBENCH_APP_ID);
