@@ -51,7 +51,7 @@ std::string checkResultHeading(const CheckResult& result) {
 }
 
 std::string expectationResultLine(const ExpectationResult& result) {
-  return serviceWords(result.expectation.description) + ": " + formatMeasure(result.actual) + " " +
+  return serviceWords(result.expectation.description) + ": " + formatMeasure(result) + " " +
          (result.passed ? PASS_MARK : FAIL_MARK);
 }
 

@@ -35,7 +35,7 @@ void dropViewportFrame(Gtk::ScrolledWindow& scroller) {
 
 std::string expectationLine(const ExpectationResult& result) {
   const Expectation& expectation = result.expectation;
-  return expectation.description + ": " + formatMeasure(result.actual) + ", needs " +
+  return expectation.description + ": " + formatMeasure(result) + ", needs " +
          expectation.comparator + " " + formatMeasure(expectation.thresholdAbs);
 }
 

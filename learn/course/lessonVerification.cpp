@@ -25,6 +25,9 @@ CheckResult runCheck(const ChallengeCheck& check, const std::vector<RunReduction
   const NodeMap nodes = assignNodes(working);
   const std::size_t count = check.expectations.size();
   std::vector<std::optional<double>> kept(count);
+  // The last failure of each part's piece, kept while the part never solved.
+  std::vector<std::optional<std::string>> unsolved(count);
+  std::vector<char> solvedOnce(count, 0);
 
   BoardRuntimes runtimes;
   NodeVoltages voltages;
@@ -32,6 +35,12 @@ CheckResult runCheck(const ChallengeCheck& check, const std::vector<RunReduction
   for (double nowMs = 0; nowMs <= runMs; nowMs += LESSON_RUN_PERIOD_MS) {
     const CircuitStepResult step = stepCircuit(working, nowMs, runtimes, voltages, cache);
     for (std::size_t i = 0; i < count; ++i) {
+      if (auto error = unsolvedError(check.expectations[i], working, nodes, step.solveResult)) {
+        if (!solvedOnce[i]) unsolved[i] = std::move(error);
+      } else {
+        solvedOnce[i] = 1;
+        unsolved[i].reset();
+      }
       const std::optional<double> measure =
           measureExpectation(check.expectations[i], working, nodes, step.solveResult);
       if (!measure) continue;
@@ -42,7 +51,7 @@ CheckResult runCheck(const ChallengeCheck& check, const std::vector<RunReduction
 
   bool allPassed = true;
   for (std::size_t i = 0; i < count; ++i) {
-    ExpectationResult measured{check.expectations[i], kept[i], false};
+    ExpectationResult measured{check.expectations[i], kept[i], false, unsolved[i]};
     if (kept[i]) {
       measured.passed = expectationHolds(check.expectations[i], *kept[i]);
     } else {

@@ -153,7 +153,6 @@ const Component* findBusOled(const Component& board, const std::vector<const Com
 }
 
 RgbLevel rgbLevelOf(const Component& led, const SolveResult& solve) {
-  if (!solve.converged) return RgbLevel{};
   const double groundVolts =
       voltageOf(terminalLabelled(led, "GND"), solve.nodeVoltages).value_or(0);
   auto level = [&](std::string_view label) {

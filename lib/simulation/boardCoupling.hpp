@@ -85,7 +85,7 @@ void collectInputLeaks(const Component& board, const PinValueMap& pinDriveVolts,
 // pins do not matter; a board without both bus pins reaches no display.
 const Component* findBusOled(const Component& board, const std::vector<const Component*>& oleds);
 
-// Channel levels from 0 to 1 against the LED's GND; all dark after a failed solve.
+// Channel levels from 0 to 1 against the LED's GND; all dark when its piece did not solve.
 RgbLevel rgbLevelOf(const Component& led, const SolveResult& solve);
 
 }  // namespace sparkbench

@@ -55,6 +55,9 @@ struct ExpectationResult {
   Expectation expectation;
   std::optional<double> actual;  // the measured magnitude; none when the part was not found
   bool passed = false;
+  // When the part sits in a piece of the circuit that did not solve: that piece's error. Its
+  // measure is then 0, compared like any other (an open loop reads as dark), and shown with why.
+  std::optional<std::string> unsolved;
 };
 
 struct CheckResult {
@@ -87,6 +90,11 @@ struct NodeMap;
 // The magnitude the expectation measures in a solve of `circuit` whose terminal nodes are
 // `nodes` (assignNodes of the same circuit); none when its part is not in the circuit.
 std::optional<double> measureExpectation(const Expectation& expectation, const Circuit& circuit,
+                                         const NodeMap& nodes, const SolveResult& solve);
+
+// The error of the piece that did not solve where the expectation's part sits (its branch for a
+// current, either terminal's node for a voltage); none when the part solved or is not found.
+std::optional<std::string> unsolvedError(const Expectation& expectation, const Circuit& circuit,
                                          const NodeMap& nodes, const SolveResult& solve);
 
 // Whether a measured magnitude meets the expectation's bound.

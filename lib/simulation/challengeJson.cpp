@@ -201,6 +201,7 @@ Json challengeResultToJson(const ChallengeResult& result) {
       entry["expectation"] = expectationToJson(measured.expectation);
       entry["actual"] = measured.actual ? Json(*measured.actual) : Json(nullptr);
       entry["passed"] = measured.passed;
+      if (measured.unsolved) entry["unsolved"] = *measured.unsolved;
       expectationResults.push_back(std::move(entry));
     }
     Json entry = Json::object();

@@ -11,7 +11,8 @@
 //
 // A verdict is {"checkResults": [{"check", "resolvedAllRefs", "expectationResults": [{
 // "expectation", "actual", "passed"}], "passed"}], "passed"}, with "actual" null for a part that
-// was not found.
+// was not found or whose piece of the circuit did not solve; then "unsolved" holds that piece's
+// error.
 #pragma once
 
 #include <cstddef>

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "lib/simulation/challenge.hpp"
+
 namespace sparkbench {
 
 inline constexpr const char* MISSING_COMPONENT_TEXT =
@@ -18,6 +20,14 @@ inline std::string formatMeasure(const std::optional<double>& actual) {
   char text[64];
   std::snprintf(text, sizeof text, "%.4f", *actual);
   return text;
+}
+
+// What an expectation's line shows for its part: the measure, and why it is 0 when the part's
+// piece of the circuit did not solve.
+inline std::string formatMeasure(const ExpectationResult& result) {
+  const std::string measure = formatMeasure(result.actual);
+  if (!result.unsolved) return measure;
+  return measure + " (this part's circuit did not solve: " + *result.unsolved + ")";
 }
 
 }  // namespace sparkbench

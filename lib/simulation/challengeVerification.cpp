@@ -99,6 +99,25 @@ std::optional<double> measureExpectation(const Expectation& expectation, const C
   return voltageAcross(solve, nodes, *index);
 }
 
+std::optional<std::string> unsolvedError(const Expectation& expectation, const Circuit& circuit,
+                                         const NodeMap& nodes, const SolveResult& solve) {
+  if (solve.converged) return std::nullopt;
+  const std::vector<ComponentPtr>& parts = componentsOf(circuit);
+  const std::optional<std::size_t> index = resolveRefIndex(parts, expectation.ref);
+  if (!index) return std::nullopt;
+  if (expectation.metric == CURRENT_METRIC) {
+    const auto it = solve.unsolvedComponents.find(parts[*index]->id);
+    if (it != solve.unsolvedComponents.end()) return it->second;
+    return std::nullopt;
+  }
+  const auto terminalNodes = nodes.terminalNodes(*index);
+  for (std::size_t terminal = 0; terminal < 2 && terminal < terminalNodes.size(); ++terminal) {
+    const auto it = solve.unsolvedNodes.find(nodeName(terminalNodes[terminal]));
+    if (it != solve.unsolvedNodes.end()) return it->second;
+  }
+  return std::nullopt;
+}
+
 bool expectationHolds(const Expectation& expectation, double measure) {
   return compareMagnitude(measure, expectation.comparator, expectation.thresholdAbs);
 }
@@ -115,7 +134,7 @@ CheckResult evaluateCheck(const ChallengeCheck& check, const Circuit& circuit) {
   result.expectationResults.reserve(check.expectations.size());
   for (const Expectation& expectation : check.expectations) {
     ExpectationResult measured{expectation, measureExpectation(expectation, working, nodes, solve),
-                               false};
+                               false, unsolvedError(expectation, working, nodes, solve)};
     if (measured.actual) {
       measured.passed = expectationHolds(expectation, *measured.actual);
     } else {

@@ -53,8 +53,7 @@ CircuitStepResult stepCircuit(const Circuit& circuit, double nowMs, BoardRuntime
 
   if (!hasBoard(circuit)) {
     result.solveResult = solveCircuit(circuit, {}, cache);
-    lastNodeVoltages =
-        result.solveResult.converged ? result.solveResult.nodeVoltages : NodeVoltages{};
+    lastNodeVoltages = result.solveResult.nodeVoltages;
     return result;
   }
 
@@ -101,7 +100,14 @@ CircuitStepResult stepCircuit(const Circuit& circuit, double nowMs, BoardRuntime
     SolveResult leaky = solveCircuit(circuit, withLeaks, cache);
     if (leaky.converged) result.solveResult = std::move(leaky);
   }
-  if (result.solveResult.converged) lastNodeVoltages = result.solveResult.nodeVoltages;
+  // The pieces that solved; a pin in a piece that failed keeps its last good voltage.
+  NodeVoltages next = result.solveResult.nodeVoltages;
+  for (const auto& entry : result.solveResult.unsolvedNodes) {
+    if (const auto last = lastNodeVoltages.find(entry.first); last != lastNodeVoltages.end()) {
+      next.insert(*last);
+    }
+  }
+  lastNodeVoltages = std::move(next);
   for (const Component* led : rgbLeds) {
     result.rgbActivity[led->id] = rgbLevelOf(*led, result.solveResult);
   }

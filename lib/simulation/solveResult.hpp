@@ -18,12 +18,18 @@ struct PinDrive {
   double seriesOhms = 0;
 };
 
+// Each connected piece of a circuit is solved on its own: the pieces that solve report their
+// voltages and currents even when another piece fails. `converged` holds when every piece solved
+// and `error` is the failure of the circuit (a singular piece before one that did not settle).
 struct SolveResult {
-  std::map<std::string, double> nodeVoltages;
-  std::map<std::string, double> branchCurrents;
+  std::map<std::string, double> nodeVoltages;    // the nodes of the pieces that solved
+  std::map<std::string, double> branchCurrents;  // the parts of the pieces that solved
   bool converged = true;
   std::optional<std::string> error;             // only when not converged
   std::vector<std::string> brokenComponentIds;  // in circuit order
+  // The nodes and simulated parts of the pieces that did not solve, each with its piece's error.
+  std::map<std::string, std::string> unsolvedNodes;
+  std::map<std::string, std::string> unsolvedComponents;
 
   bool operator==(const SolveResult&) const = default;
 };

@@ -158,14 +158,6 @@ Outcome solvePiece(const MnaLayout& layout, Piece& piece, const std::vector<doub
   return everRelaxed ? Outcome::Singular : Outcome::NotConverged;
 }
 
-SolveResult failure(std::string_view message, std::vector<std::string> broken) {
-  SolveResult result;
-  result.converged = false;
-  result.error = std::string(message);
-  result.brokenComponentIds = std::move(broken);
-  return result;
-}
-
 }  // namespace
 
 SolveResult solveCircuit(const Circuit& circuit, const std::vector<PinDrive>& pinDrives) {
@@ -185,31 +177,58 @@ SolveResult solveCircuit(const Circuit& circuit, const std::vector<PinDrive>& pi
     driveVolts[j] = std::isfinite(pinDrives[j].volts) ? pinDrives[j].volts : 0;
   }
 
-  // Each piece is solved on its own; the circuit converges when all of them do. A singular piece
-  // makes the whole result the singular failure, as a singular iteration of one system would.
+  // Each piece is solved on its own and keeps its readings when another fails. The circuit's error
+  // is the singular failure when any piece is singular, otherwise the non-convergence one.
   std::vector<double> voltages(nodeCount, std::numeric_limits<double>::quiet_NaN());
   std::vector<char> diodeOn(layout.elements.size(), 0);
-  bool allConverged = true;
-  for (Piece& piece : layout.pieces) {
-    const Outcome outcome = solvePiece(layout, piece, driveVolts, pinDrives, voltages, diodeOn);
+  std::vector<const std::string_view*> pieceError(layout.pieces.size(), nullptr);
+  bool anySingular = false;
+  bool anyNotConverged = false;
+  for (std::size_t p = 0; p < layout.pieces.size(); ++p) {
+    const Outcome outcome =
+        solvePiece(layout, layout.pieces[p], driveVolts, pinDrives, voltages, diodeOn);
     if (outcome == Outcome::Singular) {
-      return failure(SINGULAR_MATRIX_ERROR, cache.brokenIds(circuit));
+      pieceError[p] = &SINGULAR_MATRIX_ERROR;
+      anySingular = true;
+    } else if (outcome == Outcome::NotConverged) {
+      pieceError[p] = &DIODE_NOT_CONVERGED_ERROR;
+      anyNotConverged = true;
     }
-    allConverged = allConverged && outcome == Outcome::Converged;
   }
-  if (!allConverged) return failure(DIODE_NOT_CONVERGED_ERROR, cache.brokenIds(circuit));
 
   SolveResult result;
+  if (anySingular || anyNotConverged) {
+    result.converged = false;
+    result.error = std::string(anySingular ? SINGULAR_MATRIX_ERROR : DIODE_NOT_CONVERGED_ERROR);
+  }
+  // The piece of every node, to leave out the nodes of failed pieces.
+  std::vector<std::size_t> pieceOfNode(nodeCount, NO_INDEX);
+  for (std::size_t p = 0; p < layout.pieces.size(); ++p) {
+    const Piece& piece = layout.pieces[p];
+    if (piece.reference != NO_INDEX) pieceOfNode[piece.reference] = p;
+    for (const std::size_t node : piece.nodeOrder) pieceOfNode[node] = p;
+  }
   // resultNodes is in the map's order, so each insertion lands at the end.
   for (const std::size_t node : layout.resultNodes) {
+    const std::size_t p = pieceOfNode[node];
+    if (p != NO_INDEX && pieceError[p]) {
+      result.unsolvedNodes.emplace_hint(result.unsolvedNodes.end(), cache.nodeName(node),
+                                        std::string(*pieceError[p]));
+      continue;
+    }
     result.nodeVoltages.emplace_hint(result.nodeVoltages.end(), cache.nodeName(node),
                                      voltages[node]);
   }
-  if (!layout.hasNodes && layout.fallbackReference != NO_INDEX) {
+  if (!layout.hasNodes && layout.fallbackReference != NO_INDEX && result.converged) {
     result.nodeVoltages[cache.nodeName(layout.fallbackReference)] = 0;
   }
   for (const std::size_t e : layout.currentOrder) {
     const Element& element = layout.elements[e];
+    if (element.piece != NO_INDEX && pieceError[element.piece]) {
+      result.unsolvedComponents.emplace_hint(result.unsolvedComponents.end(), element.component->id,
+                                             std::string(*pieceError[element.piece]));
+      continue;
+    }
     const double v0 = voltageAt(voltages, element.nodeA);
     const double v1 = voltageAt(voltages, element.nodeB);
     double current = 0;

@@ -180,11 +180,15 @@ TEST(ChallengeJson, VerdictListsEveryCheckExpectationActualValueAndPass) {
   ChallengeResult result;
   result.passed = false;
   result.checkResults.push_back(
-      {challenge.checks[0], true, {{challenge.checks[0].expectations[0], 0.0139, true}}, true});
-  result.checkResults.push_back({challenge.checks[1],
-                                 false,
-                                 {{challenge.checks[1].expectations[0], std::nullopt, false}},
-                                 false});
+      {challenge.checks[0],
+       true,
+       {{challenge.checks[0].expectations[0], 0.0139, true, std::nullopt}},
+       true});
+  result.checkResults.push_back(
+      {challenge.checks[1],
+       false,
+       {{challenge.checks[1].expectations[0], std::nullopt, false, "Singular"}},
+       false});
   const Json json = challengeResultToJson(result);
   EXPECT_EQ(json.at("passed"), false);
   ASSERT_EQ(json.at("checkResults").size(), 2u);
@@ -196,6 +200,8 @@ TEST(ChallengeJson, VerdictListsEveryCheckExpectationActualValueAndPass) {
             sampleChallenge()["checks"][0]["expectations"][0]);
   EXPECT_EQ(first.at("expectationResults")[0].at("actual"), 0.0139);
   EXPECT_EQ(first.at("expectationResults")[0].at("passed"), true);
+  EXPECT_FALSE(first.at("expectationResults")[0].contains("unsolved"));
+  EXPECT_EQ(json["checkResults"][1]["expectationResults"][0].at("unsolved"), "Singular");
   const Json& second = json["checkResults"][1];
   EXPECT_EQ(second.at("resolvedAllRefs"), false);
   EXPECT_TRUE(second.at("expectationResults")[0].at("actual").is_null());

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "lib/simulation/challenge.hpp"
+#include "lib/simulation/challengeText.hpp"
 #include "lib/simulation/solver.hpp"
 #include "support/partsBuilder.hpp"
 
@@ -144,9 +145,13 @@ TEST(Challenge, MissingSwitchFailsTheCheckButItsExpectationsAreStillMeasured) {
   EXPECT_FALSE(result.resolvedAllRefs);
   EXPECT_FALSE(result.passed);
   ASSERT_EQ(result.expectationResults.size(), 1u);
-  // The loop is open and does not solve: every measure is 0, compared like any other.
+  // The loop is open and does not solve: the measure is 0, compared like any other, and the line
+  // says why.
   EXPECT_EQ(result.expectationResults[0].actual, 0.0);
   EXPECT_TRUE(result.expectationResults[0].passed);
+  EXPECT_EQ(
+      formatMeasure(result.expectationResults[0]),
+      "0.0000 (this part's circuit did not solve: " + std::string(SINGULAR_MATRIX_ERROR) + ")");
 }
 
 TEST(Challenge, ExpectationsMeasureMagnitudes) {

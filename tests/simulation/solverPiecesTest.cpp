@@ -27,6 +27,14 @@ struct Loop {
   std::string led;
 };
 
+// The node of a part's terminal, as the solver names it.
+std::string nodeOf(const Circuit& circuit, const std::string& id, std::size_t terminal) {
+  for (const auto& component : buildGraph(circuit).components) {
+    if (component->id == id) return component->terminals.at(terminal).nodeId.value_or("");
+  }
+  return "";
+}
+
 // Battery, 220 ohm and a red LED in a loop.
 Loop addLedLoop(PartsBuilder& b) {
   Loop loop{b.add("battery"), b.add("resistor"), b.add("led")};
@@ -98,19 +106,40 @@ TEST(SolverPieces, UnwiredBoardRunningTheDefaultSketchBesideABatteryLoop) {
   }
 }
 
-TEST(SolverPieces, AnyFailingPieceFailsTheWhole) {
-  {
+TEST(SolverPieces, AFailingPieceLeavesTheWorkingPiecesTheirReadings) {
+  struct Case {
+    const char* name;
+    void (*addFailingPiece)(PartsBuilder& b, std::string& part);
+  };
+  const Case cases[] = {
+      {"a lone LED floats", [](PartsBuilder& b, std::string& part) { part = b.add("led"); }},
+      {"a shorted battery of its own",
+       [](PartsBuilder& b, std::string& part) {
+         part = b.add("battery");
+         b.wire(part, 0, part, 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     PartsBuilder b;
-    addLedLoop(b);
-    b.add("led");  // a lone LED floats
-    EXPECT_EQ(solveCircuit(b.circuit()).error, SINGULAR);
-  }
-  {
-    PartsBuilder b;
-    addLedLoop(b);
-    const auto battery = b.add("battery");
-    b.wire(battery, 0, battery, 1);  // a shorted battery of its own
-    EXPECT_EQ(solveCircuit(b.circuit()).error, SINGULAR);
+    const Loop loop = addLedLoop(b);
+    std::string failing;
+    c.addFailingPiece(b, failing);
+    const Circuit circuit = b.circuit();
+    const SolveResult result = solveCircuit(circuit);
+    EXPECT_FALSE(result.converged);
+    EXPECT_EQ(result.error, SINGULAR);
+    // The loop reads as it would alone.
+    EXPECT_NEAR(result.branchCurrents.at(loop.led), LED_LOOP_AMPS, 1e-12);
+    EXPECT_NEAR(result.branchCurrents.at(loop.battery), LED_LOOP_AMPS, 1e-12);
+    EXPECT_EQ(result.nodeVoltages.at(nodeOf(circuit, loop.battery, 1)), 5);
+    // The failed piece has no readings, only its error.
+    EXPECT_FALSE(result.branchCurrents.contains(failing));
+    EXPECT_EQ(result.unsolvedComponents.at(failing), SINGULAR);
+    const std::string node = nodeOf(circuit, failing, 0);
+    EXPECT_FALSE(result.nodeVoltages.contains(node));
+    EXPECT_EQ(result.unsolvedNodes.at(node), SINGULAR);
+    EXPECT_FALSE(result.unsolvedComponents.contains(loop.led));
   }
 }
 

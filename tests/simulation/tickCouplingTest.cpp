@@ -160,9 +160,9 @@ TEST(TickRgbLevels, ChannelsScaleAgainstTheLedsGroundAndClamp) {
   partial.nodeVoltages = {{nodeOf(copy, "R"), 1.65}};
   EXPECT_EQ(rgbLevelOf(copy, partial), (RgbLevel{0.5, 0, 0}));
 
-  SolveResult failed;
+  SolveResult failed;  // the LED's piece did not solve: it has no voltages
   failed.converged = false;
-  failed.nodeVoltages = {{nodeOf(copy, "R"), 3.3}};
+  failed.unsolvedNodes = {{nodeOf(copy, "R"), "Singular"}};
   EXPECT_EQ(rgbLevelOf(copy, failed), RgbLevel{});
 }
 

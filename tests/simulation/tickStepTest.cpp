@@ -57,10 +57,11 @@ TEST(TickStep, WithoutBoardsTheCircuitIsSolvedAndRgbLedsStayDark) {
   EXPECT_TRUE(result.newSerialLines.empty());
   EXPECT_TRUE(result.oledFramebuffers.empty());
 
-  // A failed solve without boards leaves nothing remembered.
+  // A failed piece beside it: the working piece's voltages are still the ones remembered.
   addUnsolvablePair(builder);
-  EXPECT_FALSE(stepper.step(builder.circuit(), 100).solveResult.converged);
-  EXPECT_TRUE(stepper.voltages.empty());
+  const CircuitStepResult failed = stepper.step(builder.circuit(), 100);
+  EXPECT_FALSE(failed.solveResult.converged);
+  EXPECT_EQ(stepper.voltages, result.solveResult.nodeVoltages);
 }
 
 TEST(TickStep, DefaultSketchBlinksTheLedOnceASecond) {
@@ -139,19 +140,32 @@ TEST(TickStep, RgbLevelsFollowTheDrivenChannels) {
   EXPECT_EQ(level.b, 0);  // unwired channel
 }
 
-TEST(TickStep, AFailedSolveKeepsTheLastGoodVoltagesAndDarkensRgbLeds) {
+TEST(TickStep, AFailedPieceKeepsItsLastGoodVoltagesAndDarkensOnlyItsRgbLeds) {
   CircuitBuilder builder;
   ComponentPtr board = builder.add("esp32", {{"code", sketch("digitalWrite(D2, HIGH);", "")}});
   ComponentPtr led = builder.add("rgbled");
   builder.wire(CircuitBuilder::pin(board, "GND"), CircuitBuilder::pin(led, "GND"));
   builder.wire(CircuitBuilder::pin(board, "D2"), CircuitBuilder::pin(led, "R"));
   Stepper stepper;
-  ASSERT_TRUE(stepper.step(builder.circuit(), 0).solveResult.converged);
+  const CircuitStepResult first = stepper.step(builder.circuit(), 0);
+  ASSERT_TRUE(first.solveResult.converged);
   const NodeVoltages good = stepper.voltages;
   ASSERT_FALSE(good.empty());
+  const RgbLevel lit = first.rgbActivity.at(led->id);
+  ASSERT_GT(lit.r, 0);
 
+  // An unsolvable piece elsewhere leaves the board's piece as it was.
   addUnsolvablePair(builder);
-  const CircuitStepResult failed = stepper.step(builder.circuit(), 100);
+  const CircuitStepResult beside = stepper.step(builder.circuit(), 100);
+  EXPECT_FALSE(beside.solveResult.converged);
+  EXPECT_EQ(stepper.voltages, good);
+  EXPECT_EQ(beside.rgbActivity.at(led->id), lit);
+
+  // A second source across the driven pin makes the board's own piece fail.
+  ComponentPtr across = builder.add("battery", {{"voltage", 1}});
+  builder.wire(CircuitBuilder::end(across, 0), CircuitBuilder::pin(board, "GND"));
+  builder.wire(CircuitBuilder::end(across, 1), CircuitBuilder::pin(board, "D2"));
+  const CircuitStepResult failed = stepper.step(builder.circuit(), 200);
   EXPECT_FALSE(failed.solveResult.converged);
   EXPECT_EQ(stepper.voltages, good);
   EXPECT_EQ(failed.rgbActivity.at(led->id), RgbLevel{});

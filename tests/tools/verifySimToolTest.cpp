@@ -4,6 +4,8 @@
 
 #include "lib/circuit/persistence.hpp"
 #include "lib/simulation/challengeJson.hpp"
+#include "lib/simulation/netlist.hpp"
+#include "lib/simulation/solver.hpp"
 #include "tests/support/toolRun.hpp"
 
 namespace sparkbench {
@@ -71,6 +73,31 @@ TEST_F(VerifyTool, GradesProjectsWithTheLibrarysVerdict) {
                 .at("challengeResult")
                 .at("passed"),
             true);
+}
+
+TEST_F(VerifyTool, ABoardAndAHalfBuiltCircuitBesideDoNotDarkenTheWorkingLoop) {
+  // The student's working circuit, an ESP32 whose pins nobody drives during verification, and a
+  // lone LED of a second circuit not wired yet.
+  Circuit circuit = activeCircuitOf(STUDENT);
+  std::vector<ComponentPtr> parts = componentsOf(circuit);
+  parts.push_back(createComponent("board-extra", "esp32", 600, 400));
+  parts.push_back(createComponent("led-extra", "led", 600, 600));
+  circuit.components = makeComponentList(std::move(parts));
+  Project project{"p", "Busy bench", {{"c", "Circuit 1", circuit}}, "c", 0};
+  const auto file = write("busy.json", writeProjectExport(project));
+
+  const Json output = Json::parse(run({file.string(), "--verify", CHALLENGE}).out);
+  EXPECT_EQ(output.at("solve").at("converged"), false);
+  const Json& verdict = output.at("challengeResult");
+  EXPECT_EQ(verdict.at("passed"), true);
+  EXPECT_NEAR(verdict["checkResults"][0]["expectationResults"][0].at("actual").get<double>(),
+              3.2 / 230, 1e-9);
+  EXPECT_FALSE(verdict["checkResults"][0]["expectationResults"][0].contains("unsolved"));
+  // Released, the button leaves the LED's loop open: it reads 0 and says why.
+  const Json& released = verdict["checkResults"][1]["expectationResults"][0];
+  EXPECT_EQ(released.at("actual"), 0);
+  EXPECT_EQ(released.at("passed"), true);
+  EXPECT_EQ(released.at("unsolved"), std::string(SINGULAR_MATRIX_ERROR));
 }
 
 TEST_F(VerifyTool, RefusesBadChallengeFilesAndArguments) {
