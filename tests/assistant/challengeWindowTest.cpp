@@ -81,7 +81,9 @@ TEST_F(ChallengeWindowTest, GenerateBuildAndVerify) {
       dialog.resultBoxTexts(),
       (std::vector<Lines>{
           {"\u2713 " + HELD, "LED current with the button held (A): 0.0139 \u2713"},
-          {"\u2713 " + RELEASED, "LED current with the button released (A): 0.0000 \u2713"}}));
+          {"\u2713 " + RELEASED,
+           "LED current with the button released (A): 0.0000 (this part's circuit did not "
+           "solve: Singular matrix \u2014 check for floating nodes or short circuits.) \u2713"}}));
   for (const auto& component : *fixture.store.getState().components) {
     if (component->id == button) {
       EXPECT_EQ(component->properties.at("closed"), false);
