@@ -1,7 +1,8 @@
 #include "ui/relativeTime.hpp"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 namespace sparkbench {
 
@@ -14,8 +15,8 @@ double roundHalfUp(double value) {
 // Printed rather than cast, so that the odd huge time a stored file may hold cannot overflow.
 std::string whole(double value) {
   char text[400];
-  std::snprintf(text, sizeof text, "%.0f", value);
-  return text;
+  return std::string(
+      text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 0).ptr);
 }
 
 }  // namespace

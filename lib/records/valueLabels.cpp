@@ -37,13 +37,15 @@ std::string hundredthsDigits(double value) {
       return std::string(digits.data(), end);
     }
     std::array<char, 5000> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%.0Lf", hundredths);
-    return buffer.data();
+    return std::string(buffer.data(), std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                                                    hundredths, std::chars_format::fixed, 0)
+                                          .ptr);
   } else {
     // Without an extended format: the exact decimal expansion, then decide on its third decimal.
     std::vector<char> buffer(1500);
-    std::snprintf(buffer.data(), buffer.size(), "%.1100f", std::fabs(value));
-    std::string text = buffer.data();
+    std::string text(buffer.data(), std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                                                  std::fabs(value), std::chars_format::fixed, 1100)
+                                        .ptr);
     const auto point = text.find('.');
     std::string digits = text.substr(0, point) + text.substr(point + 1, 2);
     if (text[point + 3] >= '5') {
@@ -89,7 +91,12 @@ std::string formatRoundedNumber(double value) {
   while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
   if (!fraction.empty()) text += "." + fraction;
   // Beyond what a double holds exactly, print the double nearest to the rounded value.
-  if (digits.size() > 15) return formatShortestNumber(std::strtod(text.c_str(), nullptr));
+  if (digits.size() > 15) {
+    // from_chars, not strtod: the locale's decimal separator must not cut the number short.
+    double nearest = 0;
+    std::from_chars(text.data(), text.data() + text.size(), nearest);
+    return formatShortestNumber(nearest);
+  }
   return text;
 }
 

@@ -2,7 +2,7 @@
 // show one.
 #pragma once
 
-#include <cstdio>
+#include <charconv>
 #include <optional>
 #include <string>
 
@@ -17,9 +17,10 @@ inline constexpr const char* MISSING_COMPONENT_TEXT =
 // A measured magnitude with four decimals, or "n/a" when the part was not found.
 inline std::string formatMeasure(const std::optional<double>& actual) {
   if (!actual) return "n/a";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.4f", *actual);
-  return text;
+  // to_chars, not printf: the desktop's locale must not turn the point into a comma.
+  char text[400];
+  return std::string(
+      text, std::to_chars(text, text + sizeof text, *actual, std::chars_format::fixed, 4).ptr);
 }
 
 // What an expectation's line shows for its part: the measure, and why it is 0 when the part's
