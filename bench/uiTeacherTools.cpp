@@ -96,5 +96,58 @@ void BM_RenderPng100Parts(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderPng100Parts)->Unit(benchmark::kMillisecond);
 
+// A 9 V battery with `parts` resistors: as a star, branches of two in series from its plus to
+// its minus side; as a chain, all of them in one series loop.
+Circuit largeCircuit(int parts, bool star) {
+  std::vector<ComponentPtr> components;
+  std::vector<WirePtr> wires;
+  components.push_back(createComponent("battery-1", "battery", 0, 0));
+  auto wire = [&](const std::string& from, const std::string& to) {
+    wires.push_back(
+        std::make_shared<const Wire>(Wire{"w" + std::to_string(wires.size()), from, to}));
+  };
+  const std::string minus = components[0]->terminals[0].id;
+  const std::string plus = components[0]->terminals[1].id;
+  std::string last = plus;
+  for (int i = 0; i < parts; ++i) {
+    components.push_back(createComponent("r" + std::to_string(i), "resistor", 40.0 * (i % 500),
+                                         40.0 * (i / 500 + 1)));
+    const Component& part = *components.back();
+    const bool firstOfPair = i % 2 == 0;
+    if (star) {
+      wire(firstOfPair ? plus : last, part.terminals[0].id);
+      if (!firstOfPair) wire(part.terminals[1].id, minus);
+    } else {
+      wire(last, part.terminals[0].id);
+    }
+    last = part.terminals[1].id;
+  }
+  if (!star) wire(last, minus);
+  return Circuit{makeComponentList(std::move(components)), makeWireList(std::move(wires))};
+}
+
+// The whole `sparkbench-sim FILE` report of a large circuit: reading, solving and writing.
+void reportOf(benchmark::State& state, bool star) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() /
+      ("sparkbench-report-bench-" + std::to_string(getpid()) + ".json");
+  std::ofstream(file) << writeJson(
+      circuitToJson(largeCircuit(static_cast<int>(state.range(0)), star)));
+  const std::string command =
+      std::string(SPARKBENCH_BINARY_DIR "/tools/sparkbench-sim ") + file.string() + " >/dev/null";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("the report failed");
+  }
+  std::filesystem::remove(file);
+}
+void BM_ReportStar(benchmark::State& state) {
+  reportOf(state, true);
+}
+void BM_ReportChain(benchmark::State& state) {
+  reportOf(state, false);
+}
+BENCHMARK(BM_ReportStar)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReportChain)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 }  // namespace sparkbench

@@ -12,17 +12,29 @@
 namespace sparkbench::sim {
 namespace {
 
+// A map's entries as a JSON object, appended in the map's order. Its keys are unique, so no
+// lookup is needed: an ordered object finds a key by a pass over all of it, which made a report
+// of many parts quadratic.
+template <typename Map>
+Json mapToJson(const Map& map) {
+  Json json = Json::object();
+  auto& entries = json.get_ref<Json::object_t&>();
+  entries.reserve(map.size());
+  for (const auto& [key, value] : map) entries.emplace_back(key, value);
+  return json;
+}
+
 Json solveToJson(const SolveResult& result) {
   Json solve = Json::object();
   solve["converged"] = result.converged;
   if (result.error) solve["error"] = *result.error;
-  Json voltages = Json::object();
-  for (const auto& [node, volts] : result.nodeVoltages) voltages[node] = volts;
-  solve["nodeVoltages"] = std::move(voltages);
-  Json currents = Json::object();
-  for (const auto& [id, amps] : result.branchCurrents) currents[id] = amps;
-  solve["branchCurrents"] = std::move(currents);
+  solve["nodeVoltages"] = mapToJson(result.nodeVoltages);
+  solve["branchCurrents"] = mapToJson(result.branchCurrents);
   solve["brokenComponentIds"] = result.brokenComponentIds;
+  // The parts of the pieces that did not solve, each with why: they have no readings above.
+  if (!result.unsolvedComponents.empty()) {
+    solve["unsolvedComponents"] = mapToJson(result.unsolvedComponents);
+  }
   return solve;
 }
 
@@ -45,9 +57,7 @@ Json terminalNodesToJson(const Circuit& circuit) {
 }
 
 Json pinVoltsToJson(const PinValueMap& volts) {
-  Json json = Json::object();
-  for (const auto& [pin, v] : volts) json[pin] = v;
-  return json;
+  return mapToJson(volts);
 }
 
 Json boardToJson(const Json& serial, const std::optional<std::string>& error, Json drives) {
