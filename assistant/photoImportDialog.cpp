@@ -167,6 +167,7 @@ PhotoImportDialog::PhotoImportDialog(AssistantApi& api, CircuitStore& store, Fil
   content_.pack_start(foundBox_, Gtk::PACK_SHRINK);
 
   content_.pack_start(wrapped(imported_, "photo-imported"), Gtk::PACK_SHRINK);
+  content_.pack_start(wrapped(importNotes_, "photo-import-notes"), Gtk::PACK_SHRINK);
 
   content_.get_style_context()->add_class("photo-content");
   add(content_);
@@ -177,7 +178,7 @@ PhotoImportDialog::PhotoImportDialog(AssistantApi& api, CircuitStore& store, Fil
   // These come and go with the state; the dialog layer's showing of the panel leaves them be.
   for (Gtk::Widget* shifting : std::initializer_list<Gtk::Widget*>{
            &preview_, &previewImage_, &previewText_, &analyzing_, &error_, &emptyBox_, &emptyNotes_,
-           &foundBox_, &foundNotes_, &imported_}) {
+           &foundBox_, &foundNotes_, &imported_, &importNotes_}) {
     shifting->set_no_show_all(true);
   }
   refresh();
@@ -296,8 +297,15 @@ void PhotoImportDialog::showPreview(const std::string& dataUrl) {
 void PhotoImportDialog::importAnswer() {
   if (!answer_ || importedDone_) return;
   ImportedCircuit circuit = reconstructionToCircuit(*answer_);
+  placeClearOf(circuit, *store_.getState().components);
+  noteUnconnectedParts(circuit);
   store_.importCircuit(std::move(circuit.components), std::move(circuit.wires));
   importedDone_ = true;
+  // What was left out or needs the learner's hand, under the confirmation.
+  std::string notes;
+  for (const std::string& note : circuit.notes) notes += (notes.empty() ? "" : "\n") + note;
+  setWrappedText(importNotes_, cleanServiceText(notes));
+  importNotes_.set_visible(!notes.empty());
   refresh();
 }
 
@@ -321,6 +329,7 @@ void PhotoImportDialog::refresh() {
   if (answer_) found_.set_text(foundLine(*answer_));
   foundNotes_.set_visible(pending && !empty && !notes.empty());
   imported_.set_visible(importedDone_);
+  if (!importedDone_) importNotes_.hide();
   fitToWindow();
 }
 

@@ -94,6 +94,8 @@ class PhotoImportDialog : public Gtk::ScrolledWindow {
   Gtk::Label& answerNotes() { return foundNotes_; }
   Gtk::Button& importButton() { return import_; }
   Gtk::Label& importedLabel() { return imported_; }
+  // After an import: the parts and connections left out and the parts left unconnected.
+  Gtk::Label& importNotes() { return importNotes_; }
 
   bool analyzing() const { return analyzingRequest_ != 0; }
 
@@ -141,6 +143,7 @@ class PhotoImportDialog : public Gtk::ScrolledWindow {
   std::string shownNotes_;  // the service's remark the two notes labels show
   Gtk::Button import_{IMPORT_INTO_CIRCUIT_LABEL};
   Gtk::Label imported_{PHOTO_IMPORTED_TEXT};
+  Gtk::Label importNotes_;
   sigc::connection windowResized_;
 };
 

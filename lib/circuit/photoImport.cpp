@@ -1,13 +1,18 @@
 #include "lib/circuit/photoImport.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "lib/circuit/idGenerator.hpp"
 
 namespace sparkbench {
 
 namespace {
+
+constexpr const char* AI_NOTE_PREFIX = "AI note: ";
 
 // Ids and types named in the notes are the service's text: a long one is cut.
 constexpr std::size_t MAX_NAMED_VALUE_BYTES = 60;
@@ -138,6 +143,7 @@ ImportedCircuit reconstructionToCircuit(const ReconstructedCircuit& answer) {
     }
     // Only string ids can be named by a connection; a later entry takes the id over.
     if (id != nullptr && id->is_string()) byAnswerId[id->get<std::string>()] = part;
+    result.answerIds.push_back(id != nullptr && id->is_string() ? named(id) : std::string());
     result.components.push_back(std::move(part));
   }
 
@@ -166,8 +172,97 @@ ImportedCircuit reconstructionToCircuit(const ReconstructedCircuit& answer) {
         Wire{generateId(), from->terminals[*fromIndex].id, to->terminals[*toIndex].id}));
   }
 
-  if (answer.notes) result.notes.push_back("AI note: " + *answer.notes);
+  if (answer.notes) result.notes.push_back(AI_NOTE_PREFIX + *answer.notes);
   return result;
+}
+
+namespace {
+
+struct Box {
+  double left, top, right, bottom;
+};
+
+Box boxOf(const Component& part) {
+  const Bounds b = componentBounds(part);
+  return {b.left, b.top, b.left + b.width, b.top + b.height};
+}
+
+Box boxAround(const std::vector<ComponentPtr>& parts) {
+  Box box = boxOf(*parts.front());
+  for (const ComponentPtr& part : parts) {
+    const Box b = boxOf(*part);
+    box = {std::min(box.left, b.left), std::min(box.top, b.top), std::max(box.right, b.right),
+           std::max(box.bottom, b.bottom)};
+  }
+  return box;
+}
+
+// Touching edges are not an overlap.
+bool overlap(const Box& a, const Box& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+void placeClearOf(ImportedCircuit& imported, const std::vector<ComponentPtr>& existing) {
+  if (imported.components.empty() || existing.empty()) return;
+  std::vector<Box> taken;
+  taken.reserve(existing.size());
+  for (const ComponentPtr& part : existing) taken.push_back(boxOf(*part));
+  const Box block = boxAround(imported.components);
+  const auto clearAfter = [&](double dx, double dy) {
+    const Box moved{block.left + dx, block.top + dy, block.right + dx, block.bottom + dy};
+    for (const Box& box : taken) {
+      if (overlap(moved, box)) return false;
+    }
+    return true;
+  };
+
+  double dx = 0;
+  double dy = 0;
+  bool found = false;
+  for (std::size_t k = 0; k <= IMPORT_PLACEMENT_STEPS && !found; ++k) {
+    const double step = static_cast<double>(k) * GRID_SIZE;
+    if (clearAfter(step, 0)) {
+      dx = step, found = true;
+    } else if (clearAfter(0, step)) {
+      dy = step, found = true;
+    }
+  }
+  if (!found) {
+    double right = block.right;
+    for (const Box& box : taken) right = std::max(right, box.right);
+    dx = std::ceil((right - block.left) / GRID_SIZE) * GRID_SIZE;
+    if (!std::isfinite(dx)) return;
+  }
+  if (dx == 0 && dy == 0) return;
+  for (ComponentPtr& part : imported.components) {
+    Component moved = *part;
+    moved.x += dx;
+    moved.y += dy;
+    part = std::make_shared<const Component>(withRecomputedTerminals(moved));
+  }
+}
+
+void noteUnconnectedParts(ImportedCircuit& imported) {
+  std::unordered_set<std::string> wired;
+  for (const WirePtr& wire : imported.wires) {
+    wired.insert(wire->fromTerminal);
+    wired.insert(wire->toTerminal);
+  }
+  std::vector<std::string> loose;
+  for (std::size_t i = 0; i < imported.components.size(); ++i) {
+    const Component& part = *imported.components[i];
+    const bool reached = std::any_of(part.terminals.begin(), part.terminals.end(),
+                                     [&](const Terminal& t) { return wired.contains(t.id); });
+    if (reached) continue;
+    const std::string id = i < imported.answerIds.size() ? imported.answerIds[i] : std::string();
+    loose.push_back(componentLabel(part.type) + (id.empty() ? "" : " (" + id + ")") +
+                    " is not connected to anything: wire it up or delete it.");
+  }
+  auto at = imported.notes.end();
+  if (at != imported.notes.begin() && std::prev(at)->rfind(AI_NOTE_PREFIX, 0) == 0) --at;
+  imported.notes.insert(at, loose.begin(), loose.end());
 }
 
 }  // namespace sparkbench

@@ -64,6 +64,9 @@ struct ImportedCircuit {
   std::vector<ComponentPtr> components;
   std::vector<WirePtr> wires;
   std::vector<std::string> notes;
+  // The answer's id of each part, in the same order, cut like the ids in the notes ("" when
+  // the entry's id was not a text).
+  std::vector<std::string> answerIds;
 };
 
 // Entry i of the answer's components (skipped ones count too, leaving their place empty) goes
@@ -72,5 +75,16 @@ struct ImportedCircuit {
 // "color" one of the LED colour keys) are laid over the type's defaults; everything else is
 // ignored. A later entry with an id already used takes that id over for the connections.
 ImportedCircuit reconstructionToCircuit(const ReconstructedCircuit& answer);
+
+// Imported parts never land on the learner's: the box around all of them moves as one block, a
+// grid step at a time to the right or down (right first at each distance), to the first place
+// where it overlaps no part of `existing`. Beyond IMPORT_PLACEMENT_STEPS steps it goes just
+// right of everything. Parts keep their terminal ids, so the wires still join them.
+inline constexpr std::size_t IMPORT_PLACEMENT_STEPS = 200;
+void placeClearOf(ImportedCircuit& imported, const std::vector<ComponentPtr>& existing);
+
+// A note for each imported part that no imported wire reaches (such a part floats in the
+// solve until the learner wires or deletes it), placed before the service's remark.
+void noteUnconnectedParts(ImportedCircuit& imported);
 
 }  // namespace sparkbench

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "assistant/client/serviceText.hpp"
 #include "assistant/photoImportDialog.hpp"
 #include "devService.hpp"
 #include "host/fileDialogs.hpp"
@@ -492,6 +493,33 @@ TEST_F(PhotoImportDialogTest, AFileThatCannotBeReadEndsTheWaitAndSendsNothing) {
   dialog.takePhoto(FileChoice{});
   EXPECT_EQ(dialog.errorLabel().get_text(), PHOTO_FAILED_MESSAGE);
   EXPECT_EQ(requests.held.size(), 1u);
+}
+
+TEST_F(PhotoImportDialogTest, ImportsLandBesideTheLearnersBoardAndSayWhatIsLoose) {
+  fixture.store.addComponent("esp32", 480, 320);  // where the import grid starts
+  dialog.takePhoto(photo);
+  requests.answer(0, 200, R"({"components": [{"id": "L", "type": "led"},
+      {"id": "B", "type": "battery"}, {"id": "R", "type": "resistor"}],
+      "connections": [{"fromId": "B", "fromTerminal": 0, "toId": "R", "toTerminal": 1}],
+      "notes": "Dim."})");
+  EXPECT_FALSE(shownWithin(dialog, dialog.importNotes()));
+  dialog.importAnswer();
+  const auto& parts = *fixture.store.getState().components;
+  ASSERT_EQ(parts.size(), 4u);
+  const Bounds board = componentBounds(*parts[0]);
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    const Bounds part = componentBounds(*parts[i]);
+    EXPECT_FALSE(part.left < board.left + board.width && board.left < part.left + part.width &&
+                 part.top < board.top + board.height && board.top < part.top + part.height)
+        << parts[i]->type;
+  }
+  EXPECT_TRUE(shownWithin(dialog, dialog.importNotes()));
+  EXPECT_EQ(withoutLayoutMarks(dialog.importNotes().get_text().raw()),
+            "LED (L) is not connected to anything: wire it up or delete it.\nAI note: Dim.");
+
+  // The next photo starts over without them.
+  dialog.takePhoto(photo);
+  EXPECT_FALSE(shownWithin(dialog, dialog.importNotes()));
 }
 
 TEST(PhotoPreview, PicturesAreScaledDownAndHugeOnesAreNotDecoded) {

@@ -268,6 +268,95 @@ TEST(PhotoImport, TheRemarkIsKeptAsTheLastNoteAndCutWhenLong) {
   EXPECT_LT(imported.notes[0].size(), 200u);
 }
 
+bool overlaps(const Component& a, const Component& b) {
+  const Bounds p = componentBounds(a);
+  const Bounds q = componentBounds(b);
+  return p.left < q.left + q.width && q.left < p.left + p.width && p.top < q.top + q.height &&
+         q.top < p.top + p.height;
+}
+
+bool anyOverlap(const ImportedCircuit& imported, const std::vector<ComponentPtr>& existing) {
+  for (const ComponentPtr& part : imported.components) {
+    for (const ComponentPtr& other : existing) {
+      if (overlaps(*part, *other)) return true;
+    }
+  }
+  return false;
+}
+
+TEST(PhotoImport, TheImportedBlockMovesClearOfTheLearnersParts) {
+  const std::string answer = R"({"components": [{"id": "L", "type": "led"},
+      {"id": "R", "type": "resistor"}, {"id": "B", "type": "battery"}],
+      "connections": [{"fromId": "R", "fromTerminal": 1, "toId": "L", "toTerminal": 0}]})";
+  const ImportedCircuit original = importText(answer);
+  struct Case {
+    const char* name;
+    std::vector<ComponentPtr> existing;
+  };
+  const Case cases[] = {
+      {"an ESP32 where the LED would go", {createComponent("e", "esp32", 480, 320)}},
+      {"a row of parts across the grid's first row",
+       {createComponent("a", "resistor", 440, 320), createComponent("b", "resistor", 600, 320),
+        createComponent("c", "resistor", 760, 320)}},
+      {"a wall to the right: the block goes down",
+       [] {
+         std::vector<ComponentPtr> wall;
+         for (int i = 0; i < 400; ++i)
+           wall.push_back(createComponent("w", "resistor", 480 + 40 * i, 320));
+         return wall;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImportedCircuit placed = original;
+    ASSERT_TRUE(anyOverlap(placed, c.existing));
+    placeClearOf(placed, c.existing);
+    EXPECT_FALSE(anyOverlap(placed, c.existing));
+    // One block, moved by whole grid steps in one direction only.
+    const double dx = placed.components[0]->x - original.components[0]->x;
+    const double dy = placed.components[0]->y - original.components[0]->y;
+    EXPECT_TRUE(dx == 0 || dy == 0);
+    EXPECT_EQ(std::fmod(dx + dy, GRID_SIZE), 0);
+    for (std::size_t i = 0; i < placed.components.size(); ++i) {
+      EXPECT_EQ(placed.components[i]->x, original.components[i]->x + dx);
+      EXPECT_EQ(placed.components[i]->y, original.components[i]->y + dy);
+      EXPECT_EQ(placed.components[i]->terminals[0].id, original.components[i]->terminals[0].id);
+      EXPECT_EQ(placed.components[i]->terminals[0].x, original.components[i]->terminals[0].x + dx);
+    }
+    // The first clear place: one grid step less would still overlap.
+    ImportedCircuit closer = original;
+    const double back = GRID_SIZE;
+    for (ComponentPtr& part : closer.components) {
+      Component moved = *part;
+      moved.x += dx == 0 ? 0 : dx - back;
+      moved.y += dy == 0 ? 0 : dy - back;
+      part = std::make_shared<const Component>(withRecomputedTerminals(moved));
+    }
+    EXPECT_TRUE(anyOverlap(closer, c.existing));
+    EXPECT_EQ(placed.wires, original.wires);
+  }
+
+  // Nothing in the way, or nothing on the canvas: the parts stay on the import grid.
+  for (const std::vector<ComponentPtr>& existing :
+       {std::vector<ComponentPtr>{}, {createComponent("far", "esp32", 2000, 2000)}}) {
+    ImportedCircuit placed = original;
+    placeClearOf(placed, existing);
+    EXPECT_EQ(placed.components, original.components);
+  }
+}
+
+TEST(PhotoImport, PartsLeftUnconnectedAreNamedBeforeTheRemark) {
+  ImportedCircuit imported = importText(R"({"components": [{"id": "L1", "type": "led"},
+      {"id": "R1", "type": "resistor"}, {"id": "B1", "type": "battery"}, {"type": "buzzer"}],
+      "connections": [{"fromId": "R1", "fromTerminal": 1, "toId": "B1", "toTerminal": 0}],
+      "notes": "Blurry."})");
+  noteUnconnectedParts(imported);
+  EXPECT_EQ(imported.notes, (std::vector<std::string>{
+                                "LED (L1) is not connected to anything: wire it up or delete it.",
+                                "Buzzer is not connected to anything: wire it up or delete it.",
+                                "AI note: Blurry."}));
+}
+
 TEST(PhotoImport, TheImportIsOneUndoStepAndNothingWhenNothingFits) {
   testing::FakePlatform fake;
   CircuitStore store{fake.platform()};
