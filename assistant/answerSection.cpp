@@ -56,7 +56,7 @@ void AnswerSection::refresh(const AssistantState& state) {
   }
   if (answer != shownAnswer_) {
     shownAnswer_ = answer;
-    setWrappedText(text_, cleanServiceText(answer.value_or("")));
+    setWrappedText(text_, cleanServiceText(answer.value_or(""), SHOWN_TEXT_LIMIT));
   }
   error_.set_visible(error.has_value());
   box_.set_visible(answer.has_value());

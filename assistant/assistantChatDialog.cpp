@@ -132,7 +132,8 @@ void AssistantChatDialog::showMessages(const ChatMessages& messages) {
     bubble->get_style_context()->add_class(fromUser ? "from-user" : "from-assistant");
     bubble->set_max_width_chars(BUBBLE_MAX_CHARS);
     bubble->set_selectable(true);
-    setWrappedText(*bubble, fromUser ? message.content : cleanServiceText(message.content));
+    setWrappedText(
+        *bubble, fromUser ? message.content : cleanServiceText(message.content, SHOWN_TEXT_LIMIT));
     bubble->set_halign(fromUser ? Gtk::ALIGN_END : Gtk::ALIGN_START);
     messages_.pack_start(*bubble, Gtk::PACK_SHRINK);
     bubble->show();

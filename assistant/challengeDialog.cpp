@@ -187,8 +187,8 @@ void ChallengeDialog::showChallenge() {
     card_.hide();
     return;
   }
-  setWrappedText(cardTitle_, cleanServiceText(challenge_->title));
-  setWrappedText(cardGoal_, cleanServiceText(challenge_->goal));
+  setWrappedText(cardTitle_, cleanServiceText(challenge_->title, SHOWN_TEXT_LIMIT));
+  setWrappedText(cardGoal_, cleanServiceText(challenge_->goal, SHOWN_TEXT_LIMIT));
   for (const ChallengeCheck& check : challenge_->checks) {
     auto item = std::make_unique<Gtk::Label>();
     serviceLabel(*item, "challenge-card-text", "\u2022 " + serviceWords(check.description));

@@ -113,7 +113,7 @@ void NarrationDialog::showState() {
   scroller_.set_visible(session_.narration().has_value());
   if (session_.narration() && shownNarration_ != *session_.narration()) {
     shownNarration_ = *session_.narration();
-    setWrappedText(narration_, cleanServiceText(shownNarration_));
+    setWrappedText(narration_, cleanServiceText(shownNarration_, SHOWN_TEXT_LIMIT));
   }
   waiting_.set_visible(session_.waiting());
 }

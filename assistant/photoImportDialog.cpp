@@ -304,7 +304,7 @@ void PhotoImportDialog::importAnswer() {
   // What was left out or needs the learner's hand, under the confirmation.
   std::string notes;
   for (const std::string& note : circuit.notes) notes += (notes.empty() ? "" : "\n") + note;
-  setWrappedText(importNotes_, cleanServiceText(notes));
+  setWrappedText(importNotes_, cleanServiceText(notes, SHOWN_TEXT_LIMIT));
   importNotes_.set_visible(!notes.empty());
   refresh();
 }
@@ -321,8 +321,8 @@ void PhotoImportDialog::refresh() {
   emptyBox_.set_visible(empty);
   if (notes != shownNotes_) {
     shownNotes_ = notes;
-    setWrappedText(emptyNotes_, cleanServiceText(notes));
-    setWrappedText(foundNotes_, cleanServiceText(notes));
+    setWrappedText(emptyNotes_, cleanServiceText(notes, SHOWN_TEXT_LIMIT));
+    setWrappedText(foundNotes_, cleanServiceText(notes, SHOWN_TEXT_LIMIT));
   }
   emptyNotes_.set_visible(empty && !notes.empty());
   foundBox_.set_visible(pending && !empty);
