@@ -125,6 +125,23 @@ BENCHMARK_CAPTURE(loopPasses, integer, INTEGER_LOOP)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(loopPasses, text, TEXT_LOOP)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(loopPasses, float, FLOAT_LOOP)->Unit(benchmark::kMillisecond);
 
+// An array-heavy loop: a 100-element array summed 1,000 times per loop pass (100,000 element
+// reads), the pass repeated each tick. bench/arraySum.lua is the same loop in Lua, for
+// comparison.
+const char* const ARRAY_LOOP = R"(
+long values[100];
+long total = 0;
+void setup() { for (int i = 0; i < 100; i++) values[i] = i; }
+void loop() {
+  for (int pass = 0; pass < 1000; pass++) {
+    long sum = 0;
+    for (int i = 0; i < 100; i++) sum += values[i];
+    total = sum;
+  }
+}
+)";
+BENCHMARK_CAPTURE(loopPasses, array, ARRAY_LOOP)->Unit(benchmark::kMillisecond);
+
 // Sketches that try to make one tick as slow as they can: each tick must stay short, ending
 // in the work fault where the sketch asks for too much.
 const char* const HOSTILE_LONG_PRINTS = R"(

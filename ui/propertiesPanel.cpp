@@ -12,6 +12,7 @@
 #include "lib/simulation/meterReading.hpp"
 #include "lib/simulation/netlist.hpp"
 #include "ui/propertiesFields.hpp"
+#include "ui/serialInputLine.hpp"
 #include "ui/serialMonitor.hpp"
 #include "ui/sketchEditor.hpp"
 #include "ui/textCase.hpp"
@@ -222,7 +223,11 @@ class SketchGroup : public EditorGroup {
  public:
   SketchGroup(CircuitStore& store, const Component& component,
               const BoardSectionFactory& boardSection)
-      : id_(component.id), editor_(store, component.id) {
+      : id_(component.id),
+        editor_(store, component.id),
+        input_([&store, id = component.id](const std::string& text) {
+          store.sendSerialInput(id, text);
+        }) {
     addLabel(*this, "Sketch (C++)", "field-label");
     pack_start(editor_, Gtk::PACK_SHRINK);
     addLabel(*this, SKETCH_HINT, "sketch-hint");
@@ -235,6 +240,7 @@ class SketchGroup : public EditorGroup {
     addLabel(*this, "Serial Monitor", "field-label");
 
     pack_start(serial_, Gtk::PACK_SHRINK);
+    pack_start(input_, Gtk::PACK_SHRINK);
   }
 
   void refresh(const ComponentPtr& component, const CircuitState& state) override {
@@ -271,6 +277,7 @@ class SketchGroup : public EditorGroup {
   Gtk::Label error_;
   std::unique_ptr<Gtk::Widget> extra_;
   SerialMonitor serial_;
+  SerialInputLine input_;
   ComponentPtr shown_;
   Esp32ErrorMap errors_;
   SerialLines lines_shown_;

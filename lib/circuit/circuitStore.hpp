@@ -102,6 +102,9 @@ class CircuitStore {
   // One simulation step of every circuit of the active project; nowMs is the tick's time
   // (simulationTick.cpp).
   void tickSimulation(double nowMs);
+  // Text typed into the serial monitor of a board of the active circuit, for its sketch to read
+  // (simulationTick.cpp). Nothing happens for a board that has no running sketch.
+  void sendSerialInput(const std::string& boardId, const std::string& text);
 
   // The remembered view of a circuit of the active project while another one is shown; null
   // for the active circuit and for circuits never shown or stepped.

@@ -90,4 +90,13 @@ void CircuitStore::tickSimulation(double nowMs) {
   });
 }
 
+void CircuitStore::sendSerialInput(const std::string& boardId, const std::string& text) {
+  const std::optional<std::string>& circuitId = getState().activeCircuitId;
+  if (!circuitId) return;
+  BoardRuntimes& runtimes = sessions_.open(*circuitId).sketchRuntimes;
+  auto board = runtimes.find(boardId);
+  if (board == runtimes.end()) return;
+  board->second.sendSerialInput(text);
+}
+
 }  // namespace sparkbench

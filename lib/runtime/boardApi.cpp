@@ -443,10 +443,11 @@ SketchValue callBoardFunction(BoardFunction function, BoardState& board, const S
       return SketchValue::number(static_cast<double>(board.serialInput.size()));
     case BoardFunction::SerialRead:
     case BoardFunction::SerialPeek: {
+      // A character is a one-character text, as 'a' is; -1 when nothing waits.
       if (board.serialInput.empty()) return SketchValue::number(-1);
-      const auto c = static_cast<unsigned char>(board.serialInput[0]);
+      std::string c(1, board.serialInput[0]);
       if (function == BoardFunction::SerialRead) board.serialInput.erase(0, 1);
-      return SketchValue::number(c);
+      return SketchValue::text(std::move(c));
     }
     case BoardFunction::SerialReadString: {
       std::string text = std::move(board.serialInput);

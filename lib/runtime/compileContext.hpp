@@ -52,6 +52,10 @@ bool isJumpWord(std::string_view word);
 // B0 ... B11111111: the board's binary constants, when the sketch declares no such name.
 bool isBinaryConstant(std::string_view word);
 double binaryConstantValue(std::string_view word);
+// The known name a word most likely means: the same word in another case, or one within an
+// edit or two of it (names of four letters and more).
+std::optional<std::string> closestName(const std::string& word,
+                                       const std::vector<std::string>& known);
 [[noreturn]] void failCompile(const std::string& text, int line);
 // Rejects a declaration of a literal word or a jump word.
 void checkDeclaredName(const std::string& name, int line);

@@ -41,6 +41,9 @@ struct CompiledSketch {
   std::uint32_t loader = 0;  // function that runs the top-level declarations in order
   int setupGlobal = -1;      // global binding named setup / loop, or -1
   int loopGlobal = -1;
+  // Names declared nowhere that look like a slip for a known one: the stub's label and the
+  // notice that names the likely meaning, in place of the stub's own report.
+  std::vector<std::pair<std::string, std::string>> notices;
 };
 
 // A board name and its value, as buildApiObject makes them for each compile.

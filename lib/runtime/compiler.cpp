@@ -2,6 +2,7 @@
 // name resolution (stubs for names the sandbox does not know), then one FunctionCode per sketch
 // function plus the loader that runs the top-level declarations (functionCompiler.cpp).
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -125,21 +126,98 @@ std::uint32_t CompileContext::constant(const SketchValue& v) {
 
 namespace {
 
+// Edits (insert, delete, replace, swap of neighbours) between two words, stopping early once
+// past `limit`.
+std::size_t editDistance(const std::string& a, const std::string& b, std::size_t limit) {
+  const std::size_t n = a.size(), m = b.size();
+  if ((n > m ? n - m : m - n) > limit) return limit + 1;
+  std::vector<std::vector<std::size_t>> d(n + 1, std::vector<std::size_t>(m + 1, 0));
+  for (std::size_t i = 0; i <= n; ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= m; ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= n; ++i) {
+    for (std::size_t j = 1; j <= m; ++j) {
+      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[n][m];
+}
+
+std::string lowerCase(std::string word) {
+  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return word;
+}
+
+// Pin names differ from each other by one character: only a change of case points to one.
+bool isPinLikeName(const std::string& word) {
+  return word.size() <= 4 && word.size() >= 2 && (word[0] == 'D' || word[0] == 'A') &&
+         std::isdigit(static_cast<unsigned char>(word[1]));
+}
+
+}  // namespace
+
+std::optional<std::string> closestName(const std::string& word,
+                                       const std::vector<std::string>& known) {
+  const std::string lower = lowerCase(word);
+  for (const std::string& k : known) {
+    if (k != word && lowerCase(k) == lower) return k;
+  }
+  if (word.size() < 4) return std::nullopt;
+  const std::size_t limit = word.size() >= 7 ? 2 : 1;
+  std::optional<std::string> best;
+  std::size_t bestDistance = limit + 1;
+  for (const std::string& k : known) {
+    if (k.size() < 4 || isPinLikeName(k)) continue;
+    // Serial2 beside Serial is another port, not a slip.
+    if (word.rfind(k, 0) == 0 &&
+        word.find_first_not_of("0123456789", k.size()) == std::string::npos) {
+      continue;
+    }
+    const std::size_t distance = editDistance(lower, lowerCase(k), limit);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = k;
+    }
+  }
+  return best;
+}
+
+namespace {
+
 // Words that are not names: the literal words, and the C jumps the language lacks.
 // ---- name collection for resolveNames ----
 
-void collectExprNames(const Expr* e, std::set<std::string>& out) {
+// Where each name is first used, and whether that use calls it.
+struct NameUse {
+  int line = 1;
+  bool called = false;
+};
+struct UsedNames {
+  std::map<std::string, NameUse> uses;
+  void add(const std::string& name, int line, bool called) {
+    uses.emplace(name, NameUse{line, called});
+  }
+};
+
+void collectExprNames(const Expr* e, UsedNames& out) {
   if (e == nullptr) return;
   switch (e->kind) {
     case NodeKind::Ident:
-      out.insert(as<IdentExpr>(*e).name);
+      out.add(as<IdentExpr>(*e).name, e->line, false);
       return;
     case NodeKind::Member:
       collectExprNames(as<MemberExpr>(*e).object, out);
       return;
     case NodeKind::Call: {
       const auto& c = as<CallExpr>(*e);
-      collectExprNames(c.callee, out);
+      if (c.callee->kind == NodeKind::Ident) {
+        out.add(as<IdentExpr>(*c.callee).name, c.callee->line, true);
+      } else {
+        collectExprNames(c.callee, out);
+      }
       for (const Expr* a : c.args) collectExprNames(a, out);
       return;
     }
@@ -182,13 +260,13 @@ void collectExprNames(const Expr* e, std::set<std::string>& out) {
   }
 }
 
-void collectDeclNames(const VarDecl& d, std::set<std::string>& used) {
+void collectDeclNames(const VarDecl& d, UsedNames& used) {
   collectExprNames(d.init, used);
   for (const Expr* dim : d.dims) collectExprNames(dim, used);
 }
 
 // Names used in expressions, and names declared at any depth, of one statement tree.
-void collectStmtNames(const Stmt* s, std::set<std::string>& used, std::set<std::string>& declared) {
+void collectStmtNames(const Stmt* s, UsedNames& used, std::set<std::string>& declared) {
   if (s == nullptr) return;
   switch (s->kind) {
     case NodeKind::Block:
@@ -387,24 +465,46 @@ class SketchCompiler {
     addGlobal(name, SketchValue::stub(name), false);
   }
 
-  // Every name used but declared nowhere becomes a global holding a stub labelled with it.
+  // Every name used but declared nowhere becomes a global holding a stub labelled with it. A
+  // name close to a known one is most likely a slip: it is named with the likely meaning.
   void resolveNames() {
-    std::set<std::string> used;
+    UsedNames used;
     for (const Stmt* s : program_.topLevel) {
       if (s->kind == NodeKind::VarDecl) collectDeclNames(as<VarDecl>(*s), used);
     }
-    for (const std::string& name : used) {
-      if (!isKnown(name)) addStub(name);
+    for (const auto& [name, use] : used.uses) {
+      if (!isKnown(name)) addStub(name, use, {});
     }
     for (const SketchFunction& f : program_.functions) {
-      std::set<std::string> fnUsed, declared;
+      UsedNames fnUsed;
+      std::set<std::string> declared;
       collectStmtNames(f.body, fnUsed, declared);
-      for (const std::string& name : fnUsed) {
+      for (const auto& [name, use] : fnUsed.uses) {
         if (isKnown(name) || declared.count(name)) continue;
         if (std::find(f.params.begin(), f.params.end(), name) != f.params.end()) continue;
-        addStub(name);
+        std::vector<std::string> local(declared.begin(), declared.end());
+        local.insert(local.end(), f.params.begin(), f.params.end());
+        addStub(name, use, local);
       }
     }
+  }
+
+  void addStub(const std::string& name, const NameUse& use, const std::vector<std::string>& local) {
+    if (ctx_.globalIndex.count(name)) return;
+    const std::size_t before = ctx_.out.globals.size();
+    addStub(name);
+    if (ctx_.out.globals.size() == before) return;
+    std::vector<std::string> known = local;
+    for (const GlobalBinding& g : ctx_.out.globals) {
+      if (!g.initial.isStub()) known.push_back(g.name);
+    }
+    const std::optional<std::string> meant = closestName(name, known);
+    if (!meant) return;
+    const std::string text =
+        use.called ? "'" + name + "' \u2014 did you mean " + *meant + "?"
+                   : "'" + name + "' is not defined \u2014 did you mean " + *meant + "?";
+    ctx_.out.notices.push_back(
+        {name, "[sim] " + text + " (line " + std::to_string(use.line) + ")"});
   }
 
   void compileFunction(std::size_t index);

@@ -130,6 +130,11 @@ struct SketchRuntimeState final : VmHost {
       for (const GlobalBinding& g : compiled->globals) globals.push_back(g.initial);
       board.delayNoticeLogged = false;
       vm.attach(compiled.get(), &globals, this, &guard);
+      // A slip gets its notice instead of the stub's report.
+      for (const auto& [label, notice] : compiled->notices) {
+        stubbedNames.insert(label);
+        board.notice(notice);
+      }
       // The top-level declarations run now, in source order; a fault fails the compile.
       guard.steps = 0;
       vm.start(compiled->loader);

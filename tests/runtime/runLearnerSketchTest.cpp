@@ -306,6 +306,81 @@ TEST(LearnerSketches, CastsOperatorsAndLiterals) {
   });
 }
 
+TEST(LearnerSketches, SerialInputIsReadInLoop) {
+  expectRuns({
+      {"read byte by byte",
+       "void setup() { Serial.begin(9600); }\nvoid loop() {\n  while (Serial.available() > 0) {\n"
+       "    char c = Serial.read();\n    if (c == '\\n') { Serial.println(\"<end>\"); } else {"
+       " Serial.print(c); }\n  }\n}\n",
+       {"hi<end>"},
+       3,
+       "hi\n"},
+      {"readStringUntil, parseInt and an empty input",
+       "void setup() { Serial.println(Serial.read()); Serial.println(Serial.available()); }\n"
+       "void loop() {\n  if (Serial.available()) {\n    String name = "
+       "Serial.readStringUntil(' ');\n    int n = Serial.parseInt();\n    Serial.println(name + "
+       "\"=\" + n);\n    Serial.println(Serial.readString().length());\n  }\n}\n",
+       {"-1", "0", "led=42", "1"},
+       3,
+       "led x42\n"},
+  });
+}
+
+// A learner's slips, each named where it is in words a beginner understands.
+TEST(LearnerSketches, MistakesAreNamed) {
+  struct Mistake {
+    const char* name;
+    std::string code;
+    std::optional<std::string> error;
+    std::vector<std::string> lines;
+  };
+  const Mistake mistakes[] = {
+      {"a level in lower case",
+       "void setup() { pinMode(D13, OUTPUT); }\nvoid loop() {\n  digitalWrite(D13, low);\n}\n",
+       std::nullopt,
+       {"[sim] 'low' is not defined \u2014 did you mean LOW? (line 3)"}},
+      {"a function in the wrong case",
+       "void setup() {\n  digitalwrite(D13, HIGH);\n}\nvoid loop() {}\n",
+       std::nullopt,
+       {"[sim] 'digitalwrite' \u2014 did you mean digitalWrite? (line 2)"}},
+      {"a misspelt function of the sketch",
+       "void setup() {}\nvoid loop() {\n  lopp();\n}\n",
+       std::nullopt,
+       {"[sim] 'lopp' \u2014 did you mean loop? (line 3)"}},
+      {"a variable that is not declared",
+       "int count = 0;\nvoid setup() {}\nvoid loop() {\n  Serial.println(counter);\n}\n",
+       std::nullopt,
+       {"[sim] 'counter' is not defined \u2014 did you mean count? (line 4)", "undefined"}},
+      {"a library name stays a stub",
+       "#include <Wire.h>\nvoid setup() { Wire.begin(); }\nvoid "
+       "loop() {}\n",
+       std::nullopt,
+       {"[sim] 'Wire' is not simulated \u2014 calls are no-ops."}},
+      {"a missing '}' after setup",
+       "void setup() {\n  pinMode(2, OUTPUT);\n\nvoid loop() {\n  digitalWrite(2, HIGH);\n}\n",
+       "Line 1: the '{' on line 1 is never closed \u2014 add a '}' where its block ends",
+       {}},
+      {"an unclosed text",
+       "void setup() {\n  Serial.println(\"hello);\n}\nvoid loop() {\n  delay(10);\n}\n",
+       "Line 2: this text is never closed \u2014 add a \" at its end",
+       {}},
+      {"a missing ';'",
+       "void setup() {\n  int x = 5\n  Serial.println(x);\n}\nvoid loop() {}\n",
+       "Line 2: missing ';' at the end of this line",
+       {}},
+      {"break outside a loop",
+       "void setup() {\n  break;\n}\nvoid loop() {}\n",
+       "'break' belongs inside a loop or a 'switch' (line 2)",
+       {}},
+  };
+  for (const Mistake& m : mistakes) {
+    SCOPED_TRACE(m.name);
+    const SketchRun run = runSketch(m.code, 2);
+    EXPECT_EQ(run.error, m.error);
+    EXPECT_EQ(run.lines, m.lines);
+  }
+}
+
 TEST(LearnerSketches, OledExampleStartsAndHalts) {
   const std::string code =
       "#include <Adafruit_SSD1306.h>\n"

@@ -6,6 +6,7 @@
 
 #include "layoutTestSupport.hpp"
 #include "lib/records/valueLabels.hpp"
+#include "ui/serialInputLine.hpp"
 #include "ui/sketchEditor.hpp"
 #include "ui/workbenchLayout.hpp"
 
@@ -178,6 +179,29 @@ TEST_F(SketchEditorTest, TheErrorLineIsMarkedAndClearsWhenMended) {
   EXPECT_EQ(sketchErrorLine("Line 12: 'x' is not declared"), 12);
   EXPECT_EQ(sketchErrorLine("The sketch took too many steps"), std::nullopt);
   EXPECT_EQ(sketchErrorLine("Line x: ..."), std::nullopt);
+}
+
+// Keys typed into the line under the serial monitor reach the sketch when Enter is pressed.
+TEST_F(SketchEditorTest, TypedSerialInputReachesTheSketch) {
+  store.setProperty(board, "code",
+                    Json("void setup() {}\nvoid loop() {\n  while (Serial.available() > 0) "
+                         "Serial.print(Serial.read());\n}\n"));
+  tick();
+  auto* input = testing::findNamed<SerialInputLine>(layout, "serial-input");
+  ASSERT_NE(input, nullptr);
+  EXPECT_EQ(input->get_accessible()->get_name(), SERIAL_INPUT_NAME);
+  input->grab_focus();
+  testing::pumpEvents();
+  ASSERT_EQ(window.get_focus(), input);
+  for (guint k : {GDK_KEY_h, GDK_KEY_i}) key(k);
+  EXPECT_EQ(input->get_text(), "hi");
+  key(GDK_KEY_Return);
+  EXPECT_EQ(input->get_text(), "");
+  tick();
+  tick();
+  const SerialLines& lines = store.getState().esp32Serial->at(board);
+  ASSERT_TRUE(lines && !lines->empty());
+  EXPECT_EQ(lines->back(), "hi");
 }
 
 }  // namespace
