@@ -34,11 +34,20 @@ IdSet findLedSeriesResistorIds(const std::vector<ComponentPtr>& components, cons
   // For every node, the components owning its terminals (once per terminal), grouped by node.
   const std::size_t count = std::min(components.size(), nodes.componentCount());
   std::vector<std::size_t> ownerStart(nodes.nodeCount + 1, 0);
-  for (const std::size_t node : nodes.nodes) ++ownerStart[node + 1];
+  for (std::size_t c = 0; c < nodes.componentCount(); ++c) {
+    if (c < components.size() && components[c] && components[c]->type == "voltmeter") continue;
+    for (const std::size_t node : nodes.terminalNodes(c)) ++ownerStart[node + 1];
+  }
   for (std::size_t n = 0; n < nodes.nodeCount; ++n) ownerStart[n + 1] += ownerStart[n];
   std::vector<std::size_t> owners(nodes.nodes.size());
   std::vector<std::size_t> fill(ownerStart.begin(), ownerStart.end() - 1);
+  // A voltmeter across a part barely draws current: it is no part of the series path and is left
+  // out, so measuring the series resistor does not take it out of series.
+  auto isVoltmeter = [&](std::size_t c) {
+    return c < components.size() && components[c] && components[c]->type == "voltmeter";
+  };
   for (std::size_t c = 0; c < nodes.componentCount(); ++c) {
+    if (isVoltmeter(c)) continue;
     for (const std::size_t node : nodes.terminalNodes(c)) owners[fill[node]++] = c;
   }
   IdSet result;

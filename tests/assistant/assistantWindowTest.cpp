@@ -225,11 +225,11 @@ TEST_F(AssistantWindowTest, ExplainWithAiExplainsTheFindingsShown) {
   EXPECT_TRUE(footer->explainButton().is_sensitive());
   const std::string explanation = footer->explanationText().get_text();
   EXPECT_TRUE(contains(explanation, SAMPLE)) << explanation;
-  EXPECT_TRUE(contains(explanation, "- info: battery isn't wired to anything yet.")) << explanation;
+  EXPECT_TRUE(contains(explanation, "- info: Battery isn't wired to anything yet.")) << explanation;
   const Json sent = service->requests().at("/api/ai/diagnose");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].at("findings"), Json::parse(R"([{"severity":"info",
-      "message":"battery isn't wired to anything yet."}])"));
+      "message":"Battery isn't wired to anything yet."}])"));
   EXPECT_EQ(sent[0].at("circuitSummary"), buildCircuitSummary(fixture.store.getCircuit()));
 
   // The explanation outlives the dialog and a change of the circuit.

@@ -21,7 +21,7 @@ SolveResultPtr solved(const Circuit& circuit) {
 }
 
 // A lone LED and the solves of it with a given current: the circuit's findings stay the same
-// ("led isn't wired to anything yet."), so only the LED speaks.
+// ("LED isn't wired to anything yet."), so only the LED speaks.
 struct LoneLed {
   Circuit circuit;
   LoneLed() { circuit.components = makeComponentList({createComponent("d1", "led", 0, 0)}); }
@@ -63,8 +63,11 @@ TEST(NarrationSession, StartingPointIsNotAnnouncedAndAnOpenedSwitchIs) {
   const std::optional<Batch> batch = session.evaluate(dark, solved(dark));
   ASSERT_TRUE(batch);
   const std::string singular(SINGULAR_MATRIX_ERROR);
-  EXPECT_EQ(*batch, (Batch{"LED (" + led + ") turned off.", "New error: " + singular,
-                           "Circuit stopped solving: " + singular + "."}));
+  const std::string open =
+      "Switch is open, so no current flows through LED \u2014 close it to light the LED";
+  EXPECT_EQ(*batch,
+            (Batch{"LED (" + led + ") turned off.", "New info: " + open, "New error: " + singular,
+                   "Circuit stopped solving: " + singular + "."}));
   EXPECT_TRUE(session.narrating());
   EXPECT_FALSE(session.waiting());
   EXPECT_TRUE(session.pendingEvents().empty());
@@ -73,7 +76,7 @@ TEST(NarrationSession, StartingPointIsNotAnnouncedAndAnOpenedSwitchIs) {
   session.narrationArrived("The LED went dark.");
   clock.now += NARRATION_MIN_INTERVAL_MS;
   EXPECT_EQ(session.evaluate(lit, solved(lit)),
-            (Batch{"LED (" + led + ") turned on.", "Resolved: " + singular,
+            (Batch{"LED (" + led + ") turned on.", "Resolved: " + open, "Resolved: " + singular,
                    "Circuit is solving again."}));
 }
 

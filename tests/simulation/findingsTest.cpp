@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "lib/simulation/findings.hpp"
+#include "lib/simulation/netlist.hpp"
 #include "lib/simulation/solver.hpp"
 #include "support/partsBuilder.hpp"
 
@@ -35,20 +36,21 @@ Finding solverError() {
 }
 
 Finding unwired(const std::string& id, const std::string& type) {
-  return {"unwired-" + id, "info", type + " isn't wired to anything yet.", {id}};
+  return {"unwired-" + id, "info", componentLabel(type) + " isn't wired to anything yet.", {id}};
 }
 
 Finding partial(const std::string& id, const std::string& type, const std::string& list) {
   return {"partial-" + id,
           "warning",
-          type + " has an unconnected terminal (" + list + " not wired).",
+          componentLabel(type) + " has an unconnected terminal (" + list + " not wired).",
           {id}};
 }
 
 Finding shorted(const std::string& id, const std::string& type) {
   return {"short-" + id,
           "error",
-          type + " is short-circuited -- its two terminals are wired directly together.",
+          componentLabel(type) +
+              " is short-circuited -- its two terminals are wired directly together.",
           {id}};
 }
 
@@ -211,7 +213,7 @@ TEST(Findings, BrokenParts) {
        {solverError(),
         {"broken-resistance-resistor-2",
          "warning",
-         "resistor is out of its valid resistance range at 1 kΩ (valid range: 110 Ω–400 Ω) and "
+         "Resistor is out of its valid resistance range at 1 kΩ (valid range: 110 Ω–400 Ω) and "
          "is being treated as an open circuit.",
          {"resistor-2"}}}},
       {"photoresistor at 10 ohm",
@@ -224,7 +226,7 @@ TEST(Findings, BrokenParts) {
        solvedWithBroken({"photoresistor-2"}),
        {{"broken-resistance-photoresistor-2",
          "warning",
-         "photoresistor is out of its valid resistance range at 10 Ω (valid range: 50 Ω–1 MΩ) "
+         "Photoresistor is out of its valid resistance range at 10 Ω (valid range: 50 Ω–1 MΩ) "
          "and is being treated as an open circuit.",
          {"photoresistor-2"}}}},
       {"a part without a range and without a resistance",
@@ -237,7 +239,7 @@ TEST(Findings, BrokenParts) {
        solvedWithBroken({"ammeter-2"}),
        {{"broken-resistance-ammeter-2",
          "warning",
-         "ammeter is out of its valid resistance range at 0 Ω and is being treated as an open "
+         "Ammeter is out of its valid resistance range at 0 Ω and is being treated as an open "
          "circuit.",
          {"ammeter-2"}}}},
       {"an empty circuit still shows what the solve result carries",
@@ -304,6 +306,112 @@ TEST(Findings, HandMadeGraphsAreJudgedByTheirNodeIds) {
   const std::vector<Finding> expected = {partial(battery, "battery", "one lead"),
                                          partial(resistor, "resistor", "one lead")};
   EXPECT_EQ(computeFindings(graph), expected);
+}
+
+}  // namespace
+}  // namespace sparkbench
+
+namespace sparkbench {
+namespace {
+
+// The findings of a circuit as the dialog computes them: with its own solve.
+std::vector<Finding> findingsOf(const Circuit& circuit) {
+  return computeFindings(buildGraph(circuit), solveCircuit(circuit));
+}
+
+const Finding* findingWithId(const std::vector<Finding>& findings, const std::string& id) {
+  for (const Finding& finding : findings) {
+    if (finding.id == id) return &finding;
+  }
+  return nullptr;
+}
+
+TEST(Findings, CommonMistakesAreExplained) {
+  struct Case {
+    const char* name;
+    std::function<Circuit(std::string& part)> build;
+    std::string id;  // the finding's id before the part's id; empty: no such finding at all
+    std::string severity;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a reversed LED in a loop",
+       [](std::string& part) {
+         PartsBuilder b;
+         const auto battery = b.add("battery");
+         const auto resistor = b.add("resistor");
+         part = b.add("led");
+         b.wire(battery, 1, resistor, 0);
+         b.wire(resistor, 1, part, 1);
+         b.wire(part, 0, battery, 0);
+         return b.circuit();
+       },
+       "reversed-", "warning",
+       "LED is connected the wrong way round: its + side (green) must face the battery's +"},
+      {"an open switch in the loop",
+       [](std::string& part) {
+         PartsBuilder b;
+         const auto battery = b.add("battery");
+         const auto resistor = b.add("resistor");
+         const auto led = b.add("led");
+         part = b.add("switch", {{"closed", false}});
+         b.wire(battery, 1, resistor, 0);
+         b.wire(resistor, 1, led, 0);
+         b.wire(led, 1, part, 0);
+         b.wire(part, 1, battery, 0);
+         return b.circuit();
+       },
+       "open-switch-", "info",
+       "Switch is open, so no current flows through LED \u2014 close it to light the LED"},
+      {"three red LEDs on 5 V",
+       [](std::string& part) {
+         PartsBuilder b;
+         part = b.add("battery");
+         const auto resistor = b.add("resistor");
+         const auto a = b.add("led");
+         const auto c = b.add("led");
+         const auto d = b.add("led");
+         b.wire(part, 1, resistor, 0);
+         b.wire(resistor, 1, a, 0);
+         b.wire(a, 1, c, 0);
+         b.wire(c, 1, d, 0);
+         b.wire(d, 1, part, 0);
+         return b.circuit();
+       },
+       "supply-too-low-", "warning", "the LEDs in series need about 5.4 V; the battery gives 5 V"},
+      {"a voltmeter across the series resistor",
+       [](std::string& part) {
+         PartsBuilder b;
+         const auto battery = b.add("battery");
+         const auto resistor = b.add("resistor");
+         part = b.add("led");
+         const auto meter = b.add("voltmeter");
+         b.wire(battery, 1, resistor, 0);
+         b.wire(resistor, 1, part, 0);
+         b.wire(part, 1, battery, 0);
+         b.wire(meter, 0, resistor, 0);
+         b.wire(meter, 1, resistor, 1);
+         return b.circuit();
+       },
+       "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string part;
+    const std::vector<Finding> findings = findingsOf(c.build(part));
+    if (c.id.empty()) {
+      EXPECT_EQ(findingWithId(findings, "led-no-resistor-" + part), nullptr);
+      continue;
+    }
+    const Finding* finding = findingWithId(findings, c.id + part);
+    ASSERT_NE(finding, nullptr);
+    EXPECT_EQ(finding->severity, c.severity);
+    EXPECT_EQ(finding->message, c.message);
+    // A cause of a singular solve is listed before the solver's own finding.
+    if (const Finding* solver = findingWithId(findings, "solver-error")) {
+      EXPECT_LT(finding - findings.data(), solver - findings.data());
+    }
+  }
 }
 
 }  // namespace

@@ -66,9 +66,9 @@ TEST(NarrationEvents, PartsTurningOnAndOff) {
 }
 
 TEST(NarrationEvents, FindingsAppearingAndClearingByMessage) {
-  const Finding shortB1{"short-b1", "error", "battery is short-circuited.", {"b1"}};
-  const Finding unwired{"unwired-r1", "info", "resistor isn't wired to anything yet.", {"r1"}};
-  const Finding unwiredOther{"unwired-r2", "info", "resistor isn't wired to anything yet.", {"r2"}};
+  const Finding shortB1{"short-b1", "error", "Battery is short-circuited.", {"b1"}};
+  const Finding unwired{"unwired-r1", "info", "Resistor isn't wired to anything yet.", {"r1"}};
+  const Finding unwiredOther{"unwired-r2", "info", "Resistor isn't wired to anything yet.", {"r2"}};
   const Finding led{"led-no-resistor-d1", "warning", "LED has no resistor.", {"d1"}};
   struct Case {
     const char* name;
@@ -80,15 +80,15 @@ TEST(NarrationEvents, FindingsAppearingAndClearingByMessage) {
       {"new ones in current order",
        {},
        {shortB1, led},
-       {"New error: battery is short-circuited.", "New warning: LED has no resistor."}},
+       {"New error: Battery is short-circuited.", "New warning: LED has no resistor."}},
       {"resolved ones in previous order",
        {led, unwired},
        {},
-       {"Resolved: LED has no resistor.", "Resolved: resistor isn't wired to anything yet."}},
+       {"Resolved: LED has no resistor.", "Resolved: Resistor isn't wired to anything yet."}},
       {"new before resolved",
        {unwired},
        {led},
-       {"New warning: LED has no resistor.", "Resolved: resistor isn't wired to anything yet."}},
+       {"New warning: LED has no resistor.", "Resolved: Resistor isn't wired to anything yet."}},
       {"same wording on another part is not news", {unwired}, {unwiredOther}, {}},
       {"unchanged", {shortB1, led}, {shortB1, led}, {}},
   };
@@ -117,7 +117,7 @@ TEST(NarrationEvents, ShortedBatteryInRuleOrder) {
   const Finding solverError{"solver-error", "error", singular, {}};
   const Finding shorted{"short-b1",
                         "error",
-                        "battery is short-circuited -- its two terminals are "
+                        "Battery is short-circuited -- its two terminals are "
                         "wired directly together.",
                         {"b1"}};
   const Finding noResistor{"led-no-resistor-d1", "warning", "LED has no resistor.", {"d1"}};

@@ -96,7 +96,7 @@ TEST_F(DiagnoseTool, ShortedBatteryWithTheSolversErrorFirstAndWrongCombinations)
        "message": "Singular matrix — check for floating nodes or short circuits.",
        "componentIds": []},
       {"id": "short-b1", "severity": "error",
-       "message": "battery is short-circuited -- its two terminals are wired directly together.",
+       "message": "Battery is short-circuited -- its two terminals are wired directly together.",
        "componentIds": ["b1"]}])");
   EXPECT_EQ(Json::parse(result.out).at("findings"), expected);
 

@@ -99,8 +99,8 @@ TEST_F(DiagnosticsDialogTest, ShowsTheLiveFindingsAndFollowsANewWire) {
   pumpEvents();
   const std::vector<std::string> unfinished = {
       "⛔ Singular matrix — check for floating nodes or short circuits.",
-      "⚠ resistor has an unconnected terminal (one lead not wired).",
-      "⚠ led has an unconnected terminal (one lead not wired).",
+      "⚠ Resistor has an unconnected terminal (one lead not wired).",
+      "⚠ LED has an unconnected terminal (one lead not wired).",
       LED_WARNING,
   };
   EXPECT_EQ(shownTexts(*dialog), unfinished);
@@ -133,7 +133,7 @@ TEST_F(DiagnosticsDialogTest, IgnoresTheBackdropAndClosesWithCloseOrEscape) {
   DiagnosticsDialog* dialog = open();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(shownTexts(*dialog),
-            std::vector<std::string>{"ℹ battery isn't wired to anything yet."});
+            std::vector<std::string>{"ℹ Battery isn't wired to anything yet."});
 
   // A click on the backdrop beside the panel leaves it open.
   Gtk::Widget* backdrop = dialog->get_parent();
