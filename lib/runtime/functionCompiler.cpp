@@ -104,6 +104,25 @@ class FunctionCompiler {
     std::uint32_t& last = fn_.code.back();
     const Op prev = opOf(last);
     const std::uint32_t prevOperand = operandOf(last);
+    // An element read whose index is a local: the reads of the array and the index and the
+    // indexing become one instruction.
+    if (op == Op::GetIndex) {
+      if (prev == Op::GetLocal2) {
+        last = encode(Op::GetLocalIndexLocal, prevOperand);
+        return true;
+      }
+      if (prev == Op::GetLocal && prevOperand < SLOT_RANGE_LIMIT &&
+          fn_.code.size() >= barrier_ + 2) {
+        const std::uint32_t before = fn_.code[fn_.code.size() - 2];
+        if (opOf(before) == Op::GetGlobal && operandOf(before) < SLOT_RANGE_LIMIT) {
+          fn_.code.pop_back();
+          fn_.lines.pop_back();
+          fn_.code.back() =
+              encode(Op::GetGlobalIndexLocal, operandOf(before) | (prevOperand << 12));
+          return true;
+        }
+      }
+    }
     if (prev == Op::GetLocal && op == Op::GetLocal && prevOperand < SLOT_RANGE_LIMIT &&
         operand < SLOT_RANGE_LIMIT) {
       last = encode(Op::GetLocal2, prevOperand | (operand << 12));
@@ -745,6 +764,13 @@ class FunctionCompiler {
           !isJumpWord(as<IdentExpr>(*t).name)) {
         const std::string& name = as<IdentExpr>(*t).name;
         const Resolved r = resolve(name);
+        // `sum += x` on a local adds in place, when reading x cannot change the sum.
+        if (r.kind == NameKind::Local && a.op == "+=" && isPlainRead(a.value)) {
+          compileExpr(a.value);
+          line_ = a.line;
+          emit(Op::AddToLocal, r.index);
+          return;
+        }
         if (r.kind != NameKind::Unbound) {
           const bool compound = a.op != "=";
           if (compound) {
@@ -976,6 +1002,17 @@ class FunctionCompiler {
     change();
     line_ = line;
     emitSetName(name);
+  }
+
+  // A number, a name or `a[i]` of names and numbers: reading it changes nothing.
+  static bool isPlainRead(const Expr* e) {
+    auto simple = [](const Expr* x) {
+      return x->kind == NodeKind::Num || x->kind == NodeKind::Ident;
+    };
+    if (simple(e)) return true;
+    if (e->kind != NodeKind::Index) return false;
+    const auto& x = as<IndexExpr>(*e);
+    return simple(x.object) && simple(x.index);
   }
 
   static bool isStorable(const Expr* e) {

@@ -840,6 +840,67 @@ RunOutcome SketchVm::resume() {
         abandon();
         return outcome;
       }
+      VM_CASE(GetGlobalIndexLocal) : VM_CASE(GetLocalIndexLocal) : {
+        const std::uint32_t from = operand & (SLOT_RANGE_LIMIT - 1);
+        const bool fromGlobal = opOf(word) == Op::GetGlobalIndexLocal;
+        const SketchValue& container = fromGlobal ? globals[from] : base[from];
+        const SketchValue& index = base[operand >> 12];
+        if (container.is(ValueKind::Array) && index.isNumber()) {
+          const double i = index.asNumber();
+          const std::vector<SketchValue>& items = container.asArray().items;
+          if (i >= 0 && i < static_cast<double>(items.size())) {
+            const auto k = static_cast<std::size_t>(i);
+            if (static_cast<double>(k) == i) {
+              (sp++)->overwrite(items[k]);
+              VM_NEXT();
+            }
+          }
+        }
+        if (container.is(ValueKind::Unset)) {
+          return faultAt(
+              *fn, VM_IP(), sp,
+              (fromGlobal ? "'" + sketch_->globals[from].name + "'" : slotNameOf(*fn, from)) +
+                  " is used before its declaration");
+        }
+        if (index.is(ValueKind::Unset)) {
+          return faultAt(*fn, VM_IP(), sp,
+                         slotNameOf(*fn, operand >> 12) + " is used before its declaration");
+        }
+        std::string problem;
+        SketchValue element =
+            readElement(container, index, describe(fn->calleeNames, VM_IP() - 1), host, problem);
+        if (!problem.empty()) return faultAt(*fn, VM_IP(), sp, problem);
+        (sp++)->overwrite(std::move(element));
+        VM_NEXT();
+      }
+      VM_CASE(AddToLocal) : {
+        SketchValue& total = base[operand];
+        const SketchValue& added = sp[-1];
+        if (total.isNumber() && added.isNumber()) {
+          total.numberRef() += added.asNumber();
+          --sp;
+          VM_NEXT();
+        }
+        if (total.is(ValueKind::Unset)) {
+          return faultAt(*fn, VM_IP(), sp,
+                         slotNameOf(*fn, operand) + " is used before its declaration");
+        }
+        total = applyBinary(BinaryOp::Add, total, added, host);
+        VM_POP();
+        if (total.isText()) {
+          const std::size_t size = total.asText().size();
+          textBudget += size;
+          if (size > TEXT_SIZE_LIMIT) {
+            return faultAt(*fn, VM_IP(), sp,
+                           "text longer than " + std::to_string(TEXT_SIZE_LIMIT) + " characters");
+          }
+          if (textBudget > TEXT_BUDGET_PER_RESUME) {
+            return faultAt(*fn, VM_IP(), sp,
+                           "too much text built in one step \u2014 add a delay()");
+          }
+        }
+        VM_NEXT();
+      }
       VM_CASE(Fault) : return faultAt(*fn, VM_IP(), sp, constants[operand].asText());
     }
   }
