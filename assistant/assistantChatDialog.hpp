@@ -40,7 +40,6 @@ class AssistantChatDialog : public Gtk::Box {
   Gtk::Label& emptyText() { return empty_; }
   Gtk::Label& thinkingText() { return thinking_; }
   Gtk::Label& errorText() { return error_; }
-  Gtk::ScrolledWindow& conversationArea() { return area_; }
   // The bubbles in conversation order.
   std::size_t bubbleCount() const { return bubbles_.size(); }
   Gtk::Label& bubble(std::size_t index) { return *bubbles_.at(index); }

@@ -1,6 +1,6 @@
 // Any small system solved both ways: holding only the set entries must pick the same pivots and
 // give the same bits as the dense matrix.
-#include "lib/simulation/linearSystem.hpp"
+#include "support/linearSystem.hpp"
 
 #include <cmath>
 #include <cstddef>

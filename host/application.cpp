@@ -15,7 +15,6 @@
 #include "host/curlRequestBridge.hpp"
 #include "host/fileDialogs.hpp"
 #include "host/gtkTimers.hpp"
-#include "host/linkOpener.hpp"
 #include "host/mainWindow.hpp"
 #include "host/resources.hpp"
 #include "host/sqliteKeyValueStore.hpp"
@@ -32,8 +31,7 @@ namespace {
 // window before the store, the store before the timers and the storage it uses.
 class Host {
  public:
-  explicit Host(Gtk::Application& app)
-      : app_(app), bridge_(UrlAllowList(API_BASE_URL)), opener_(&openLink) {}
+  explicit Host(Gtk::Application& app) : app_(app), bridge_(UrlAllowList(API_BASE_URL)) {}
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
@@ -87,8 +85,6 @@ class Host {
   Gtk::Application& app_;
   bool endRequested_ = false;
   CurlRequestBridge bridge_;
-  // Registered for the workbench, which does not use it yet.
-  [[maybe_unused]] bool (*opener_)(const std::string&);
   std::unique_ptr<SqliteKeyValueStore> storage_;
   GtkTimerScheduler timers_;
   SystemClock clock_;

@@ -211,11 +211,6 @@ std::vector<CircuitTab*> CircuitTabStrip::tabs() {
   return inOrder;
 }
 
-CircuitTab* CircuitTabStrip::tabFor(const std::string& circuitId) {
-  auto it = tabs_.find(circuitId);
-  return it == tabs_.end() ? nullptr : it->second.get();
-}
-
 void CircuitTabStrip::refresh(const CircuitState& state) {
   const Project* project = activeProjectOf(state);
   std::map<std::string, std::unique_ptr<CircuitTab>> kept;

@@ -90,7 +90,6 @@ class CircuitTabStrip : public Gtk::Box {
 
   // The tabs in their order on the screen.
   std::vector<CircuitTab*> tabs();
-  CircuitTab* tabFor(const std::string& circuitId);
   Gtk::Button& addButton() { return add_; }
 
  private:

@@ -410,11 +410,6 @@ PropertiesPanel::~PropertiesPanel() {
   editor_.reset();
 }
 
-std::optional<std::string> PropertiesPanel::editedComponentId() const {
-  if (!editor_) return std::nullopt;
-  return editor_->componentId();
-}
-
 void PropertiesPanel::setBoardSectionFactory(BoardSectionFactory factory) {
   boardSection_ = std::move(factory);
   editor_.reset();

@@ -43,9 +43,6 @@ class PropertiesPanel : public Gtk::ScrolledWindow {
   explicit PropertiesPanel(CircuitStore& store, PlotSelection* plots = nullptr);
   ~PropertiesPanel() override;
 
-  // The part being edited, if any.
-  std::optional<std::string> editedComponentId() const;
-
   // Every board section from now on gets the factory's widget; the shown editor is rebuilt.
   void setBoardSectionFactory(BoardSectionFactory factory);
 

@@ -118,10 +118,6 @@ const std::string& currentThemeName() {
   return active().name;
 }
 
-const ThemeVariables& currentThemeVariables() {
-  return themeVariables(active().name);
-}
-
 std::string loadTheme(KeyValueStore& store) {
   std::optional<std::string> stored = store.get(THEME_KEY);
   if (stored && isTheme(*stored)) return *stored;

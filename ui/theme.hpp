@@ -114,10 +114,8 @@ std::string themeCss(const ThemeVariables& variables);
 // values. Does nothing while there is no display.
 void applyTheme(const std::string& theme);
 
-// The current theme name ("" before any was applied) and the colours it shows; the canvas reads
-// these at every frame.
+// The current theme name ("" before any was applied).
 const std::string& currentThemeName();
-const ThemeVariables& currentThemeVariables();
 
 // The stored "circuit-simulator:theme" when it names a theme, else "light".
 std::string loadTheme(KeyValueStore& store);

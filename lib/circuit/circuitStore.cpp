@@ -12,27 +12,25 @@ CircuitStore::CircuitStore(StorePlatform platform)
   const CircuitState& initial = store_.getState();
   loadedComponents_ = initial.components;
   loadedWires_ = initial.wires;
-  autoSave_ = store_.subscribe([this](const CircuitState& next, const CircuitState& previous) {
-    onStateChanged(next, previous);
-  });
 }
 
 CircuitStore::~CircuitStore() = default;
 
-void CircuitStore::onStateChanged(const CircuitState& next, const CircuitState& previous) {
-  if (next.components == previous.components && next.wires == previous.wires) return;
-  // A load sets the markers to the very lists it installs; any other change is an edit.
-  if (loadingCircuit_ && next.components == loadedComponents_ && next.wires == loadedWires_) {
-    return;
-  }
-  if (!next.settings.autoSaveEnabled) return;
-  repository_.scheduleSave([this] { runAutoSave(); });
+void CircuitStore::commit(const Store<CircuitState>::Change& change, bool loading) {
+  const std::shared_ptr<const CircuitState> previous = store_.getStatePtr();
+  CircuitState next = *previous;
+  change(next);
+  auto published = std::make_shared<const CircuitState>(std::move(next));
+  noteEdit(*published, *previous, loading);
+  store_.setState(published);
 }
 
-void CircuitStore::updateLoading(const Store<CircuitState>::Change& change) {
-  bool wasLoading = std::exchange(loadingCircuit_, true);
-  store_.setState(change);
-  loadingCircuit_ = wasLoading;
+void CircuitStore::noteEdit(const CircuitState& next, const CircuitState& previous, bool loading) {
+  if (next.components == previous.components && next.wires == previous.wires) return;
+  // A load sets the markers to the very lists it installs; any other change is an edit.
+  if (loading && next.components == loadedComponents_ && next.wires == loadedWires_) return;
+  if (!next.settings.autoSaveEnabled) return;
+  repository_.scheduleSave([this] { runAutoSave(); });
 }
 
 void CircuitStore::runAutoSave() {

@@ -95,6 +95,12 @@ class CircuitStore {
   void initSettings();
   void updateSettings(const SettingsChange& change);
 
+  // Why the stored projects could not be read at start-up, if they could not: the window says
+  // so, and the stored list is left as it is for the whole run.
+  const std::optional<std::string>& projectsReadFailure() const {
+    return repository_.readFailure();
+  }
+
   // Writes a pending auto-save at once; the host calls it when the window closes.
   void flushPendingSave();
   bool hasPendingSave() const { return repository_.hasScheduledSave(); }
@@ -114,16 +120,20 @@ class CircuitStore {
 
  private:
   // Runs an action's state change.
-  void update(const Store<CircuitState>::Change& change) { store_.setState(change); }
+  void update(const Store<CircuitState>::Change& change) { commit(change, false); }
   // Runs a change that loads a circuit (its lists become the load markers): not an edit.
-  void updateLoading(const Store<CircuitState>::Change& change);
+  void updateLoading(const Store<CircuitState>::Change& change) { commit(change, true); }
+  // Builds the next state, notes an edit for auto-save, then publishes it. The note is taken
+  // here rather than in a listener, so a change made from inside another listener (which the
+  // store tells its listeners later) is still judged as the load or edit it was.
+  void commit(const Store<CircuitState>::Change& change, bool loading);
 
   // Makes `circuit` the active one with the given view; its lists become the load markers.
   void showCircuit(CircuitState& state, const Circuit& circuit, CircuitView view);
   // Makes the project of `projects` active with its active circuit loaded afresh and no other
   // circuit open, stores its id, and installs `projects` as the list.
   void openProject(ProjectList projects, const std::string& projectId);
-  void onStateChanged(const CircuitState& next, const CircuitState& previous);
+  void noteEdit(const CircuitState& next, const CircuitState& previous, bool loading);
   void runAutoSave();
 
   StorePlatform platform_;
@@ -135,8 +145,6 @@ class CircuitStore {
   // not an edit, and is not auto-saved.
   ComponentList loadedComponents_;
   WireList loadedWires_;
-  bool loadingCircuit_ = false;
-  Subscription autoSave_;
 };
 
 }  // namespace sparkbench

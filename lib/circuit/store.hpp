@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -55,11 +56,28 @@ class Store {
   // The current state object itself, for callers that keep it past the next change.
   StatePtr getStatePtr() const { return state_; }
 
-  // Publishes `next`. Handing back the current state object changes nothing.
+  // Publishes `next`. Handing back the current state object changes nothing. A change made by
+  // a listener while it is being told of an earlier one takes effect at once (getState shows
+  // it) but is told to the listeners only after every one of them has seen the earlier change,
+  // so each listener sees every state, in order, as a chain of (next, previous) pairs.
   void setState(StatePtr next) {
     if (!next || next == state_) return;
     StatePtr previous = std::exchange(state_, std::move(next));
-    notify(previous);
+    pending_.push_back({state_, std::move(previous)});
+    if (notifying_) return;
+    notifying_ = true;
+    struct Done {
+      Store& store;
+      ~Done() {
+        store.notifying_ = false;
+        store.pending_.clear();
+      }
+    } done{*this};
+    while (!pending_.empty()) {
+      Transition transition = std::move(pending_.front());
+      pending_.pop_front();
+      notify(transition);
+    }
   }
 
   // A shallow copy of the current state with the change written over it.
@@ -69,7 +87,7 @@ class Store {
     setState(std::make_shared<const State>(std::move(next)));
   }
 
-  // Listeners run synchronously, in subscription order, inside setState.
+  // Listeners run synchronously, in subscription order, inside the outermost setState.
   [[nodiscard]] Subscription subscribe(Listener listener) {
     std::uint64_t id = ++listeners_->lastId;
     listeners_->entries.push_back({id, std::make_shared<Listener>(std::move(listener))});
@@ -92,14 +110,18 @@ class Store {
     std::vector<Entry> entries;
   };
 
-  void notify(const StatePtr& previous) {
+  struct Transition {
+    StatePtr next;
+    StatePtr previous;
+  };
+
+  void notify(const Transition& transition) {
     // A listener may subscribe or unsubscribe others while we walk; walk a copy and skip the
-    // ones removed meanwhile. The states are held here so a nested change cannot free them.
-    StatePtr current = state_;
+    // ones removed meanwhile.
     std::vector<Entry> entries = listeners_->entries;
     for (const Entry& entry : entries) {
       if (!isSubscribed(entry.id)) continue;
-      (*entry.listener)(*current, *previous);
+      (*entry.listener)(*transition.next, *transition.previous);
     }
   }
 
@@ -112,6 +134,8 @@ class Store {
 
   StatePtr state_;
   std::shared_ptr<ListenerTable> listeners_;
+  std::deque<Transition> pending_;  // changes not yet told to the listeners, oldest first
+  bool notifying_ = false;
 };
 
 }  // namespace sparkbench

@@ -128,9 +128,11 @@ TEST_F(ApiClientTest, AnswersBecomeBodiesOrApiErrors) {
 }
 
 TEST_F(ApiClientTest, RefusedAddressesNeverReachTheNetwork) {
+  // Each of these leads to the counting server on 127.0.0.1:3000 once the allow-list is not
+  // asked: only the allow-list keeps them off the network.
   const int before = server->connections();
-  for (const char* base :
-       {"http://127.0.0.1:3001", "http://assistant.sparkbench.app", "https://evil.example"}) {
+  for (const char* base : {"http://user@127.0.0.1:3000", "http://127.1:3000",
+                           "https://127.0.0.1:3000", "http://127.0.0.1:3000/x/.."}) {
     SCOPED_TRACE(base);
     const ApiResult result = roundTrip(
         [](AssistantApi& api, ApiCallback done) { apiAiReviewCode(api, "x", std::move(done)); },

@@ -80,6 +80,27 @@ TEST_F(Circuits, SwitchingBackRestoresSelectionUndoAndSimulationOutputs) {
   EXPECT_EQ(store.getStatePtr(), before);
 }
 
+// A view that answers a change with an action of its own: the switch it makes is a load, not
+// an edit, and a listener after it sees the selection before the switch.
+TEST_F(Circuits, AnActionTakenInsideAListenerIsJudgedAndToldInOrder) {
+  std::string a = *state().activeCircuitId;
+  std::string part = store.addComponent("battery", 0, 0);
+  std::string b = store.addCircuit("B");
+  store.switchCircuit(a);
+  fake.time.advance(AUTO_SAVE_DELAY_MS);
+  ASSERT_FALSE(store.hasPendingSave());
+  Subscription switcher = store.subscribe([&](const CircuitState& next, const CircuitState& old) {
+    if (next.selectedId != old.selectedId && !next.selectedId) store.switchCircuit(b);
+  });
+  std::vector<std::optional<std::string>> seen;
+  Subscription watcher = store.subscribe(
+      [&](const CircuitState& next, const CircuitState&) { seen.push_back(next.activeCircuitId); });
+  store.selectComponent(std::nullopt);
+  EXPECT_EQ(seen, (std::vector<std::optional<std::string>>{a, b}));
+  EXPECT_EQ(state().activeCircuitId, b);
+  EXPECT_FALSE(store.hasPendingSave());
+}
+
 TEST_F(Circuits, RenameCircuit) {
   std::string id = *state().activeCircuitId;
   store.renameCircuit(id, "Main");

@@ -69,6 +69,29 @@ TEST(Store, ListenerMayRemoveALaterListenerWhileBeingNotified) {
   EXPECT_EQ(laterCalls, 0);
 }
 
+TEST(Store, AChangeMadeByAListenerReachesEveryListenerAfterTheOneBeforeIt) {
+  Store<CounterState> store;
+  std::vector<std::string> calls;
+  auto record = [&](const char* who) {
+    return [&calls, who](const CounterState& next, const CounterState& old) {
+      calls.push_back(std::string(who) + " " + std::to_string(old.count) + "->" +
+                      std::to_string(next.count));
+    };
+  };
+  Subscription first = store.subscribe([&](const CounterState& next, const CounterState& old) {
+    record("first")(next, old);
+    if (next.count < 3) {
+      store.setState([](CounterState& state) { ++state.count; });
+      // The nested change is the current state at once, though not told yet.
+      EXPECT_EQ(store.getState().count, next.count + 1);
+    }
+  });
+  Subscription second = store.subscribe(record("second"));
+  store.setState([](CounterState& state) { state.count = 1; });
+  EXPECT_EQ(calls, (std::vector<std::string>{"first 0->1", "second 0->1", "first 1->2",
+                                             "second 1->2", "first 2->3", "second 2->3"}));
+}
+
 TEST(Store, SubscriptionOutlivingItsStoreIsHarmless) {
   Subscription subscription;
   {

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <random>
 
-#include "lib/simulation/linearSystem.hpp"
 #include "lib/simulation/solver.hpp"
+#include "support/linearSystem.hpp"
 
 namespace sparkbench {
 namespace {

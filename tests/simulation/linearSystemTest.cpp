@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "lib/simulation/linearSystem.hpp"
+#include "support/linearSystem.hpp"
 
 namespace sparkbench {
 namespace {

@@ -7,10 +7,10 @@
 #include <limits>
 #include <random>
 
-#include "lib/simulation/linearSystem.hpp"
 #include "lib/simulation/solveCache.hpp"
 #include "lib/simulation/solver.hpp"
 #include "lib/simulation/sparseLu.hpp"
+#include "support/linearSystem.hpp"
 #include "support/partsBuilder.hpp"
 
 namespace sparkbench {
