@@ -45,14 +45,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   store.initProjects();
   const CircuitState& state = store.getState();
   if (state.projects->empty() || !state.activeProjectId || !state.activeCircuitId) std::abort();
-  // The text the program could not read is never lost: the list stays, or the whole text is
-  // kept aside, or (for an array) the elements that could not be read are, each as stored.
-  const std::string& stored = fake.storage.values[PROJECTS_KEY];
+  // The first save writes over the stored list (a list read whole is not written at start-up).
+  if (!store.saveActiveCircuit()) std::abort();
+  // The text the program could not read is never lost: the whole text is kept aside, or (for
+  // an array) the elements that could not be read are, each as stored.
   const std::string& aside = fake.storage.values[UNREADABLE_PROJECTS_KEY];
-  if (text.empty() || stored == text || aside == text) return 0;
+  if (text.empty() || aside == text) return 0;
   ReadResult<Json> whole = parseJson(text);
+  if (!whole || !whole.value->is_array()) std::abort();
+  StoredProjects read = readStoredProjectsThroughJson(text);
+  // Every element was read (an empty list among them): nothing to keep.
+  if (!read.unreadable) {
+    if (fake.storage.values.contains(UNREADABLE_PROJECTS_KEY) && !aside.empty()) std::abort();
+    return 0;
+  }
   ReadResult<Json> kept = parseJson(aside);
-  if (!whole || !whole.value->is_array() || !kept || !kept.value->is_array()) std::abort();
+  if (!kept || !kept.value->is_array()) std::abort();
   if (kept.value->empty()) std::abort();
   for (const Json& element : *kept.value) {
     if (std::find(whole.value->begin(), whole.value->end(), element) == whole.value->end()) {

@@ -169,45 +169,41 @@ SqliteKeyValueStore::~SqliteKeyValueStore() {
 }
 
 std::optional<std::string> SqliteKeyValueStore::get(const std::string& key) {
+  StoredRead stored = read(key);
+  if (stored.status != StoredRead::Status::Value) return std::nullopt;
+  return std::move(stored.value);
+}
+
+StoredRead SqliteKeyValueStore::read(const std::string& key) {
   StatementReset reset{get_};
-  if (!bindText(get_, 1, key)) {
-    lastError_ = describe(db_, "cannot read " + key);
-    return std::nullopt;
-  }
+  auto failed = [&] {
+    return StoredRead{StoredRead::Status::Failed, {}, describe(db_, "cannot read " + key)};
+  };
+  if (!bindText(get_, 1, key)) return failed();
   int rc = sqlite3_step(get_);
-  if (rc == SQLITE_DONE) return std::nullopt;
-  if (rc != SQLITE_ROW) {
-    lastError_ = describe(db_, "cannot read " + key);
-    return std::nullopt;
-  }
+  if (rc == SQLITE_DONE) return StoredRead{};
+  if (rc != SQLITE_ROW) return failed();
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(get_, 0));
   int size = sqlite3_column_bytes(get_, 0);
-  return std::string(text ? text : "", static_cast<std::size_t>(size));
+  return StoredRead{
+      StoredRead::Status::Value, std::string(text ? text : "", static_cast<std::size_t>(size)), {}};
 }
 
 bool SqliteKeyValueStore::runWrite(sqlite3_stmt* statement) {
   // A single statement outside BEGIN is its own transaction.
   int rc = sqlite3_step(statement);
-  if (rc == SQLITE_DONE) return true;
-  lastError_ = describe(db_, "cannot write");
-  return false;
+  return rc == SQLITE_DONE;
 }
 
 bool SqliteKeyValueStore::set(const std::string& key, const std::string& value) {
   StatementReset reset{set_};
-  if (!bindText(set_, 1, key) || !bindText(set_, 2, value)) {
-    lastError_ = describe(db_, "cannot write " + key);
-    return false;
-  }
+  if (!bindText(set_, 1, key) || !bindText(set_, 2, value)) return false;
   return runWrite(set_);
 }
 
 bool SqliteKeyValueStore::remove(const std::string& key) {
   StatementReset reset{remove_};
-  if (!bindText(remove_, 1, key)) {
-    lastError_ = describe(db_, "cannot remove " + key);
-    return false;
-  }
+  if (!bindText(remove_, 1, key)) return false;
   return runWrite(remove_);
 }
 

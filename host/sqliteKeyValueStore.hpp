@@ -42,11 +42,9 @@ class SqliteKeyValueStore : public KeyValueStore {
   SqliteKeyValueStore& operator=(const SqliteKeyValueStore&) = delete;
 
   std::optional<std::string> get(const std::string& key) override;
+  StoredRead read(const std::string& key) override;
   bool set(const std::string& key, const std::string& value) override;
   bool remove(const std::string& key) override;
-
-  // The message of the last failed call, for the host to show.
-  const std::string& lastError() const { return lastError_; }
 
  private:
   explicit SqliteKeyValueStore(sqlite3* db) : db_(db) {}
@@ -58,7 +56,6 @@ class SqliteKeyValueStore : public KeyValueStore {
   sqlite3_stmt* get_ = nullptr;
   sqlite3_stmt* set_ = nullptr;
   sqlite3_stmt* remove_ = nullptr;
-  std::string lastError_;
 };
 
 }  // namespace sparkbench

@@ -9,11 +9,27 @@
 
 namespace sparkbench {
 
+// What a read of one key found: no value, a value, or nothing known because the read failed.
+struct StoredRead {
+  enum class Status { Absent, Value, Failed };
+  Status status = Status::Absent;
+  std::string value;  // when Value
+  std::string error;  // when Failed: why, for the user
+};
+
 // Persistent per-user string store. A failed write returns false and leaves the old value.
 class KeyValueStore {
  public:
   virtual ~KeyValueStore() = default;
+  // The value, or nothing when the key is absent or its read failed.
   virtual std::optional<std::string> get(const std::string& key) = 0;
+  // A read that tells an absent key from a failed read. A store whose reads cannot fail keeps
+  // this default.
+  virtual StoredRead read(const std::string& key) {
+    std::optional<std::string> value = get(key);
+    if (!value) return StoredRead{};
+    return StoredRead{StoredRead::Status::Value, std::move(*value), {}};
+  }
   virtual bool set(const std::string& key, const std::string& value) = 0;
   virtual bool remove(const std::string& key) = 0;
 };

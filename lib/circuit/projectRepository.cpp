@@ -17,10 +17,20 @@ ProjectRepository::~ProjectRepository() {
 }
 
 ProjectRepository::Loaded ProjectRepository::load() {
-  StoredProjects stored = readStoredProjects(storage_.get(PROJECTS_KEY));
-  unreadableProjects_ = std::move(stored.unreadable);
-  std::vector<Project> projects = std::move(stored.projects);
-  if (projects.empty()) {
+  StoredRead read = storage_.read(PROJECTS_KEY);
+  std::vector<Project> projects;
+  if (read.status == StoredRead::Status::Failed) {
+    // What the key holds is unknown, so nothing may replace it in this run; the program goes
+    // on with a fresh list in memory and says so.
+    readFailure_ = read.error.empty() ? "the stored projects could not be read" : read.error;
+  } else {
+    StoredProjects stored = readStoredProjects(read.status == StoredRead::Status::Value
+                                                   ? std::optional(std::move(read.value))
+                                                   : std::nullopt);
+    unreadableProjects_ = std::move(stored.unreadable);
+    projects = std::move(stored.projects);
+  }
+  if (projects.empty() && !readFailure_) {
     if (std::optional<std::string> legacy = storage_.get(LEGACY_CIRCUIT_KEY)) {
       if (std::optional<Circuit> circuit = readLegacyCircuit(*legacy)) {
         Project project = newProject("Untitled Project");
@@ -46,6 +56,7 @@ ProjectRepository::Loaded ProjectRepository::load() {
 }
 
 bool ProjectRepository::save(const ProjectList& projects) {
+  if (readFailure_) return false;
   // Until the unreadable list is safe under its own key, it is not overwritten.
   if (!keepUnreadableProjects()) return false;
   return storage_.set(PROJECTS_KEY, writer_.write(*projects));
@@ -61,6 +72,7 @@ bool ProjectRepository::keepUnreadableProjects() {
 }
 
 void ProjectRepository::saveActiveProjectId(const std::string& id) {
+  if (readFailure_) return;
   storage_.set(ACTIVE_PROJECT_ID_KEY, id);
 }
 

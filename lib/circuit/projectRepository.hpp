@@ -36,12 +36,16 @@ class ProjectRepository {
     std::string activeProjectId;
   };
   // The stored projects and the one to open. An empty or missing list becomes the circuit of
-  // the oldest key, or a new "Untitled Project", which is stored at once.
+  // the oldest key, or a new "Untitled Project", which is stored at once. A failed read gives
+  // a fresh "Untitled Project" that is never stored (see readFailure).
   Loaded load();
 
   // Stores the list; false when the storage refused it (or refused to keep the unreadable
   // text aside first, in which case the old text stays where it is).
+  // Nothing is stored in a run whose first read of the list failed.
   bool save(const ProjectList& projects);
+  // Why the stored list could not be read at load; nothing while it was read (or absent).
+  const std::optional<std::string>& readFailure() const { return readFailure_; }
   void saveActiveProjectId(const std::string& id);
 
   // New records, stamped with the clock.
@@ -65,6 +69,7 @@ class ProjectRepository {
   TimerScheduler::TimerId saveTimer_ = 0;
   // The stored project list text when it could not be read, until it is kept aside.
   std::optional<std::string> unreadableProjects_;
+  std::optional<std::string> readFailure_;
   ProjectListWriter writer_;
 };
 

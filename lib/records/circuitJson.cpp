@@ -350,6 +350,9 @@ std::string writeJson(const Json& value, int indent) {
 
 std::optional<std::string> jsonTextProblem(std::string_view text) {
   if (!isValidUtf8(text)) return "not UTF-8 text";
+  // The parser takes a NUL byte for the end of the text and would accept whatever follows it;
+  // JSON text never holds one (a string writes it as \u0000).
+  if (text.find('\0') != std::string_view::npos) return "not valid JSON";
   // The depth of nesting is bounded, since the parser recurses once per level when it builds
   // the value.
   std::size_t depth = 0;

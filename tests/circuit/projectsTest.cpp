@@ -125,6 +125,7 @@ TEST_F(Projects, AListThatIsNotAJsonArrayIsKeptAsideWhole) {
       {"not UTF-8", "[\"\xff\xfe\"]"},
       {"deep nesting", std::string(100000, '[') + std::string(100000, ']')},
       {"no readable element", "[4,null]"},
+      {"a NUL byte and more after a list", std::string("[]") + '\0' + "[{\"id\":\"lost\"}]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,6 +217,44 @@ TEST(UnreadableProjects, StayInPlaceWhileTheyCannotBeCopied) {
   store.saveActiveCircuit();
   EXPECT_EQ(storage.values.at(PROJECTS_KEY), "garbage");
   EXPECT_EQ(store.getState().projects->size(), 1u);  // the program still runs on its default
+}
+
+// Storage whose reads of one key fail, as a read of a damaged page or a busy file would.
+class FailingReads : public testing::MemoryKeyValueStore {
+ public:
+  StoredRead read(const std::string& key) override {
+    if (key == failingKey) return StoredRead{StoredRead::Status::Failed, {}, "disk I/O error"};
+    return MemoryKeyValueStore::read(key);
+  }
+  std::string failingKey;
+};
+
+TEST(UnreadableProjects, AFailedReadIsNotAnEmptyListAndNothingIsWrittenOverIt) {
+  FailingReads storage;
+  testing::ManualTime time;
+  testing::RecordingThemeApplier themes;
+  const std::string stored = Json::array({storedProject("p1", "Mine")}).dump();
+  storage.values[PROJECTS_KEY] = stored;
+  storage.values[ACTIVE_PROJECT_ID_KEY] = "p1";
+  storage.failingKey = PROJECTS_KEY;
+  CircuitStore store(StorePlatform{storage, time, time, themes});
+  store.initProjects();
+  EXPECT_EQ(store.projectsReadFailure(), "disk I/O error");
+  ASSERT_EQ(store.getState().projects->size(), 1u);  // the program runs on a fresh list
+  store.addComponent("led", 0, 0);
+  time.advance(AUTO_SAVE_DELAY_MS);
+  EXPECT_FALSE(store.saveActiveCircuit());  // a failure, not a success
+  store.createProject("Another");
+  EXPECT_EQ(storage.values.at(PROJECTS_KEY), stored);
+  EXPECT_EQ(storage.values.at(ACTIVE_PROJECT_ID_KEY), "p1");
+  EXPECT_FALSE(storage.values.contains(UNREADABLE_PROJECTS_KEY));
+
+  // The next run reads it whole.
+  storage.failingKey.clear();
+  CircuitStore next(StorePlatform{storage, time, time, themes});
+  next.initProjects();
+  EXPECT_FALSE(next.projectsReadFailure());
+  EXPECT_EQ(next.getState().activeProjectId, "p1");
 }
 
 TEST_F(Projects, StoredActiveIdChoosesTheProjectAndFallsBackToTheFirst) {
@@ -434,6 +473,11 @@ TEST_F(Projects, ImportValidity) {
     EXPECT_FALSE(store.importProject(text));
   }
   EXPECT_FALSE(store.importProject(std::string(100000, '{')));
+  // Anything after the value is refused, a NUL byte as much as a space.
+  for (char separator : {' ', '\0'}) {
+    SCOPED_TRACE(static_cast<int>(separator));
+    EXPECT_FALSE(store.importProject(good.dump() + separator + "x"));
+  }
 }
 
 TEST_F(Projects, ImportOfDuplicateCircuitIdsGivesDistinctIds) {
