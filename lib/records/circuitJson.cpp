@@ -385,13 +385,31 @@ ReadResult<Json> parseJson(std::string_view text) {
   if (std::optional<std::string> problem = jsonTextProblem(text)) {
     return ReadResult<Json>::failure(std::move(*problem));
   }
-  // Parsing without exceptions: a syntax error gives a discarded value.
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    return ReadResult<Json>::failure("not valid JSON: the text is empty");
+  }
   try {
-    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (value.is_discarded()) return ReadResult<Json>::failure("not valid JSON");
-    return ReadResult<Json>::success(std::move(value));
+    return ReadResult<Json>::success(Json::parse(text.begin(), text.end()));
+  } catch (const Json::parse_error& error) {
+    // The byte the parser stopped at, counted from 1, as a line and a column.
+    const std::size_t at = std::min<std::size_t>(error.byte > 0 ? error.byte - 1 : 0, text.size());
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < at; ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        column = 1;
+      } else {
+        ++column;
+      }
+    }
+    const bool ended = at >= text.size();
+    return ReadResult<Json>::failure(
+        "not valid JSON: " + std::string(ended ? "the text ends too early" : "unexpected text") +
+        " at line " + std::to_string(line) + ", column " + std::to_string(column));
+  } catch (const Json::out_of_range&) {
+    return ReadResult<Json>::failure("a number is too large for this program");
   } catch (const std::exception& error) {
-    // Numbers too large for a double are reported by exception even in this mode.
     return ReadResult<Json>::failure(std::string("not valid JSON (") + error.what() + ")");
   }
 }

@@ -149,8 +149,10 @@ TEST(CircuitJson, ParsingNeverThrows) {
     const char* error;
   };
   const Case cases[] = {
-      {"", "not valid JSON"},
-      {"{\"a\": ", "not valid JSON"},
+      {"", "not valid JSON: the text is empty"},
+      {"{\"a\": ", "not valid JSON: the text ends too early at line 1, column 7"},
+      {"{\n  \"a\": x\n}", "not valid JSON: unexpected text at line 2, column 8"},
+      {"[1e999]", "a number is too large for this program"},
       {"{\"a\": \"\xc3\x28\"}", "not UTF-8 text"},
       {"\xed\xa0\x80", "not UTF-8 text"},  // a surrogate
       {"\xc0\xaf", "not UTF-8 text"},      // overlong

@@ -73,8 +73,9 @@ TEST_F(ClassFolder, GradesEveryExportIntoOneCsvTable) {
       "yes (13.91 mA),\r\n" + f + "b-burnt-out.json,Ben,no,no (0 µA),no (0 µA),yes (0 µA),\r\n" +
       f +
       "c-no-resistor.json,Cleo,no,no (0 µA),no (n/a),yes (0 µA),the circuit has no Resistor\r\n" +
-      f + "d-broken.json,,no,,,,not valid JSON\r\n" + f +
-      "e-bare.json,,yes,yes (13.91 mA),yes (13.91 mA),yes (13.91 mA),\r\n";
+      f +
+      "d-broken.json,,no,,,,\"not valid JSON: the text ends too early at line 1, column 24\"\r\n" +
+      f + "e-bare.json,,yes,yes (13.91 mA),yes (13.91 mA),yes (13.91 mA),\r\n";
   EXPECT_EQ(result.out, expected);
 }
 
@@ -90,7 +91,7 @@ TEST_F(ClassFolder, GradesIntoJsonWithTheSameRows) {
   EXPECT_EQ(rows[0].at("checks").size(), 3u);
   EXPECT_EQ(rows[0].at("checks")[0].at("measures"), Json::array({"13.91 mA"}));
   EXPECT_EQ(rows[1].at("graded"), false);
-  EXPECT_EQ(rows[1].at("reason"), "not valid JSON");
+  EXPECT_TRUE(rows[1].at("reason").get<std::string>().starts_with("not valid JSON"));
 
   // Every file readable: exit status 0, passed or not.
   EXPECT_EQ(run({"grade", "--verify", BUTTON_CHALLENGE, folder() + "/a-passes.json"}).status, 0);

@@ -107,7 +107,7 @@ TEST_F(VerifyTool, RefusesBadChallengeFilesAndArguments) {
     std::string error;
   };
   const Case cases[] = {
-      {"not JSON", "{", "not valid JSON"},
+      {"not JSON", "{", "not valid JSON: the text ends too early at line 1, column 2"},
       {"no checks", R"({"title": "t", "goal": "g"})",
        "challenge.checks: expected an array, missing"},
       {"threshold as text",
