@@ -13,6 +13,7 @@
 #include "ui/canvasText.hpp"
 #include "ui/glowSprite.hpp"
 #include "ui/symbolShapes.hpp"
+#include "ui/symbols.hpp"
 
 namespace sparkbench {
 
@@ -69,13 +70,15 @@ const GlowShape& rgbDiscShape() {
   return shape;
 }
 
-// Pin names beside the pins, 8px, vertically centred on the pin.
+// Pin names beside the pins, vertically centred on the pin: 10 px, the smallest size that stays
+// readable at the canvas's scale (the closest pins are 14 px apart, so the names never touch).
 enum class LabelSide { Outward, Left };
 
 void drawPinLabels(const SymbolContext& s, LabelSide side, double gap) {
-  const TextStyle right{8, FontWeight::Normal, "sans-serif", TextAlign::Right,
+  const TextStyle right{PIN_LABEL_SIZE, FontWeight::Normal, "sans-serif", TextAlign::Right,
                         TextBaseline::Middle};
-  const TextStyle left{8, FontWeight::Normal, "sans-serif", TextAlign::Left, TextBaseline::Middle};
+  const TextStyle left{PIN_LABEL_SIZE, FontWeight::Normal, "sans-serif", TextAlign::Left,
+                       TextBaseline::Middle};
   for (const TerminalOffset& pin : terminalOffsets(s.component.type)) {
     if (!pin.label) continue;
     if (side == LabelSide::Outward && pin.x >= 0) {

@@ -15,6 +15,9 @@
 
 namespace sparkbench {
 
+// The size of the pin names beside the pins of boards and modules.
+inline constexpr double PIN_LABEL_SIZE = 10;
+
 struct DrawOptions {
   bool selected = false;
   bool broken = false;                    // listed in the solve result's brokenComponentIds
