@@ -85,25 +85,34 @@ MainWindow::MainWindow(CircuitStore& store, WorkbenchServices& services,
       ToolbarDialog::Challenge, "Challenge", [this, &store](std::function<void()> close) {
         return std::make_unique<ChallengeDialog>(assistantApi_, store, std::move(close));
       });
-  toolbar.addDialogButton(ToolbarDialog::Narration, "Live Narration",
-                          [this, &store](std::function<void()> close) {
-                            return std::make_unique<NarrationDialog>(
-                                assistantApi_, store, services_.monotonicClock, std::move(close));
-                          });
+  toolbar.addDialogButton(
+      ToolbarDialog::Narration, "Live Narration",
+      [this, &store](std::function<void()> close) {
+        return std::make_unique<NarrationDialog>(assistantApi_, store, services_.monotonicClock,
+                                                 std::move(close));
+      },
+      DialogPlacement::Beside);
   toolbar.addDialogButton(ToolbarDialog::PhotoImport, PHOTO_IMPORT_TITLE,
                           [this, &store](std::function<void()> close) {
                             return std::make_unique<PhotoImportDialog>(
                                 assistantApi_, store, services_.fileInput, std::move(close));
                           });
   // "Check my circuit" judges the circuit on the canvas at the moment it is pressed.
-  toolbar.addDialogButton(ToolbarDialog::Learn, "Learn",
-                          [&storage = services.storage, &store](std::function<void()> close) {
-                            return std::make_unique<LearnDialog>(
-                                storage, std::move(close), [&store] {
-                                  const CircuitState& state = store.getState();
-                                  return Circuit{state.components, state.wires};
-                                });
-                          });
+  // The course stands beside the canvas, so a lesson's circuit is built with the lesson in
+  // sight; the lesson chosen last is shown again at the next opening.
+  toolbar.addDialogButton(
+      ToolbarDialog::Learn, "Learn",
+      [&storage = services.storage, &store,
+       chosen = std::make_shared<std::string>()](std::function<void()> close) {
+        return std::make_unique<LearnDialog>(
+            storage, std::move(close),
+            [&store] {
+              const CircuitState& state = store.getState();
+              return Circuit{state.components, state.wires};
+            },
+            chosen);
+      },
+      DialogPlacement::Beside);
   toolbar.addDialogButton(ToolbarDialog::TimeTravel, "Time Travel",
                           [&history = workbench_.canvas().history()](std::function<void()> close) {
                             return std::make_unique<TimeTravelDialog>(history, std::move(close));

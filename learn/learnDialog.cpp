@@ -3,6 +3,7 @@
 #include <atkmm/object.h>
 #include <gtkmm/viewport.h>
 
+#include "lib/records/valueLabels.hpp"
 #include "ui/wrapLabel.hpp"
 
 namespace sparkbench {
@@ -35,8 +36,20 @@ void dropViewportFrame(Gtk::ScrolledWindow& scroller) {
 
 std::string expectationLine(const ExpectationResult& result) {
   const Expectation& expectation = result.expectation;
-  return expectation.description + ": " + formatMeasure(result) + ", needs " +
-         expectation.comparator + " " + formatMeasure(expectation.thresholdAbs);
+  const bool current = expectation.metric == CURRENT_METRIC;
+  auto measure = [current](double value) {
+    return current ? formatAmps(value) : formatVolts(value);
+  };
+  // The value carries its unit now, so the unit after the description goes.
+  std::string description = expectation.description;
+  for (std::string_view unit : {" (A)", " (V)"}) {
+    if (description.ends_with(unit)) description.resize(description.size() - unit.size());
+  }
+  std::string actual = result.actual ? measure(*result.actual) : formatMeasure(std::nullopt);
+  // Why a reading is 0 when the part's piece of the circuit did not solve.
+  if (result.unsolved) actual += " (this part's circuit did not solve: " + *result.unsolved + ")";
+  return description + ": " + actual + ", needs " + expectation.comparator + " " +
+         measure(expectation.thresholdAbs);
 }
 
 std::string progressLine(const CourseProgress& progress) {
@@ -45,15 +58,17 @@ std::string progressLine(const CourseProgress& progress) {
 }
 
 LearnDialog::LearnDialog(KeyValueStore& storage, std::function<void()> close,
-                         std::function<Circuit()> liveCircuit)
+                         std::function<Circuit()> liveCircuit,
+                         std::shared_ptr<std::string> chosenLesson)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, PANEL_GAP),
       storage_(storage),
       onClose_(std::move(close)),
       liveCircuit_(std::move(liveCircuit)),
+      chosenLesson_(std::move(chosenLesson)),
       progress_(loadCourseProgress(storage)) {
   get_style_context()->add_class("dialog-panel");
   get_style_context()->add_class("learn-panel");
-  set_size_request(LEARN_PANEL_WIDTH, LEARN_PANEL_HEIGHT);
+  set_size_request(LEARN_PANEL_WIDTH, -1);
 
   title_.get_style_context()->add_class("dialog-title");
   title_.set_xalign(0);
@@ -76,8 +91,11 @@ LearnDialog::LearnDialog(KeyValueStore& storage, std::function<void()> close,
 
   buildLessonList();
   buildLessonPane();
-  body_.pack_start(listScroller_, Gtk::PACK_SHRINK);
-  body_.pack_start(paneScroller_, Gtk::PACK_EXPAND_WIDGET);
+  // The divider between the list and the lesson can be dragged.
+  body_.pack1(listScroller_, false, false);
+  body_.pack2(paneScroller_, true, false);
+  body_.set_position(LESSON_LIST_HEIGHT);
+  body_.set_wide_handle(true);
   pack_start(body_, Gtk::PACK_EXPAND_WIDGET);
 
   show_all_children();
@@ -89,13 +107,17 @@ LearnDialog::LearnDialog(KeyValueStore& storage, std::function<void()> close,
   check_.set_no_show_all(true);
   check_.hide();
   refresh();
+  if (chosenLesson_) {
+    for (const LessonRow& row : rows_) {
+      if (lessonKey(row.level->id, row.lesson->id) == *chosenLesson_) select(row);
+    }
+  }
 }
 
 void LearnDialog::buildLessonList() {
   listScroller_.get_style_context()->add_class("lesson-list");
   listScroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  listScroller_.set_size_request(LESSON_LIST_WIDTH, -1);
-  listScroller_.set_hexpand(false);
+  listScroller_.set_size_request(-1, 96);
   listScroller_.add(list_);
   dropViewportFrame(listScroller_);
 
@@ -176,6 +198,7 @@ Gtk::Label* LearnDialog::lessonMark(std::string_view levelId, std::string_view l
 void LearnDialog::select(const LessonRow& row) {
   if (selected_) selected_->button->get_style_context()->remove_class("selected");
   selected_ = &row;
+  if (chosenLesson_) *chosenLesson_ = lessonKey(row.level->id, row.lesson->id);
   row.button->get_style_context()->add_class("selected");
   const Lesson& lesson = *row.lesson;
   lessonTitle_.set_text(std::string(lesson.title));

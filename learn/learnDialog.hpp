@@ -11,9 +11,11 @@
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
+#include <gtkmm/paned.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,23 +39,26 @@ inline constexpr const char* FAILED_MARK = "\u274C";  // ❌
 
 inline constexpr const char* COMPLETE_MARK = "\u2705";    // ✅
 inline constexpr const char* INCOMPLETE_MARK = "\u2B1C";  // ⬜
-inline constexpr int LEARN_PANEL_WIDTH = 640;             // 40 rem
-inline constexpr int LEARN_PANEL_HEIGHT = 512;            // 32 rem
-inline constexpr int LESSON_LIST_WIDTH = 224;             // 14 rem
+// The course stands in a column beside the canvas: the lesson list over the chosen lesson.
+inline constexpr int LEARN_PANEL_WIDTH = 352;   // 22 rem
+inline constexpr int LESSON_LIST_HEIGHT = 224;  // 14 rem, until the learner drags the divider
 
 // "3 / 12 lessons complete": every stored entry counts, known lesson or not.
 std::string progressLine(const CourseProgress& progress);
 
-// One line of a check's result: "LED current (A): 0.0139, needs > 0.0010", "n/a" for a part the
-// circuit lacks.
+// One line of a check's result, in the units of the canvas's value labels: "LED current:
+// 13.9 mA, needs > 1 mA"; "n/a" for a part the circuit lacks.
 std::string expectationLine(const ExpectationResult& result);
 
 class LearnDialog : public Gtk::Box {
  public:
   // `liveCircuit` gives the circuit on the canvas at the moment of a check; without one no
   // lesson offers "Check my circuit".
+  // `chosenLesson` (a lesson key, "basics:light-an-led") outlives the panel: the lesson chosen
+  // last is shown again when the panel opens again.
   LearnDialog(KeyValueStore& storage, std::function<void()> close,
-              std::function<Circuit()> liveCircuit = {});
+              std::function<Circuit()> liveCircuit = {},
+              std::shared_ptr<std::string> chosenLesson = {});
 
   // What the user sees and uses, for tests and assistive technology.
   Gtk::Label& progressLabel() { return progressLabel_; }
@@ -96,6 +101,7 @@ class LearnDialog : public Gtk::Box {
   KeyValueStore& storage_;
   std::function<void()> onClose_;
   std::function<Circuit()> liveCircuit_;
+  std::shared_ptr<std::string> chosenLesson_;
   CourseProgress progress_;
   std::vector<LessonRow> rows_;
   const LessonRow* selected_ = nullptr;
@@ -108,7 +114,7 @@ class LearnDialog : public Gtk::Box {
   Gtk::Label saveFailure_{PROGRESS_NOT_SAVED};
   Gtk::Button close_{"Close"};
 
-  Gtk::Box body_{Gtk::ORIENTATION_HORIZONTAL, 12};
+  Gtk::Paned body_{Gtk::ORIENTATION_VERTICAL};
   Gtk::ScrolledWindow listScroller_;
   Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 12};
   Gtk::ScrolledWindow paneScroller_;

@@ -232,10 +232,13 @@ bool CircuitCanvas::localPoint(double rootX, double rootY, double& x, double& y)
 bool CircuitCanvas::on_button_press_event(GdkEventButton* event) {
   // The second and third presses of a double or triple click arrive again as extra events.
   if (event->type != GDK_BUTTON_PRESS) return true;
+  // The point is taken before the focus moves: taking the focus can scroll a canvas that is
+  // wider than its area, and the press belongs where the pointer was.
+  double x = 0, y = 0;
+  const bool onCanvasWindow = localPoint(event->x_root, event->y_root, x, y);
   grab_focus();
   queue_draw();
-  double x = 0, y = 0;
-  if (localPoint(event->x_root, event->y_root, x, y)) press(x, y);
+  if (onCanvasWindow) press(x, y);
   return true;
 }
 

@@ -20,6 +20,11 @@ class DialogHost {
   // Shows the panel above everything else; the caller keeps owning it. `close` is what the
   // panel's own "Close" does; Escape calls it for the topmost panel.
   virtual void present(Gtk::Widget& panel, std::function<void()> close) = 0;
+  // Shows the panel in a column beside the canvas, which stays usable: for what a learner uses
+  // while building. Hosts without such a column show it as a layer.
+  virtual void presentBeside(Gtk::Widget& panel, std::function<void()> close) {
+    present(panel, std::move(close));
+  }
   // Takes the panel off the screen again (nothing when it is not shown).
   virtual void dismiss(Gtk::Widget& panel) = 0;
 };

@@ -216,11 +216,12 @@ Gtk::Button* Toolbar::dialogButton(ToolbarDialog dialog) {
   return slots_[static_cast<std::size_t>(dialog)].button.get();
 }
 
-void Toolbar::addDialogButton(ToolbarDialog dialog, const std::string& label,
-                              DialogFactory factory) {
+void Toolbar::addDialogButton(ToolbarDialog dialog, const std::string& label, DialogFactory factory,
+                              DialogPlacement placement) {
   DialogSlot& slot = slots_[static_cast<std::size_t>(dialog)];
   if (slot.button) return;
   slot.factory = std::move(factory);
+  slot.placement = placement;
   slot.button = std::make_unique<Gtk::Button>(label);
   styleButton(*slot.button);
   slot.button->signal_clicked().connect([this, dialog] { openDialog(dialog); });
@@ -242,6 +243,11 @@ void Toolbar::addDialogButton(ToolbarDialog dialog, const std::string& label,
 
 void Toolbar::openDialog(ToolbarDialog dialog) {
   DialogSlot& slot = slots_[static_cast<std::size_t>(dialog)];
+  // A panel beside the canvas that is open already takes the keyboard instead.
+  if (slot.panel && slot.placement == DialogPlacement::Beside) {
+    slot.panel->child_focus(Gtk::DIR_TAB_FORWARD);
+    return;
+  }
   if (slot.panel || !slot.factory) return;
   const unsigned generation = ++slot.generation;
   auto close = [this, dialog, generation] {
@@ -249,6 +255,10 @@ void Toolbar::openDialog(ToolbarDialog dialog) {
   };
   slot.panel = slot.factory(close);
   if (!slot.panel) return;
+  if (slot.placement == DialogPlacement::Beside) {
+    dialogs_.presentBeside(*slot.panel, close);
+    return;
+  }
   dialogs_.present(*slot.panel, close);
 }
 

@@ -43,6 +43,9 @@ enum class ToolbarDialog {
 };
 inline constexpr std::size_t TOOLBAR_DIALOG_COUNT = 9;
 
+// Where a dialog opens: as a layer over the window, or beside the canvas.
+enum class DialogPlacement { Layer, Beside };
+
 // Builds a dialog's panel when it opens. `close` takes it down again; it is destroyed then, so
 // every opening starts with fresh dialog state.
 using DialogFactory = std::function<std::unique_ptr<Gtk::Widget>(std::function<void()> close)>;
@@ -72,7 +75,8 @@ class Toolbar : public Gtk::Box {
   ~Toolbar() override;
 
   // Puts the dialog's button in its place among the others; a dialog is added once.
-  void addDialogButton(ToolbarDialog dialog, const std::string& label, DialogFactory factory);
+  void addDialogButton(ToolbarDialog dialog, const std::string& label, DialogFactory factory,
+                       DialogPlacement placement = DialogPlacement::Layer);
   void openDialog(ToolbarDialog dialog);
   void closeDialog(ToolbarDialog dialog);
   bool isDialogOpen(ToolbarDialog dialog) const;
@@ -95,6 +99,7 @@ class Toolbar : public Gtk::Box {
   struct DialogSlot {
     std::unique_ptr<Gtk::Button> button;
     DialogFactory factory;
+    DialogPlacement placement = DialogPlacement::Layer;
     std::unique_ptr<Gtk::Widget> panel;  // present while open
     unsigned generation = 0;             // tells a stale close callback from the current one
   };

@@ -13,6 +13,29 @@
 
 namespace sparkbench {
 
+void SideColumn::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  int width = 0;
+  for (const Gtk::Widget* child : get_children()) {
+    int requested = 0;
+    int height = 0;
+    child->get_size_request(requested, height);
+    if (requested <= 0) {
+      int natural = 0;
+      child->get_preferred_width(requested, natural);
+    }
+    width = std::max(width, requested);
+  }
+  // The border and padding the style sheet gives the column come on top.
+  Gtk::Border padding = get_style_context()->get_padding(get_state_flags());
+  Gtk::Border border = get_style_context()->get_border(get_state_flags());
+  minimum = natural =
+      width + padding.get_left() + padding.get_right() + border.get_left() + border.get_right();
+}
+
+void SideColumn::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+  get_preferred_width_vfunc(minimum, natural);
+}
+
 WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& services,
                                  Glib::RefPtr<Gdk::Pixbuf> brandMark)
     : store_(store),
@@ -101,6 +124,11 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
   middle_.pack_start(canvasScroller_, Gtk::PACK_EXPAND_WIDGET);
   middle_.pack_start(plotPanel_, Gtk::PACK_SHRINK);
   columns_.pack_start(middle_, Gtk::PACK_EXPAND_WIDGET);
+  sidePanels_.get_style_context()->add_class("side-panels");
+  sidePanels_.set_no_show_all(true);
+  // A panel's stretchy content must not take width from the canvas.
+  sidePanels_.set_hexpand(false);
+  columns_.pack_start(sidePanels_, Gtk::PACK_SHRINK);
   columns_.pack_start(inspector_, Gtk::PACK_SHRINK);
   root_.pack_start(columns_, Gtk::PACK_EXPAND_WIDGET);
 
@@ -132,8 +160,32 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
 }
 
 WorkbenchLayout::~WorkbenchLayout() {
+  // The side panels belong to their openers, which go after this column does.
+  for (Gtk::Widget* panel : sidePanels_.get_children()) sidePanels_.remove(*panel);
   followHistory_.reset();
   windowKey_.disconnect();
+}
+
+void WorkbenchLayout::presentBeside(Gtk::Widget& panel, std::function<void()> close) {
+  sideCloses_.emplace_back(&panel, std::move(close));
+  // Nothing is covered, so nothing is made insensitive; the panel's own "Close" closes it.
+  panel.get_style_context()->add_class("side-panel");
+  panel.set_halign(Gtk::ALIGN_FILL);
+  panel.set_valign(Gtk::ALIGN_FILL);
+  sidePanels_.pack_start(panel, Gtk::PACK_EXPAND_WIDGET);
+  panel.show();
+  sidePanels_.show();
+  panel.child_focus(Gtk::DIR_TAB_FORWARD);
+}
+
+void WorkbenchLayout::dismiss(Gtk::Widget& panel) {
+  if (panel.get_parent() != &sidePanels_) {
+    DialogLayer::dismiss(panel);
+    return;
+  }
+  sidePanels_.remove(panel);
+  std::erase_if(sideCloses_, [&](const auto& entry) { return entry.first == &panel; });
+  if (sidePanels_.get_children().empty()) sidePanels_.hide();
 }
 
 void WorkbenchLayout::showLiveButton(bool viewingPast) {
@@ -166,6 +218,16 @@ bool WorkbenchLayout::onWindowKey(GdkEventKey* event) {
   if (event->keyval == GDK_KEY_Escape) {
     // The topmost dialog first; with none open, a wire being drawn.
     if (closeTopmost()) return true;
+    // In a panel beside the canvas, Escape closes that panel.
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+    for (const auto& [panel, close] : sideCloses_) {
+      if (focus && (focus == panel || focus->is_ancestor(*panel)) && close) {
+        std::function<void()> closing = close;
+        closing();
+        return true;
+      }
+    }
     const bool cancelled = keyboard_.cancelWire() | canvas_.cancelPendingWire();
     if (cancelled) canvas_.queue_draw();
     return cancelled;

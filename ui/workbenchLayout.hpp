@@ -28,6 +28,18 @@ inline constexpr int PALETTE_WIDTH = 192;       // 12 rem
 inline constexpr int INSPECTOR_WIDTH = 224;     // 14 rem
 inline constexpr int CANVAS_AREA_PADDING = 24;  // 1.5 rem
 
+// The column beside the canvas: as wide as the widest width its panels ask for, never the
+// natural width of their text, so a long line wraps instead of taking the canvas's room.
+class SideColumn : public Gtk::Box {
+ public:
+  SideColumn() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {}
+
+ protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  // The row beside it asks for widths at its height: the same fixed width.
+  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+};
+
 class WorkbenchLayout : public DialogLayer {
  public:
   WorkbenchLayout(CircuitStore& store, WorkbenchServices& services,
@@ -45,6 +57,11 @@ class WorkbenchLayout : public DialogLayer {
   CanvasKeyboard& canvasKeyboard() { return keyboard_; }
   // "● Live" at the end of the time-travel banner: shown while a past moment is viewed.
   Gtk::Button& liveButton() { return liveButton_; }
+
+  void presentBeside(Gtk::Widget& panel, std::function<void()> close) override;
+  void dismiss(Gtk::Widget& panel) override;
+  // The column beside the canvas that holds the open side panels.
+  Gtk::Box& sidePanels() { return sidePanels_; }
 
   // Adds a part of `type` at the centre of the canvas's visible part (or the nearest free grid
   // point there), selected, and gives the canvas the focus: what Enter on a palette tile does.
@@ -87,6 +104,8 @@ class WorkbenchLayout : public DialogLayer {
   Gtk::Button liveButton_{"\u25cf Live"};
   Subscription followHistory_;
   PlotPanel plotPanel_;
+  SideColumn sidePanels_;
+  std::vector<std::pair<Gtk::Widget*, std::function<void()>>> sideCloses_;
   PropertiesPanel inspector_;
   CanvasKeyboard keyboard_;
   sigc::connection windowKey_;

@@ -44,6 +44,10 @@ TEST_F(NarrationWindowTest, AnLedTurningOnIsNarrated) {
   open();
   const auto [led, toggle] = buildSwitchedLed(fixture.store);
   auto* dialog = &openDialog<NarrationDialog>(ToolbarDialog::Narration, "Live Narration");
+  // It stands beside the canvas, which stays usable.
+  EXPECT_EQ(dialog->get_parent(), &window->workbench().sidePanels());
+  EXPECT_EQ(window->workbench().openCount(), 0u);
+  EXPECT_EQ(window->workbench().sidePanels().get_allocated_width(), NARRATION_DIALOG_WIDTH + 1);
   EXPECT_EQ(dialog->get_allocated_width(), NARRATION_DIALOG_WIDTH);
   EXPECT_FALSE(dialog->narrateSwitch().get_active());
   EXPECT_EQ(dialog->narrateSwitch().get_label(), NARRATION_SWITCH_TEXT);
@@ -64,8 +68,13 @@ TEST_F(NarrationWindowTest, AnLedTurningOnIsNarrated) {
   testing::pumpFor(400);
   EXPECT_EQ(narrationRequests(*service), 0u);
 
+  // The panel stands beside the canvas: the inspector's own "Toggle" is clicked with it open.
   ASSERT_TRUE(service->control("/dev/delay", {{"milliseconds", 800}}));
-  fixture.store.toggleClosed(toggle);
+  fixture.store.selectComponent(toggle);
+  testing::pumpFor(50);
+  Gtk::Button* toggleButton = testing::findButton(window->workbench().inspector(), "Toggle");
+  ASSERT_NE(toggleButton, nullptr);
+  click(*toggleButton);
   ASSERT_TRUE(testing::pumpUntil([&] { return dialog->narratingText().get_visible(); }));
   EXPECT_EQ(dialog->narratingText().get_text(), NARRATING_TEXT);
   EXPECT_FALSE(dialog->waitingText().get_visible());

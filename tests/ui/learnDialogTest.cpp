@@ -169,15 +169,25 @@ class LearnEndToEndTest : public ::testing::Test {
 TEST_F(LearnEndToEndTest, ALessonTickedStaysTickedAfterTheProgramStartsAgain) {
   LearnDialog* dialog = &openLearn();
   EXPECT_TRUE(run->toolbar().isDialogOpen(ToolbarDialog::Learn));
+  // It stands in the column beside the canvas, left of the inspector, not over the window.
+  WorkbenchLayout& workbench = run->window->workbench();
+  EXPECT_EQ(dialog->get_parent(), &workbench.sidePanels());
   EXPECT_EQ(dialog->get_allocated_width(), LEARN_PANEL_WIDTH);
-  EXPECT_EQ(dialog->get_allocated_height(), LEARN_PANEL_HEIGHT);
+  int x = 0;
+  int y = 0;
+  ASSERT_TRUE(dialog->translate_coordinates(workbench.inspector(), 0, 0, x, y));
+  EXPECT_LE(x + dialog->get_allocated_width(), 0);
+  ASSERT_TRUE(dialog->translate_coordinates(workbench.canvasArea(), 0, 0, x, y));
+  EXPECT_GE(x, workbench.canvasArea().get_allocated_width());
   EXPECT_NE(testing::findLabel(*dialog, "Learn Sparkbench"), nullptr);
   EXPECT_NE(testing::findLabel(*dialog, "Level 3 \u2014 Semiconductors & Sensors"), nullptr);
   EXPECT_EQ(dialog->progressLabel().get_text(), "0 / 12 lessons complete");
   EXPECT_EQ(marks(*dialog), repeated(INCOMPLETE_MARK, 12));
   expectNoSelection(*dialog);
-  // The workbench under the layer takes no input while the dialog is up.
-  EXPECT_FALSE(run->toolbar().is_sensitive());
+  // The rest of the workbench stays usable while it is open.
+  EXPECT_TRUE(run->toolbar().is_sensitive());
+  EXPECT_TRUE(workbench.canvas().is_sensitive());
+  EXPECT_EQ(workbench.openCount(), 0u);
 
   Gtk::Button& lightAnLed = *dialog->lessonButton("basics", "light-an-led");
   click(lightAnLed);
@@ -221,18 +231,16 @@ TEST_F(LearnEndToEndTest, ALessonTickedStaysTickedAfterTheProgramStartsAgain) {
   EXPECT_FALSE(lightAnLed.get_style_context()->has_class("selected"));
   EXPECT_EQ(storedProgress(), LIGHT_AN_LED);
 
-  // Clicks on the backdrop go nowhere; "Close" closes and forgets the selection.
-  // A corner of the backdrop, away from the panel centred on it.
-  testing::clickAt(testing::onScreen(*dialog->get_parent(), 10, 10));
-  testing::pumpFor(50);
-  EXPECT_TRUE(run->toolbar().isDialogOpen(ToolbarDialog::Learn));
+  // "Close" closes it; the next opening shows the lesson chosen last.
   click(dialog->closeButton());
   ASSERT_TRUE(testing::pumpUntil([&] { return run->dialog() == nullptr; }));
   EXPECT_FALSE(run->toolbar().isDialogOpen(ToolbarDialog::Learn));
-  EXPECT_TRUE(run->toolbar().is_sensitive());
+  EXPECT_FALSE(workbench.sidePanels().get_visible());
 
   dialog = &openLearn();
-  expectNoSelection(*dialog);
+  EXPECT_EQ(dialog->lessonTitle().get_text(), "Ohm's Law: V = I \u00D7 R");
+  EXPECT_TRUE(
+      dialog->lessonButton("basics", "ohms-law")->get_style_context()->has_class("selected"));
   EXPECT_EQ(dialog->progressLabel().get_text(), "1 / 12 lessons complete");
 
   // Quit and start again: the tick is read back from the file.
@@ -289,22 +297,26 @@ TEST_F(LearnEndToEndTest, ACircuitBuiltWithTheMouseIsCheckedAndTicksItsLesson) {
     const std::size_t before = run->store.getState().wires->size();
     testing::clickAt(testing::onScreen(canvas, fromX, fromY));
     testing::pumpFor(50);
+
     testing::clickAt(testing::onScreen(canvas, toX, toY));
+
     ASSERT_TRUE(testing::pumpUntil(
         [&] { return run->store.getState().wires->size() == before + 1; }, 30000));
   };
-  // Battery + (its right end) to the resistor, the resistor to the LED's anode (its left end),
-  // the LED's cathode back to the battery's -.
+  // The lesson is open beside the canvas while its circuit is built: battery + (its right end)
+  // to the resistor, the resistor to the LED's anode (its left end), the LED's cathode back to
+  // the battery's -.
+  LearnDialog& dialog = openLearn();
+  click(*dialog.lessonButton("basics", "light-an-led"));
+  ASSERT_TRUE(testing::pumpUntil([&] { return dialog.lessonPane().get_visible(); }));
   drop("battery", 200, 200);
   drop("resistor", 360, 120);
   drop("led", 520, 200);
   wire(240, 200, 320, 120);
   wire(400, 120, 480, 200);
   wire(560, 200, 160, 200);
+  EXPECT_EQ(run->dialog(), &dialog);
 
-  LearnDialog& dialog = openLearn();
-  click(*dialog.lessonButton("basics", "light-an-led"));
-  ASSERT_TRUE(testing::pumpUntil([&] { return dialog.lessonPane().get_visible(); }));
   EXPECT_EQ(dialog.checkButton().get_label(), "Check my circuit");
   EXPECT_FALSE(dialog.completeCheck().get_active());
   click(dialog.checkButton());
@@ -313,7 +325,7 @@ TEST_F(LearnEndToEndTest, ACircuitBuiltWithTheMouseIsCheckedAndTicksItsLesson) {
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.front(), LESSON_PASSED_TEXT);
   EXPECT_NE(std::find(texts.begin(), texts.end(), "\u2705 The LED lights up"), texts.end());
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "LED current (A): 0.0139, needs > 0.0010"),
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "LED current: 13.91 mA, needs > 1 mA"),
             texts.end());
   EXPECT_EQ(dialog.lessonMark("basics", "light-an-led")->get_text(), COMPLETE_MARK);
   EXPECT_EQ(dialog.progressLabel().get_text(), "1 / 12 lessons complete");
@@ -429,11 +441,11 @@ TEST_F(LearnDialogTest, AReversedLedIsToldWhichCheckFailed) {
   EXPECT_EQ(checkTexts(dialog), (std::vector<std::string>{
                                     LESSON_NOT_YET_TEXT,
                                     "\u274C The LED lights up",
-                                    "LED current (A): 0.0000, needs > 0.0010",
+                                    "LED current: 0 \u00b5A, needs > 1 mA",
                                     "\u274C The resistor is in the loop with the LED",
-                                    "Resistor current (A): 0.0000, needs > 0.0010",
+                                    "Resistor current: 0 \u00b5A, needs > 1 mA",
                                     "\u2705 The LED's current stays below 30 mA",
-                                    "LED current (A): 0.0000, needs < 0.0300",
+                                    "LED current: 0 \u00b5A, needs < 30 mA",
                                 }));
   const auto boxes = dialog.checkResults().get_children();
   ASSERT_EQ(boxes.size(), 4u);
@@ -457,7 +469,7 @@ TEST_F(LearnDialogTest, AReversedLedIsToldWhichCheckFailed) {
   dialog.checkButton().clicked();
   const std::vector<std::string> texts = checkTexts(dialog);
   EXPECT_NE(std::find(texts.begin(), texts.end(), MISSING_COMPONENT_TEXT), texts.end());
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "Ammeter current (A): n/a, needs > 0.0001"),
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Ammeter current: n/a, needs > 100 \u00b5A"),
             texts.end());
 }
 
