@@ -55,6 +55,12 @@ BannerBox bannerBox(const CanvasBanner& banner, double canvasWidth) {
   return box;
 }
 
+CanvasBanner pendingWireBanner(double canvasHeight) {
+  const double height = measureText(PENDING_WIRE_TEXT, BANNER_TEXT).logicalHeight + 2 * PADDING_Y;
+  return {PENDING_WIRE_TEXT, rgbHex(0xdbeafe), rgbHex(0x1c398e),
+          std::round(canvasHeight - BANNER_TOP - height)};
+}
+
 void drawBanners(const Cairo::RefPtr<Cairo::Context>& cr, double canvasWidth,
                  const std::vector<CanvasBanner>& banners) {
   for (const CanvasBanner& banner : banners) {

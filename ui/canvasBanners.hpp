@@ -1,5 +1,5 @@
-// The notices laid over the top centre of the canvas: one while a past moment is shown, one while
-// the shown result could not be solved.
+// The notices laid over the canvas: at the top centre one while a past moment is shown and one
+// while the shown result could not be solved; at the foot, what to do with a wire being drawn.
 #pragma once
 
 #include <cairomm/context.h>
@@ -31,6 +31,12 @@ struct BannerBox {
 
 // Where a banner's box stands on a canvas of that width.
 BannerBox bannerBox(const CanvasBanner& banner, double canvasWidth);
+
+inline constexpr const char* PENDING_WIRE_TEXT =
+    "Click a terminal to finish the wire, Esc to cancel";
+
+// The note at the foot of the canvas while a wire waits for its other end.
+CanvasBanner pendingWireBanner(double canvasHeight);
 
 // Each banner as a small rounded box with a soft shadow, centred on the canvas width.
 void drawBanners(const Cairo::RefPtr<Cairo::Context>& cr, double canvasWidth,

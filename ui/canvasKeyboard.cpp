@@ -6,7 +6,8 @@
 #include <cmath>
 
 #include "lib/records/catalogue.hpp"
-#include "ui/confirmDelete.hpp"
+#include "ui/canvasPlacement.hpp"
+#include "ui/deleteSelection.hpp"
 #include "ui/sceneDrawing.hpp"
 #include "ui/toolbar.hpp"
 #include "ui/wireDrawing.hpp"
@@ -150,11 +151,11 @@ void CanvasKeyboard::moveSelected(double dx, double dy) {
   const auto& id = store_.getState().selectedId;
   const Component* selected = id ? part(*id) : nullptr;
   if (!selected) return;
-  // The centre stays on the canvas, as it does for a drag with the mouse.
-  const double x = std::clamp(selected->x + dx, 0.0, static_cast<double>(CANVAS_WIDTH));
-  const double y = std::clamp(selected->y + dy, 0.0, static_cast<double>(CANVAS_HEIGHT));
-  if (x == selected->x && y == selected->y) return;
-  store_.moveComponent(selected->id, x, y);  // one undo step per key press
+  // The whole part stays on the canvas, as it does for a drag with the mouse.
+  const CanvasPoint to =
+      keepOnCanvas(componentBounds(*selected), selected->x + dx, selected->y + dy);
+  if (to.x == selected->x && to.y == selected->y) return;
+  store_.moveComponent(selected->id, to.x, to.y);  // one undo step per key press
 }
 
 bool CanvasKeyboard::cycleSelection(bool backwards) {
@@ -204,14 +205,7 @@ void CanvasKeyboard::cycleTerminal(int step) {
 }
 
 void CanvasKeyboard::deleteSelected() {
-  const CircuitState& state = store_.getState();
-  if (!state.selectedId) return;
-  const std::string id = *state.selectedId;
-  if (!confirmDeleteIfNeeded(state.settings.confirmBeforeDelete, DELETE_COMPONENT_QUESTION,
-                             confirmation_)) {
-    return;
-  }
-  store_.deleteComponent(id);
+  deleteSelection(store_, confirmation_);
 }
 
 void CanvasKeyboard::draw(const Cairo::RefPtr<Cairo::Context>& cr, const CanvasInks& inks) const {

@@ -6,8 +6,11 @@
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "lib/records/catalogue.hpp"
+#include "ui/canvasPlacement.hpp"
+#include "ui/wirePath.hpp"
 
 namespace sparkbench {
 
@@ -86,23 +89,16 @@ CircuitCanvas::Displayed CircuitCanvas::displayed() const {
 
 std::vector<CanvasBanner> CircuitCanvas::banners() const {
   const Displayed shown = displayed();
-  return canvasBanners(shown.viewingPast, *shown.solveResult);
+  std::vector<CanvasBanner> shownBanners = canvasBanners(shown.viewingPast, *shown.solveResult);
+  if (pendingWire_) shownBanners.push_back(pendingWireBanner(CANVAS_HEIGHT));
+  return shownBanners;
 }
-
-namespace {
-
-// A part's centre stays on the canvas, so a part dragged past the edge is never lost from
-// sight: the grid point nearest the edge is still on it (the canvas is whole grid steps).
-double onCanvas(double value, int size) {
-  return std::clamp(value, 0.0, static_cast<double>(size));
-}
-
-}  // namespace
 
 void CircuitCanvas::dropComponent(const std::string& type, double x, double y) {
   // Only the palette starts these drags; anything else names no part we could build.
   if (type.empty() || !isCatalogueType(type)) return;
-  store_.addComponent(type, onCanvas(x, CANVAS_WIDTH), onCanvas(y, CANVAS_HEIGHT));
+  const CanvasPoint centre = keepOnCanvas(componentBounds(type, x, y, 0), x, y);
+  store_.addComponent(type, centre.x, centre.y);
 }
 
 bool CircuitCanvas::cancelPendingWire() {
@@ -138,11 +134,10 @@ SceneState CircuitCanvas::scene() const {
 }
 
 bool CircuitCanvas::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  const Displayed shown = displayed();
   const SceneState drawn = scene();
   cache_.draw(cr, drawn, get_allocated_width(), get_allocated_height());
   drawOver_.emit(cr, drawn.inks);
-  drawBanners(cr, CANVAS_WIDTH, canvasBanners(shown.viewingPast, *shown.solveResult));
+  drawBanners(cr, CANVAS_WIDTH, banners());
   return true;
 }
 
@@ -184,7 +179,7 @@ void CircuitCanvas::on_unmap() {
   if (tickId_ != 0) remove_tick_callback(tickId_);
   tickId_ = 0;
   disconnectWindow();
-  if (draggedId_) release();
+  if (draggedId_) release(std::nullopt);
   pendingWire_.reset();
   Gtk::DrawingArea::on_unmap();
 }
@@ -238,7 +233,9 @@ bool CircuitCanvas::on_button_press_event(GdkEventButton* event) {
   const bool onCanvasWindow = localPoint(event->x_root, event->y_root, x, y);
   grab_focus();
   queue_draw();
-  if (onCanvasWindow) press(x, y);
+  if (!onCanvasWindow) return true;
+  pointerHeld_ = true;
+  press(x, y);
   return true;
 }
 
@@ -249,9 +246,9 @@ bool CircuitCanvas::on_motion_notify_event(GdkEventMotion* event) {
   return true;
 }
 
-bool CircuitCanvas::on_button_release_event(GdkEventButton*) {
+bool CircuitCanvas::on_button_release_event(GdkEventButton* event) {
   queue_draw();
-  release();
+  release(pointAt(event->x_root, event->y_root));
   return true;
 }
 
@@ -262,10 +259,16 @@ bool CircuitCanvas::onWindowMotion(GdkEventMotion* event) {
   return false;
 }
 
-bool CircuitCanvas::onWindowRelease(GdkEventButton*) {
+bool CircuitCanvas::onWindowRelease(GdkEventButton* event) {
   if (pendingWire_ || draggedId_) queue_draw();
-  release();
+  release(pointAt(event->x_root, event->y_root));
   return false;
+}
+
+std::optional<CanvasPoint> CircuitCanvas::pointAt(double rootX, double rootY) const {
+  double x = 0, y = 0;
+  if (!localPoint(rootX, rootY, x, y)) return std::nullopt;
+  return CanvasPoint{x, y};
 }
 
 void CircuitCanvas::on_drag_data_received(const Glib::RefPtr<Gdk::DragContext>&, int x, int y,
@@ -288,6 +291,9 @@ void CircuitCanvas::press(double x, double y) {
   }
   if (hit) {
     pendingWire_ = PendingWire{*hit->terminal, x, y};
+    wirePressX_ = x;
+    wirePressY_ = y;
+    wireDragged_ = false;
     return;
   }
   const auto& components = *state.components;
@@ -300,11 +306,21 @@ void CircuitCanvas::press(double x, double y) {
     store_.selectComponent(component.id);
     return;
   }
+  // Wires lie under the parts, so a part's body wins over a wire that crosses it.
+  if (auto wire = findWireAt(components, *state.wires, x, y)) {
+    store_.selectWire(*wire);
+    return;
+  }
   store_.selectComponent(std::nullopt);
 }
 
 void CircuitCanvas::move(double x, double y) {
   if (pendingWire_) {
+    // Pulled away from its terminal with the button held, the wire ends where the button is let
+    // go rather than at the next press.
+    if (pointerHeld_ && std::hypot(x - wirePressX_, y - wirePressY_) > DRAG_TO_WIRE_DISTANCE) {
+      wireDragged_ = true;
+    }
     auto hit = findTerminalAt(*store_.getState().components, x, y);
     const bool snap = hit && hit->terminal->id != pendingWire_->from.id;
     pendingWire_->toX = snap ? hit->terminal->x : x;
@@ -314,14 +330,31 @@ void CircuitCanvas::move(double x, double y) {
   if (!draggedId_) return;
   // The first move of a drag opens the transaction, so the whole drag is one undo step and a
   // click without a move records none.
+  const auto& components = *store_.getState().components;
+  auto dragged = std::find_if(components.begin(), components.end(),
+                              [&](const ComponentPtr& c) { return c->id == *draggedId_; });
+  if (dragged == components.end()) return;
   dragTransaction_.begin();
-  store_.moveComponent(*draggedId_, onCanvas(x - grabOffsetX_, CANVAS_WIDTH),
-                       onCanvas(y - grabOffsetY_, CANVAS_HEIGHT));
+  const CanvasPoint centre =
+      keepOnCanvas(componentBounds(**dragged), x - grabOffsetX_, y - grabOffsetY_);
+  store_.moveComponent(*draggedId_, centre.x, centre.y);
 }
 
-void CircuitCanvas::release() {
+void CircuitCanvas::release(std::optional<CanvasPoint> at) {
   dragTransaction_.end();
   draggedId_.reset();
+  pointerHeld_ = false;
+  if (!pendingWire_ || !wireDragged_) return;
+  // A wire dragged out of its terminal connects where it is dropped on another terminal; let go
+  // anywhere else, it is given up.
+  const CircuitState& state = store_.getState();
+  const std::string from = pendingWire_->from.id;
+  pendingWire_.reset();
+  if (!at) return;
+  auto hit = findTerminalAt(*state.components, at->x, at->y);
+  if (hit && hit->terminal->id != from && findTerminalById(*state.components, from)) {
+    store_.addWire(from, hit->terminal->id);
+  }
 }
 
 bool CircuitCanvas::onWindowKey(GdkEventKey* event) {

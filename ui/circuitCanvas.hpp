@@ -20,11 +20,15 @@
 #include "ui/sceneCache.hpp"
 #include "ui/sceneDrawing.hpp"
 #include "ui/simulationTimer.hpp"
+#include "ui/wireDrawing.hpp"
 
 namespace sparkbench {
 
 // The drag data type the palette offers and the canvas accepts: a component type key as text.
 inline constexpr const char* COMPONENT_DRAG_TYPE = "application/x-component-type";
+// A press on a terminal pulled further than this with the button held draws the wire by
+// dragging: it ends where the button is let go.
+inline constexpr double DRAG_TO_WIRE_DISTANCE = 8;
 
 class CircuitCanvas : public Gtk::DrawingArea {
  public:
@@ -95,7 +99,9 @@ class CircuitCanvas : public Gtk::DrawingArea {
   bool localPoint(double rootX, double rootY, double& x, double& y) const;
   void press(double x, double y);
   void move(double x, double y);
-  void release();
+  // The button let go, at this canvas point when it is known.
+  void release(std::optional<CanvasPoint> at);
+  std::optional<CanvasPoint> pointAt(double rootX, double rootY) const;
   bool onWindowKey(GdkEventKey* event);
   bool onWindowMotion(GdkEventMotion* event);
   bool onWindowRelease(GdkEventButton* event);
@@ -106,6 +112,12 @@ class CircuitCanvas : public Gtk::DrawingArea {
   CircuitStore& store_;
   bool started_ = false;
   std::optional<PendingWire> pendingWire_;
+  // Where the wire's terminal was pressed, and whether the pointer has since been pulled away
+  // from it with the button held (a wire made by dragging) rather than clicked.
+  double wirePressX_ = 0;
+  double wirePressY_ = 0;
+  bool wireDragged_ = false;
+  bool pointerHeld_ = false;
   std::optional<std::string> draggedId_;
   double grabOffsetX_ = 0;
   double grabOffsetY_ = 0;

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "lib/circuit/selection.hpp"
 #include "lib/records/catalogue.hpp"
 #include "lib/records/valueLabels.hpp"
 #include "lib/simulation/meterReading.hpp"
@@ -322,10 +323,65 @@ class PlotToggle : public Gtk::ToggleButton {
 
 }  // namespace
 
+std::string terminalName(const std::vector<ComponentPtr>& components,
+                         const std::string& terminalId) {
+  auto owner = findTerminalOwner(components, terminalId);
+  if (!owner) return "a missing terminal";
+  const Component& part = *owner->component;
+  // Parts of one type are told apart by their place among them, as the canvas orders them.
+  std::size_t sameType = 0;
+  std::size_t place = 0;
+  for (const ComponentPtr& component : components) {
+    if (!component || component->type != part.type) continue;
+    ++sameType;
+    if (component.get() == &part) place = sameType;
+  }
+  std::string name = componentLabel(part.type);
+  if (sameType > 1) name += " " + std::to_string(place);
+  const Terminal& terminal = part.terminals[owner->index];
+  if (terminal.label) return name + " " + *terminal.label;
+  // The signs the canvas marks an unlabelled part's two ends with.
+  if (owner->index == 0) return name + " \u2212";
+  if (owner->index == 1) return name + " +";
+  return name + " terminal " + std::to_string(owner->index + 1);
+}
+
 std::string rangeWarningText(const ResistanceRange& range) {
   return "\u26a0 Out of range \u2014 valid: " + formatOhms(range.min) + "\u2013" +
          formatOhms(range.max);
 }
+
+// A selected wire: which two terminals it joins.
+class WireInspector : public Gtk::Box {
+ public:
+  explicit WireInspector(std::string id)
+      : Gtk::Box(Gtk::ORIENTATION_VERTICAL, PANEL_GAP), id_(std::move(id)) {
+    addLabel(*this, "Wire", "inspector-title").set_name("component-title");
+    auto* ends = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, GROUP_GAP));
+    ends->get_style_context()->add_class("editor-group");
+    from_ = &addLabel(*ends, "", "field-label");
+    from_->set_name("wire-from");
+    to_ = &addLabel(*ends, "", "field-label");
+    to_->set_name("wire-to");
+    pack_start(*ends, Gtk::PACK_SHRINK);
+    show_all_children();
+  }
+
+  const std::string& wireId() const { return id_; }
+
+  void refresh(const Wire& wire, const CircuitState& state) {
+    if (state.components == components_) return;
+    components_ = state.components;
+    from_->set_text("From \u2014 " + terminalName(*components_, wire.fromTerminal));
+    to_->set_text("To \u2014 " + terminalName(*components_, wire.toTerminal));
+  }
+
+ private:
+  std::string id_;
+  Gtk::Label* from_ = nullptr;
+  Gtk::Label* to_ = nullptr;
+  ComponentList components_;
+};
 
 // The label of the selected part and its editor groups, in the inspector's order.
 class ComponentEditor : public Gtk::Box {
@@ -408,6 +464,7 @@ PropertiesPanel::PropertiesPanel(CircuitStore& store, PlotSelection* plots)
 PropertiesPanel::~PropertiesPanel() {
   subscription_.reset();
   editor_.reset();
+  wireInspector_.reset();
 }
 
 void PropertiesPanel::setBoardSectionFactory(BoardSectionFactory factory) {
@@ -418,6 +475,19 @@ void PropertiesPanel::setBoardSectionFactory(BoardSectionFactory factory) {
 
 void PropertiesPanel::refresh(const CircuitState& state) {
   ComponentPtr selected = state.selectedId ? findComponent(state, *state.selectedId) : nullptr;
+  WirePtr wire = selected ? nullptr : selectedWire(state);
+  if (!wire) wireInspector_.reset();
+  if (wire) {
+    editor_.reset();
+    noSelection_.hide();
+    if (!wireInspector_ || wireInspector_->wireId() != wire->id) {
+      wireInspector_ = std::make_unique<WireInspector>(wire->id);
+      column_.pack_start(*wireInspector_, Gtk::PACK_SHRINK);
+      wireInspector_->show();
+    }
+    wireInspector_->refresh(*wire, state);
+    return;
+  }
   if (!selected) {
     editor_.reset();
     noSelection_.show();

@@ -32,6 +32,12 @@ inline constexpr const char* SKETCH_HINT =
 std::string rangeWarningText(const ResistanceRange& range);
 
 class ComponentEditor;
+class WireInspector;
+
+// How the inspector names one end of a wire: "Battery +", "Resistor 2 \u2212", "ESP32
+// (Arduino-compatible) D2".
+std::string terminalName(const std::vector<ComponentPtr>& components,
+                         const std::string& terminalId);
 
 // Builds what an ESP32 board's section shows under its sketch error line, for the board with
 // this id; the window fills it with the assistant's code review.
@@ -55,6 +61,7 @@ class PropertiesPanel : public Gtk::ScrolledWindow {
   Gtk::Label heading_{"Properties"};
   Gtk::Label noSelection_{NO_SELECTION_TEXT};
   std::unique_ptr<ComponentEditor> editor_;
+  std::unique_ptr<WireInspector> wireInspector_;
   BoardSectionFactory boardSection_;
   Subscription subscription_;
 };

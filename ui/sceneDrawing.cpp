@@ -10,10 +10,14 @@
 #include "lib/simulation/meterReading.hpp"
 #include "ui/symbols.hpp"
 #include "ui/wireDrawing.hpp"
+#include "ui/wirePath.hpp"
 
 namespace sparkbench {
 
 namespace {
+
+// A selected wire is drawn wider, in the selection colour.
+constexpr double SELECTED_WIRE_WIDTH = 4;
 
 // The current leaving a part at one of its terminals: its branch current flows inside it from
 // terminal 0 to terminal 1, so it leaves at terminal 1 and enters at terminal 0. Parts without a
@@ -106,6 +110,28 @@ struct ClipBox {
   }
 };
 
+// The box around a wire's path.
+double pathLeft(const WirePath& path) {
+  double v = path.front().x;
+  for (const CanvasPoint& p : path) v = std::min(v, p.x);
+  return v;
+}
+double pathRight(const WirePath& path) {
+  double v = path.front().x;
+  for (const CanvasPoint& p : path) v = std::max(v, p.x);
+  return v;
+}
+double pathTop(const WirePath& path) {
+  double v = path.front().y;
+  for (const CanvasPoint& p : path) v = std::min(v, p.y);
+  return v;
+}
+double pathBottom(const WirePath& path) {
+  double v = path.front().y;
+  for (const CanvasPoint& p : path) v = std::max(v, p.y);
+  return v;
+}
+
 // A motor turning: its rotor is drawn anew at every frame.
 bool partMoves(const Component& component, const SolveResult& result) {
   if (component.type != "motor") return false;
@@ -128,8 +154,14 @@ void drawSceneBackdrop(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState
     if (!from || !to) continue;
     const Terminal& start = from->component->terminals[from->index];
     const Terminal& end = to->component->terminals[to->index];
-    if (!clip.meets(start.x, start.y, end.x, end.y, 2)) continue;
-    drawWire(cr, {start.x, start.y}, {end.x, end.y}, WireStyle::Solid, scene.inks.wire);
+    const Component* owner = from->component == to->component ? from->component.get() : nullptr;
+    const WirePath path = wirePath(start, end, owner);
+    if (!clip.meets(pathLeft(path), pathTop(path), pathRight(path), pathBottom(path), 2)) continue;
+    if (scene.selectedId && *scene.selectedId == wire->id) {
+      drawWire(cr, path, WireStyle::Solid, scene.inks.selected, SELECTED_WIRE_WIDTH);
+    } else {
+      drawWire(cr, path, WireStyle::Solid, scene.inks.wire);
+    }
   }
   cr->restore();
 }
@@ -147,7 +179,10 @@ std::vector<FlowSegment> flowSegments(const SceneState& scene) {
     const Terminal& end = to->component->terminals[to->index];
     const double current = currentBetween(from, to, result);
     if (!currentFlowShows({start.x, start.y}, {end.x, end.y}, current)) continue;
-    segments.push_back({start.x, start.y, end.x, end.y, current});
+    FlowSegment segment{start.x, start.y, end.x, end.y, current, {}};
+    // A wire between two ends of one part runs along its arc.
+    if (from->component == to->component) segment.arc = wirePath(start, end, from->component.get());
+    segments.push_back(std::move(segment));
   }
   return segments;
 }
@@ -155,6 +190,10 @@ std::vector<FlowSegment> flowSegments(const SceneState& scene) {
 void drawSceneFlow(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene,
                    const std::vector<FlowSegment>& segments) {
   for (const FlowSegment& segment : segments) {
+    if (!segment.arc.empty()) {
+      drawCurrentFlow(cr, segment.arc, segment.current, scene.time);
+      continue;
+    }
     drawCurrentFlow(cr, {segment.fromX, segment.fromY}, {segment.toX, segment.toY}, segment.current,
                     scene.time);
   }
@@ -229,9 +268,11 @@ bool sameInks(const SceneState& a, const SceneState& b) {
 }  // namespace
 
 bool sameBackdrop(const SceneState& a, const SceneState& b) {
-  return a.components == b.components && a.wires == b.wires && a.gridVisible == b.gridVisible &&
-         sameColour(a.canvasBackground, b.canvasBackground) && sameColour(a.gridLine, b.gridLine) &&
-         sameColour(a.inks.wire, b.inks.wire) && sameInks(a, b);
+  // The selection counts: a selected wire is drawn highlighted on the backdrop.
+  return a.components == b.components && a.wires == b.wires && a.selectedId == b.selectedId &&
+         a.gridVisible == b.gridVisible && sameColour(a.canvasBackground, b.canvasBackground) &&
+         sameColour(a.gridLine, b.gridLine) && sameColour(a.inks.wire, b.inks.wire) &&
+         sameInks(a, b);
 }
 
 bool sameStillParts(const SceneState& a, const SceneState& b) {

@@ -12,6 +12,7 @@
 #include "lib/circuit/circuitState.hpp"
 #include "lib/records/records.hpp"
 #include "ui/paint.hpp"
+#include "ui/wireDrawing.hpp"
 
 namespace sparkbench {
 
@@ -57,6 +58,7 @@ void drawSceneBackdrop(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState
 struct FlowSegment {
   double fromX = 0, fromY = 0, toX = 0, toY = 0;
   double current = 0;
+  std::vector<CanvasPoint> arc;  // the path of a wire that bows out beside its part; else empty
 };
 std::vector<FlowSegment> flowSegments(const SceneState& scene);
 void drawSceneFlow(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene,

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/confirmDelete.hpp"
+#include "lib/circuit/selection.hpp"
+#include "ui/deleteSelection.hpp"
 
 namespace sparkbench {
 
@@ -143,7 +144,8 @@ Gtk::Separator& Toolbar::addSeparator() {
 
 void Toolbar::refresh(const CircuitState& state) {
   const bool selected = state.selectedId.has_value();
-  rotate_.set_sensitive(selected);
+  // A wire has nothing to turn; it can be deleted like a part.
+  rotate_.set_sensitive(selected && !selectedWire(state));
   delete_.set_sensitive(selected);
   undo_.set_sensitive(!state.past->empty());
   redo_.set_sensitive(!state.future->empty());
@@ -151,15 +153,7 @@ void Toolbar::refresh(const CircuitState& state) {
 }
 
 void Toolbar::onDelete() {
-  const CircuitState& state = store_.getState();
-  if (!state.selectedId) return;
-  // The id is taken before asking: the answer is about the part that was selected then.
-  const std::string id = *state.selectedId;
-  if (!confirmDeleteIfNeeded(state.settings.confirmBeforeDelete, DELETE_COMPONENT_QUESTION,
-                             confirmation_)) {
-    return;
-  }
-  store_.deleteComponent(id);
+  deleteSelection(store_, confirmation_);
 }
 
 void Toolbar::onSave() {

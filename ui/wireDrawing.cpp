@@ -53,14 +53,21 @@ void stampDot(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y) {
 
 void drawWire(const Cairo::RefPtr<Cairo::Context>& cr, CanvasPoint from, CanvasPoint to,
               WireStyle style, const Rgba& colour) {
+  drawWire(cr, std::vector<CanvasPoint>{from, to}, style, colour);
+}
+
+void drawWire(const Cairo::RefPtr<Cairo::Context>& cr, const std::vector<CanvasPoint>& path,
+              WireStyle style, const Rgba& colour, double width) {
+  if (path.empty()) return;
   cr->save();
   setColour(cr, colour);
-  cr->set_line_width(2);
+  cr->set_line_width(width);
   cr->set_line_cap(Cairo::LINE_CAP_ROUND);
+  cr->set_line_join(Cairo::LINE_JOIN_ROUND);
   if (style == WireStyle::Dashed) cr->set_dash(std::vector<double>{5, 4}, 0);
   cr->begin_new_path();
-  cr->move_to(from.x, from.y);
-  cr->line_to(to.x, to.y);
+  cr->move_to(path.front().x, path.front().y);
+  for (std::size_t i = 1; i < path.size(); ++i) cr->line_to(path[i].x, path[i].y);
   cr->stroke();
   cr->restore();
 }
@@ -76,9 +83,11 @@ bool currentFlowShows(CanvasPoint from, CanvasPoint to, double current) {
   return std::abs(current) >= MIN_FLOW_CURRENT && length >= 1 && std::isfinite(length);
 }
 
-void drawCurrentFlow(const Cairo::RefPtr<Cairo::Context>& cr, CanvasPoint from, CanvasPoint to,
-                     double current, double time) {
-  if (!currentFlowShows(from, to, current)) return;
+namespace {
+
+// Dots DOT_SPACING apart along the straight piece, the first `offset` from `from`.
+void flowDots(const Cairo::RefPtr<Cairo::Context>& cr, CanvasPoint from, CanvasPoint to,
+              double offset) {
   const double dx = to.x - from.x;
   const double dy = to.y - from.y;
   const double length = std::hypot(dx, dy);
@@ -106,7 +115,6 @@ void drawCurrentFlow(const Cairo::RefPtr<Cairo::Context>& cr, CanvasPoint from, 
   limit(from.x, ux, clipLeft, clipRight);
   limit(from.y, uy, clipTop, clipBottom);
   if (last < first) return;
-  const double offset = flowOffset(current, time);
   double start = offset + DOT_SPACING * std::max(0.0, std::ceil((first - offset) / DOT_SPACING));
   cr->save();
   setColour(cr, FLOW_COLOR);
@@ -122,6 +130,30 @@ void drawCurrentFlow(const Cairo::RefPtr<Cairo::Context>& cr, CanvasPoint from, 
   }
   if (!stamped) cr->fill();
   cr->restore();
+}
+
+}  // namespace
+
+void drawCurrentFlow(const Cairo::RefPtr<Cairo::Context>& cr, CanvasPoint from, CanvasPoint to,
+                     double current, double time) {
+  if (!currentFlowShows(from, to, current)) return;
+  flowDots(cr, from, to, flowOffset(current, time));
+}
+
+void drawCurrentFlow(const Cairo::RefPtr<Cairo::Context>& cr, const std::vector<CanvasPoint>& path,
+                     double current, double time) {
+  if (path.size() < 2 || !currentFlowShows(path.front(), path.back(), current)) return;
+  const double offset = flowOffset(current, time);
+  double walked = 0;
+  for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+    const double length = std::hypot(path[i + 1].x - path[i].x, path[i + 1].y - path[i].y);
+    if (!(length > 0) || !std::isfinite(length)) continue;
+    // The dots keep their spacing across the joints of the pieces.
+    const double local =
+        std::fmod(std::fmod(offset - walked, DOT_SPACING) + DOT_SPACING, DOT_SPACING);
+    flowDots(cr, path[i], path[i + 1], local);
+    walked += length;
+  }
 }
 
 }  // namespace sparkbench

@@ -60,7 +60,11 @@ class CircuitStore {
   void rotateComponent(std::string id);
   void deleteComponent(std::string id);
   void selectComponent(std::optional<std::string> id);
+  // The selection is one id: a part's or a wire's (ids of both come from one generator).
+  void selectWire(std::string id);
   void addWire(std::string fromTerminal, std::string toTerminal);
+  // Removes the wire with that id as one undo step; nothing happens when there is none.
+  void deleteWire(std::string id);
   void toggleClosed(std::string id);
   void setProperty(std::string id, std::string key, Json value);
   Circuit getCircuit() const;

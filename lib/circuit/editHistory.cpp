@@ -5,16 +5,22 @@
 namespace sparkbench {
 namespace {
 
-bool containsComponent(const ComponentList& components, const std::optional<std::string>& id) {
+// Whether the selection names a part or a wire of the lists.
+bool containsSelection(const ComponentList& components, const WireList& wires,
+                       const std::optional<std::string>& id) {
   if (!id) return false;
   return std::any_of(components->begin(), components->end(),
-                     [&](const ComponentPtr& component) { return component->id == *id; });
+                     [&](const ComponentPtr& component) { return component->id == *id; }) ||
+         std::any_of(wires->begin(), wires->end(),
+                     [&](const WirePtr& wire) { return wire->id == *id; });
 }
 
 void show(CircuitState& state, const UndoEntry& entry) {
   state.components = entry.components;
   state.wires = entry.wires;
-  if (!containsComponent(state.components, state.selectedId)) state.selectedId.reset();
+  if (!containsSelection(state.components, state.wires, state.selectedId)) {
+    state.selectedId.reset();
+  }
 }
 
 }  // namespace

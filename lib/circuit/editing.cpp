@@ -27,6 +27,12 @@ ComponentList replaceAt(const ComponentList& components, std::size_t index,
   return makeComponentList(std::move(items));
 }
 
+std::optional<std::size_t> indexOfWire(const WireList& wires, const std::string& id) {
+  for (std::size_t i = 0; i < wires->size(); ++i) {
+    if ((*wires)[i]->id == id) return i;
+  }
+  return std::nullopt;
+}
 }  // namespace
 
 std::string CircuitStore::addComponent(std::string type, double x, double y) {
@@ -101,15 +107,17 @@ void CircuitStore::deleteComponent(std::string id) {
     std::vector<ComponentPtr> components = *state.components;
     components.erase(components.begin() + static_cast<std::ptrdiff_t>(*index));
     std::vector<WirePtr> wires;
+    bool selectedWireGone = false;
     for (const WirePtr& wire : *state.wires) {
       if (terminalIds.contains(wire->fromTerminal) || terminalIds.contains(wire->toTerminal)) {
+        selectedWireGone = selectedWireGone || state.selectedId == wire->id;
         continue;
       }
       wires.push_back(wire);
     }
     state.components = makeComponentList(std::move(components));
     if (wires.size() != state.wires->size()) state.wires = makeWireList(std::move(wires));
-    if (state.selectedId == id) state.selectedId.reset();
+    if (state.selectedId == id || selectedWireGone) state.selectedId.reset();
   });
 }
 
@@ -130,6 +138,22 @@ void CircuitStore::addWire(std::string fromTerminal, std::string toTerminal) {
     std::vector<WirePtr> wires = *state.wires;
     wires.push_back(wire);
     state.wires = makeWireList(std::move(wires));
+  });
+}
+
+void CircuitStore::selectWire(std::string id) {
+  update([&](CircuitState& state) { state.selectedId = std::move(id); });
+}
+
+void CircuitStore::deleteWire(std::string id) {
+  std::optional<std::size_t> index = indexOfWire(getState().wires, id);
+  if (!index) return;
+  update([&](CircuitState& state) {
+    history_.record(state);
+    std::vector<WirePtr> wires = *state.wires;
+    wires.erase(wires.begin() + static_cast<std::ptrdiff_t>(*index));
+    state.wires = makeWireList(std::move(wires));
+    if (state.selectedId == id) state.selectedId.reset();
   });
 }
 

@@ -134,6 +134,7 @@ TEST_F(Editing, UnknownIdsChangeNothing) {
   auto snapshot = store.getStatePtr();
   store.rotateComponent("nope");
   store.deleteComponent("nope");
+  store.deleteWire("nope");
   store.toggleClosed("nope");
   store.redo();  // nothing to redo
   EXPECT_EQ(store.getStatePtr(), snapshot);
@@ -262,6 +263,51 @@ TEST_F(Editing, UndoKeepsASelectionThatSurvivesAndRedoMovesTheEntryBack) {
   Circuit circuit = store.getCircuit();
   EXPECT_EQ(circuit.components, state().components);
   EXPECT_EQ(circuit.wires, state().wires);
+}
+
+TEST_F(Editing, AWireIsSelectedAndDeletedAsOneStepThatUndoBringsBack) {
+  store.addComponent("battery", 0, 0);
+  store.addComponent("resistor", 200, 0);
+  store.addWire(terminal(0, 1), terminal(1, 0));
+  store.addWire(terminal(1, 1), terminal(0, 0));
+  const WireList before = state().wires;
+  const WirePtr doomed = (*before)[0];
+  store.selectWire(doomed->id);
+  EXPECT_EQ(state().selectedId, doomed->id);
+  const std::size_t steps = state().past->size();
+
+  store.deleteWire(doomed->id);
+  ASSERT_EQ(state().wires->size(), 1u);
+  EXPECT_EQ((*state().wires)[0], (*before)[1]);
+  EXPECT_EQ(state().components->size(), 2u);  // the parts stay
+  EXPECT_FALSE(state().selectedId);
+  EXPECT_EQ(state().past->size(), steps + 1);
+
+  store.undo();
+  EXPECT_EQ(state().wires, before);
+  store.selectWire(doomed->id);
+  store.redo();  // the selected wire is gone again, and so is the selection
+  EXPECT_FALSE(state().selectedId);
+  store.undo();
+  store.selectWire(doomed->id);
+  store.undo();  // back to before the second wire: the selected first one is still there
+  EXPECT_EQ(state().selectedId, doomed->id);
+  store.undo();  // and before it
+  EXPECT_FALSE(state().selectedId);
+}
+
+TEST_F(Editing, DeletingAPartClearsTheSelectionOfAWireItTakesAlong) {
+  store.addComponent("battery", 0, 0);
+  store.addComponent("resistor", 200, 0);
+  store.addComponent("led", 400, 0);
+  store.addWire(terminal(0, 1), terminal(1, 0));  // battery - resistor
+  store.addWire(terminal(1, 1), terminal(2, 0));  // resistor - led
+  const std::string kept = (*state().wires)[1]->id;
+  store.selectWire(kept);
+  store.deleteComponent(component(0).id);
+  EXPECT_EQ(state().selectedId, kept);  // a wire the delete leaves stays selected
+  store.deleteComponent(component(1).id);
+  EXPECT_FALSE(state().selectedId);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
 
+#include "lib/records/catalogue.hpp"
 #include "tests/ui/canvasHarness.hpp"
 #include "ui/editTransaction.hpp"
 #include "ui/theme.hpp"
@@ -106,24 +107,23 @@ TEST(CircuitCanvas, DraggingAPartIsOneUndoStepAndSnapsToTheGrid) {
   EXPECT_EQ(h.component(id)->y, 240);
   // Moves and releases outside the canvas still belong to the drag.
   h.moveTo(1100, 221);
-  EXPECT_EQ(h.component(id)->x, CANVAS_WIDTH);
+  EXPECT_EQ(h.component(id)->x, CANVAS_WIDTH - 40);  // its whole body still on the canvas
   h.release(1100, 221);
   EXPECT_EQ(h.undoSteps(), before + 1);
 }
 
-TEST(CircuitCanvas, APartDraggedOrDroppedPastAnEdgeKeepsItsCentreOnTheCanvas) {
+TEST(CircuitCanvas, APartDraggedOrDroppedPastAnEdgeStaysWhollyOnTheCanvas) {
+  // A battery's body is 80 by 40: its centre stops on the last grid point that keeps all of it
+  // on the 960 by 640 canvas.
   struct Case {
     const char* name;
     double toX, toY;          // where the pointer ends, canvas-local
     double centreX, centreY;  // where the part's centre ends
   };
   const Case cases[] = {
-      {"past the right edge", 1500, 300, CANVAS_WIDTH, 320},
-      {"past the bottom edge", 400, 900, 400, CANVAS_HEIGHT},
-      {"past the left edge", -400, 300, 0, 320},
-      {"past the top edge", 400, -250, 400, 0},
-      {"past a corner", 2000, 2000, CANVAS_WIDTH, CANVAS_HEIGHT},
-      {"to the edge itself", 958, 300, CANVAS_WIDTH, 320},
+      {"past the right edge", 1500, 320, 920, 320}, {"past the bottom edge", 400, 900, 400, 600},
+      {"past the left edge", -400, 320, 40, 320},   {"past the top edge", 400, -250, 400, 40},
+      {"past a corner", 2000, 2000, 920, 600},      {"to the edge itself", 958, 320, 920, 320},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,10 +145,18 @@ TEST(CircuitCanvas, APartDraggedOrDroppedPastAnEdgeKeepsItsCentreOnTheCanvas) {
     EXPECT_EQ(h.component(id)->y, 320);
   }
 
+  // Dropped past an edge: the board's 140 by 320 body fits from (80, 160), the LED's from 40.
   CanvasHarness h;
   h.canvas.dropComponent("led", 2000, -50);
-  EXPECT_EQ(h.state().components->back()->x, CANVAS_WIDTH);
-  EXPECT_EQ(h.state().components->back()->y, 0);
+  EXPECT_EQ(h.state().components->back()->x, 920);
+  EXPECT_EQ(h.state().components->back()->y, 40);
+  h.canvas.dropComponent("esp32", -30, 700);
+  const ComponentPtr board = h.state().components->back();
+  EXPECT_EQ(board->x, 80);
+  EXPECT_EQ(board->y, 480);
+  const Bounds box = componentBounds(*board);
+  EXPECT_GE(box.left, 0);
+  EXPECT_LE(box.top + box.height, CANVAS_HEIGHT);
 }
 
 // An inspector field keeps the focus while the user works on the canvas; the canvas's clicks
@@ -228,6 +236,81 @@ TEST(CircuitCanvas, DrawingAWireSnapsToOtherTerminalsAndEndsWithTheNextPress) {
   EXPECT_FALSE(h.canvas.pendingWire());
   EXPECT_EQ(h.state().selectedId, resistor);
   EXPECT_EQ(h.state().wires->size(), 1u);
+}
+
+TEST(CircuitCanvas, DraggingFromATerminalToAnotherMakesAWire) {
+  CanvasHarness h;
+  const std::string battery = h.store.addComponent("battery", 200, 200);    // terminals 160, 240
+  const std::string resistor = h.store.addComponent("resistor", 400, 200);  // terminals 360, 440
+  const std::string start = h.component(battery)->terminals[1].id;
+  const std::string end = h.component(resistor)->terminals[0].id;
+  auto dragFrom240To = [&](double x, double y) {
+    h.press(241, 200);
+    for (int step = 1; step <= 4; ++step)
+      h.moveTo(241 + (x - 241) * step / 4, 200 + (y - 200) * step / 4);
+    h.release(x, y);
+  };
+
+  // Let go on nothing: given up, and the next press does not finish it by surprise.
+  dragFrom240To(300, 300);
+  EXPECT_FALSE(h.canvas.pendingWire());
+  EXPECT_TRUE(h.state().wires->empty());
+
+  dragFrom240To(362, 203);
+  EXPECT_FALSE(h.canvas.pendingWire());
+  ASSERT_EQ(h.state().wires->size(), 1u);
+  EXPECT_EQ(h.state().wires->front()->fromTerminal, start);
+  EXPECT_EQ(h.state().wires->front()->toTerminal, end);
+  EXPECT_EQ(h.undoSteps(), 3u);  // two parts and the wire
+
+  // Pulled away and dropped back on its own terminal: no wire, nothing pending.
+  h.press(241, 200);
+  h.moveTo(280, 240);
+  h.moveTo(241, 201);
+  h.release(241, 201);
+  EXPECT_FALSE(h.canvas.pendingWire());
+  EXPECT_EQ(h.state().wires->size(), 1u);
+
+  // A press and release without a drag still waits for the other end, and says so.
+  h.click(240, 200);
+  ASSERT_TRUE(h.canvas.pendingWire());
+  const std::vector<CanvasBanner> banners = h.canvas.banners();
+  ASSERT_FALSE(banners.empty());
+  EXPECT_EQ(banners.back().text, "Click a terminal to finish the wire, Esc to cancel");
+  h.click(440, 200);
+  EXPECT_FALSE(h.canvas.pendingWire());
+  EXPECT_EQ(h.state().wires->size(), 2u);
+  EXPECT_TRUE(h.canvas.banners().empty());
+}
+
+TEST(CircuitCanvas, AClickNearAWireSelectsIt) {
+  CanvasHarness h;
+  const std::string battery = h.store.addComponent("battery", 200, 200);
+  const std::string resistor = h.store.addComponent("resistor", 400, 400);
+  h.store.addWire(h.component(battery)->terminals[1].id, h.component(resistor)->terminals[0].id);
+  const std::string wire = h.state().wires->front()->id;
+  // The wire runs from (240, 200) to (360, 400).
+  struct Case {
+    const char* name;
+    double x, y;
+    bool selects;
+  };
+  const Case cases[] = {
+      {"on its line", 300, 300, true},
+      {"4 px beside it", 300 + 4 * 0.857, 300 - 4 * 0.514, true},
+      {"7 px beside it", 300 + 7 * 0.857, 300 - 7 * 0.514, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.click(100, 600);  // empty canvas first
+    h.click(c.x, c.y);
+    EXPECT_EQ(h.state().selectedId == wire, c.selects);
+  }
+  // A part's body over the wire wins: it is drawn on top.
+  h.store.addComponent("lightbulb", 280, 280);
+  const std::string bulb = h.state().components->back()->id;
+  h.click(300, 300);
+  EXPECT_EQ(h.state().selectedId, bulb);
 }
 
 TEST(CircuitCanvas, AWireWhoseStartWasUndoneAwayIsNotAdded) {

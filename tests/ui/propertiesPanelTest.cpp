@@ -72,6 +72,29 @@ TEST_F(PropertiesPanelTest, ShowsThePromptWithoutASelection) {
   EXPECT_NE(findLabel(panel, "Select a component to edit its values."), nullptr);
 }
 
+TEST_F(PropertiesPanelTest, ASelectedWireNamesTheTwoTerminalsItJoins) {
+  const std::string battery = store.addComponent("battery", 200, 200);
+  const std::string first = store.addComponent("resistor", 400, 200);
+  const std::string second = store.addComponent("resistor", 600, 200);
+  const std::string board = store.addComponent("esp32", 400, 400);
+  store.addWire(component(battery)->terminals[1].id, component(second)->terminals[0].id);
+  store.addWire(component(board)->terminals[2].id, component(first)->terminals[1].id);
+  store.selectWire((*store.getState().wires)[0]->id);
+  pumpEvents();
+  EXPECT_EQ(testing::visibleTexts(panel),
+            (std::vector<std::string>{"Properties", "Wire", "From \u2014 Battery +",
+                                      "To \u2014 Resistor 2 \u2212"}));
+  store.selectWire((*store.getState().wires)[1]->id);
+  pumpEvents();
+  EXPECT_EQ(
+      testing::visibleTexts(panel),
+      (std::vector<std::string>{"Properties", "Wire", "From \u2014 ESP32 (Arduino-compatible) D2",
+                                "To \u2014 Resistor 1 +"}));
+  store.selectComponent(std::nullopt);
+  pumpEvents();
+  EXPECT_NE(findLabel(panel, "Select a component to edit its values."), nullptr);
+}
+
 TEST_F(PropertiesPanelTest, EachTypeGetsItsEditorGroups) {
   struct Case {
     const char* type;

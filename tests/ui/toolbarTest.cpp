@@ -117,6 +117,38 @@ TEST_F(ToolbarTest, DeleteAsksOnlyWhenConfirmationIsWanted) {
   }
 }
 
+TEST_F(ToolbarTest, ASelectedWireIsDeletedAloneAndCannotBeRotated) {
+  const std::string battery = store.addComponent("battery", 200, 200);
+  const std::string resistor = store.addComponent("resistor", 400, 200);
+  const auto end = [&](const std::string& id, std::size_t i) {
+    for (const ComponentPtr& c : *store.getState().components) {
+      if (c->id == id) return c->terminals[i].id;
+    }
+    return std::string();
+  };
+  store.addWire(end(battery, 1), end(resistor, 0));
+  store.addWire(end(resistor, 1), end(battery, 0));
+  const std::string wire = store.getState().wires->front()->id;
+  store.selectWire(wire);
+  EXPECT_FALSE(toolbar().rotateButton().is_sensitive());
+  EXPECT_TRUE(toolbar().deleteButton().is_sensitive());
+
+  store.updateSettings(confirmBeforeDelete(true));
+  confirmation.answer = false;
+  toolbar().deleteButton().clicked();
+  ASSERT_EQ(confirmation.questions.size(), 1u);
+  EXPECT_EQ(confirmation.questions[0], "Delete this wire?");
+  EXPECT_EQ(store.getState().wires->size(), 2u);
+
+  confirmation.answer = true;
+  toolbar().deleteButton().clicked();
+  EXPECT_EQ(store.getState().wires->size(), 1u);
+  EXPECT_EQ(componentCount(), 2u);
+  EXPECT_FALSE(toolbar().deleteButton().is_sensitive());
+  toolbar().undoButton().clicked();
+  EXPECT_EQ(store.getState().wires->front()->id, wire);
+}
+
 TEST_F(ToolbarTest, SaveAppearsWhenAutoSaveIsOffAndShowsSavedForItsTime) {
   store.updateSettings(autoSave(false));
   ASSERT_NE(findButton(toolbar(), "Save"), nullptr);
