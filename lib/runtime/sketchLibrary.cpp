@@ -242,8 +242,8 @@ std::string formatPrintf(std::string_view format, const SketchValue* args, std::
       break;
     }
     const char conversion = format[j];
-    std::string spec = "%" + flags + (width > 0 ? std::to_string(width) : "");
-    if (precision >= 0) spec += "." + std::to_string(precision);
+    std::string conversionFormat = "%" + flags + (width > 0 ? std::to_string(width) : "");
+    if (precision >= 0) conversionFormat += "." + std::to_string(precision);
     char buf[256];
     switch (conversion) {
       case '%':
@@ -251,9 +251,9 @@ std::string formatPrintf(std::string_view format, const SketchValue* args, std::
         break;
       case 'd':
       case 'i': {
-        spec += "lld";
+        conversionFormat += "lld";
         const double n = wrapWhole(toNumber(take(), reporter), 32, true);
-        std::snprintf(buf, sizeof buf, spec.c_str(), static_cast<long long>(n));
+        std::snprintf(buf, sizeof buf, conversionFormat.c_str(), static_cast<long long>(n));
         out += buf;
         break;
       }
@@ -261,9 +261,10 @@ std::string formatPrintf(std::string_view format, const SketchValue* args, std::
       case 'x':
       case 'X':
       case 'o': {
-        spec += std::string("ll") + conversion;
+        conversionFormat += std::string("ll") + conversion;
         const double n = wrapWhole(toNumber(take(), reporter), 32, false);
-        std::snprintf(buf, sizeof buf, spec.c_str(), static_cast<unsigned long long>(n));
+        std::snprintf(buf, sizeof buf, conversionFormat.c_str(),
+                      static_cast<unsigned long long>(n));
         out += buf;
         break;
       }
@@ -273,8 +274,8 @@ std::string formatPrintf(std::string_view format, const SketchValue* args, std::
       case 'E':
       case 'g':
       case 'G': {
-        spec += conversion;
-        std::snprintf(buf, sizeof buf, spec.c_str(), toNumber(take(), reporter));
+        conversionFormat += conversion;
+        std::snprintf(buf, sizeof buf, conversionFormat.c_str(), toNumber(take(), reporter));
         out += buf;
         break;
       }
@@ -283,8 +284,8 @@ std::string formatPrintf(std::string_view format, const SketchValue* args, std::
         std::string ch = v.isText() ? v.asText().substr(0, 1)
                                     : std::string(1, static_cast<char>(static_cast<int>(wrapWhole(
                                                          toNumber(v, reporter), 8, false))));
-        spec += 's';
-        std::snprintf(buf, sizeof buf, spec.c_str(), ch.c_str());
+        conversionFormat += 's';
+        std::snprintf(buf, sizeof buf, conversionFormat.c_str(), ch.c_str());
         out += buf;
         break;
       }
