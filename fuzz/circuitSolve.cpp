@@ -44,7 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const SolveResult& result :
        {solveCircuit(*circuit.value), solveCircuit(*circuit.value, drives)}) {
     check(result.converged == !result.error.has_value());
-    if (!result.converged) check(result.nodeVoltages.empty() && result.branchCurrents.empty());
+    // A piece that did not solve has no readings; the pieces that solved keep theirs.
+    if (result.converged) check(result.unsolvedNodes.empty() && result.unsolvedComponents.empty());
+    for (const auto& [node, why] : result.unsolvedNodes) {
+      check(!why.empty() && !result.nodeVoltages.contains(node));
+    }
+    for (const auto& [part, why] : result.unsolvedComponents) {
+      check(!why.empty() && !result.branchCurrents.contains(part));
+    }
   }
   return 0;
 }

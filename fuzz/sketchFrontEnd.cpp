@@ -49,6 +49,7 @@ int depthOf(const sparkbench::SketchProgram& program) {
         break;
       case NodeKind::VarDecl:
         push(as<VarDecl>(n).init);
+        for (const Expr* d : as<VarDecl>(n).dims) push(d);
         break;
       case NodeKind::ObjectDecl:
       case NodeKind::Num:
@@ -104,6 +105,33 @@ int depthOf(const sparkbench::SketchProgram& program) {
         push(as<ConditionalExpr>(n).test);
         push(as<ConditionalExpr>(n).consequent);
         push(as<ConditionalExpr>(n).alternate);
+        break;
+      case NodeKind::Switch:
+        push(as<SwitchStmt>(n).test);
+        for (const SwitchStmt::Case& c : as<SwitchStmt>(n).cases) {
+          push(c.value);
+          for (const Stmt* s : c.body) push(s);
+        }
+        break;
+      case NodeKind::DoWhile:
+        push(as<DoWhileStmt>(n).body);
+        push(as<DoWhileStmt>(n).test);
+        break;
+      case NodeKind::Break:
+      case NodeKind::Continue:
+        break;
+      case NodeKind::DeclGroup:
+        for (const Stmt* s : as<DeclGroup>(n).decls) same(s);  // one statement's declarators
+        break;
+      case NodeKind::Index:
+        push(as<IndexExpr>(n).object);
+        push(as<IndexExpr>(n).index);
+        break;
+      case NodeKind::InitList:
+        for (const Expr* e : as<InitListExpr>(n).items) push(e);
+        break;
+      case NodeKind::Cast:
+        push(as<CastExpr>(n).argument);
         break;
     }
   }

@@ -734,15 +734,17 @@ RunOutcome SketchVm::resume() {
                              (object->is(ValueKind::Null) ? "null" : "no value"));
         }
         VM_CHARGE(NATIVE_CALL_WORK);
-        std::uint64_t memberWork = 0;
-        SketchValue result;
-        if (!host->callMember(*object, name, object + 1, operand, result, memberWork)) {
-          return faultAt(*fn, VM_IP(), sp,
-                         describe(fn->calleeNames, VM_IP() - 2) + " is not a function");
+        {
+          std::uint64_t memberWork = 0;
+          SketchValue result;
+          if (!host->callMember(*object, name, object + 1, operand, result, memberWork)) {
+            return faultAt(*fn, VM_IP(), sp,
+                           describe(fn->calleeNames, VM_IP() - 2) + " is not a function");
+          }
+          VM_CHARGE(memberWork);
+          while (sp > object + 1) VM_POP();
+          *object = std::move(result);
         }
-        VM_CHARGE(memberWork);
-        while (sp > object + 1) VM_POP();
-        *object = std::move(result);
         VM_NEXT();
       }
       VM_CASE(GetIndex) : {
@@ -752,25 +754,31 @@ RunOutcome SketchVm::resume() {
           const double i = index.asNumber();
           std::vector<SketchValue>& items = container.asArray().items;
           if (i >= 0 && i < static_cast<double>(items.size()) && i == std::floor(i)) {
-            SketchValue element = items[static_cast<std::size_t>(i)];
-            --sp;
-            container = std::move(element);
+            {
+              SketchValue element = items[static_cast<std::size_t>(i)];
+              --sp;
+              container = std::move(element);
+            }
             VM_NEXT();
           }
         }
-        std::string problem;
-        SketchValue element =
-            readElement(container, index, describe(fn->calleeNames, VM_IP() - 1), host, problem);
-        if (!problem.empty()) return faultAt(*fn, VM_IP(), sp, problem);
-        VM_POP();
-        sp[-1] = std::move(element);
+        {
+          std::string problem;
+          SketchValue element =
+              readElement(container, index, describe(fn->calleeNames, VM_IP() - 1), host, problem);
+          if (!problem.empty()) return faultAt(*fn, VM_IP(), sp, problem);
+          VM_POP();
+          sp[-1] = std::move(element);
+        }
         VM_NEXT();
       }
       VM_CASE(SetIndex) : {
         SketchValue& container = sp[-3];
-        const std::string problem =
-            writeElement(container, sp[-2], sp[-1], describe(fn->calleeNames, VM_IP() - 1), host);
-        if (!problem.empty()) return faultAt(*fn, VM_IP(), sp, problem);
+        {
+          const std::string problem =
+              writeElement(container, sp[-2], sp[-1], describe(fn->calleeNames, VM_IP() - 1), host);
+          if (!problem.empty()) return faultAt(*fn, VM_IP(), sp, problem);
+        }
         container = std::move(sp[-1]);
         VM_POP();
         VM_POP();
@@ -795,24 +803,28 @@ RunOutcome SketchVm::resume() {
           size = static_cast<std::size_t>(wanted);
         }
         VM_CHARGE(size);
-        std::vector<SketchValue> items;
-        items.reserve(size);
-        for (std::uint32_t i = 0; i < operand; ++i) items.push_back(std::move(first[i]));
-        while (items.size() < size) items.push_back(copyValue(filler));
-        sp = first;
-        VM_POP();  // the filler; the array takes the size's place
-        first[-2] = SketchValue::array(std::move(items), elementBytes);
+        {
+          std::vector<SketchValue> items;
+          items.reserve(size);
+          for (std::uint32_t i = 0; i < operand; ++i) items.push_back(std::move(first[i]));
+          while (items.size() < size) items.push_back(copyValue(filler));
+          sp = first;
+          VM_POP();  // the filler; the array takes the size's place
+          first[-2] = SketchValue::array(std::move(items), elementBytes);
+        }
         VM_NEXT();
       }
       VM_CASE(MakeStruct) : {
-        SketchValue made = copyValue(constants[*pc++]);
-        SketchValue* first = sp - operand;
-        std::vector<SketchValue>& fields = made.asStruct().fields;
-        for (std::uint32_t i = 0; i < operand && i < fields.size(); ++i) {
-          fields[i] = copyValue(first[i]);
+        {
+          SketchValue made = copyValue(constants[*pc++]);
+          SketchValue* first = sp - operand;
+          std::vector<SketchValue>& fields = made.asStruct().fields;
+          for (std::uint32_t i = 0; i < operand && i < fields.size(); ++i) {
+            fields[i] = copyValue(first[i]);
+          }
+          while (sp > first) VM_POP();
+          (sp++)->overwrite(std::move(made));
         }
-        while (sp > first) VM_POP();
-        (sp++)->overwrite(std::move(made));
         VM_NEXT();
       }
       VM_CASE(CopyValue) : if (sp[-1].is(ValueKind::Struct)) sp[-1] = copyValue(sp[-1]);
@@ -866,11 +878,13 @@ RunOutcome SketchVm::resume() {
           return faultAt(*fn, VM_IP(), sp,
                          slotNameOf(*fn, operand >> 12) + " is used before its declaration");
         }
-        std::string problem;
-        SketchValue element =
-            readElement(container, index, describe(fn->calleeNames, VM_IP() - 1), host, problem);
-        if (!problem.empty()) return faultAt(*fn, VM_IP(), sp, problem);
-        (sp++)->overwrite(std::move(element));
+        {
+          std::string problem;
+          SketchValue element =
+              readElement(container, index, describe(fn->calleeNames, VM_IP() - 1), host, problem);
+          if (!problem.empty()) return faultAt(*fn, VM_IP(), sp, problem);
+          (sp++)->overwrite(std::move(element));
+        }
         VM_NEXT();
       }
       VM_CASE(AddToLocal) : {
