@@ -1,8 +1,9 @@
 // The project's assistant development service (tools/assistant_dev_service.py) as a child
-// process on 127.0.0.1:3000, and a way to steer it through its /dev/ endpoints. Another test
-// run may hold the port for a while: the service is started again until it is the one that
-// answers. While the port is held it is not even connected to, since other suites count the
-// connections their own servers there receive.
+// process on 127.0.0.1:3000, and a way to steer it through its /dev/ endpoints. It starts once
+// this process holds the machine-wide port lock; should something outside the tests still have
+// the port, the service is started again until it is the one that answers. While the port is
+// held it is not even connected to, since other suites count the connections their own servers
+// there receive.
 #pragma once
 
 #include <netinet/in.h>
@@ -21,6 +22,7 @@
 #include "host/curlRequestBridge.hpp"
 #include "lib/records/circuitJson.hpp"
 #include "tests/support/guiPump.hpp"
+#include "tests/support/portLock.hpp"
 
 namespace sparkbench::test {
 
@@ -29,6 +31,7 @@ inline constexpr const char* DEV_SERVICE_URL = "http://127.0.0.1:3000";
 class DevService {
  public:
   DevService() {
+    if (!portLock_.held()) return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (std::chrono::steady_clock::now() < deadline) {
       if (!portIsFree()) {
@@ -159,6 +162,7 @@ class DevService {
     return (*outcome)->response;
   }
 
+  PortLock portLock_;  // first: the service runs only while this process holds the lock
   CurlRequestBridge bridge_{UrlAllowList("https://assistant.sparkbench.app")};
   pid_t pid_ = -1;
   int output_ = -1;  // the service's standard output

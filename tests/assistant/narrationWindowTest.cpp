@@ -3,6 +3,8 @@
 // window's clock, and failures show their own messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "assistant/client/serviceText.hpp"
 #include "assistant/narrationDialog.hpp"
 #include "assistantWindowFixture.hpp"
@@ -53,20 +55,15 @@ TEST_F(NarrationWindowTest, AnLedTurningOnIsNarrated) {
   EXPECT_EQ(dialog->narrateSwitch().get_label(), NARRATION_SWITCH_TEXT);
   EXPECT_FALSE(dialog->waitingText().get_visible());
 
-  // Nothing is narrated while the switch is off.
+  // Nothing is narrated while the switch is off: the first request must be the one below.
   fixture.store.toggleClosed(toggle);
-  testing::pumpFor(400);
   fixture.store.toggleClosed(toggle);
-  testing::pumpFor(400);
-  EXPECT_EQ(narrationRequests(*service), 0u);
 
   // On: the dark LED is the starting point; closing the switch lights it and that is told.
   click(dialog->narrateSwitch());
   EXPECT_TRUE(dialog->narrateSwitch().get_active());
   EXPECT_TRUE(testing::shownWithin(*dialog, dialog->waitingText()));
   EXPECT_EQ(dialog->waitingText().get_text(), NARRATION_WAITING_TEXT);
-  testing::pumpFor(400);
-  EXPECT_EQ(narrationRequests(*service), 0u);
 
   // The panel stands beside the canvas: the inspector's own "Toggle" is clicked with it open.
   ASSERT_TRUE(service->control("/dev/delay", {{"milliseconds", 800}}));
@@ -83,11 +80,15 @@ TEST_F(NarrationWindowTest, AnLedTurningOnIsNarrated) {
   const std::string lit = "LED (" + led + ") turned on.";
   EXPECT_TRUE(contains(withoutLayoutMarks(dialog->narrationText().get_text().raw()), lit))
       << dialog->narrationText().get_text();
+  // One request, and only the change made with the switch on: neither the changes made while
+  // it was off nor the starting state went out, then or with this batch.
   const Json sent = service->requests().at("/api/ai/narrate");
   ASSERT_EQ(sent.size(), 1u);
   const Json& events = sent[0].at("events");
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events[0], lit);
+  EXPECT_EQ(std::count(events.begin(), events.end(), Json(lit)), 1) << writeJson(events);
+  EXPECT_FALSE(contains(writeJson(events), "turned off")) << writeJson(events);
   EXPECT_TRUE(contains(writeJson(events), "Circuit is solving again."));
   EXPECT_EQ(sent[0].at("circuitSummary"), buildCircuitSummary(fixture.store.getCircuit()));
 

@@ -178,6 +178,19 @@ Window waitForWindow(Display* display, const char* title = "Sparkbench") {
   return 0;
 }
 
+// Polls `read` until `done` holds of its value or 30 s have passed, and gives the last value:
+// the program may map its window before it has its final size and first frame.
+template <typename Read, typename Done>
+auto settled(Read read, Done done) {
+  auto value = read();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done(value) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    value = read();
+  }
+  return value;
+}
+
 // The user presses Return in the window: its default button.
 void pressReturnIn(Window window) {
   const std::string command =
@@ -216,9 +229,13 @@ TEST(Application, OpensItsWindowAndEndsWithStatusZeroWhenClosed) {
 
     const Window window = waitForWindow(display);
     ASSERT_NE(window, 0u) << "no window titled Sparkbench appeared";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    XWindowAttributes attributes;
-    ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+    const XWindowAttributes attributes = settled(
+        [&] {
+          XWindowAttributes read{};
+          XGetWindowAttributes(display, window, &read);
+          return read;
+        },
+        [](const XWindowAttributes& a) { return a.height == 800 && a.width >= 1426; });
     // Wide enough for the whole workbench, 192 + 24 + 1 + 960 + 1 + 24 + 224, and for the
     // toolbar, which is a little wider (how much depends on the font).
     EXPECT_GE(attributes.width, 1426);
@@ -274,9 +291,10 @@ TEST(Application, TheStoredSettingsThemeColoursTheWindow) {
   Started app = start(home.path, dataHome);
   const Window window = waitForWindow(display);
   ASSERT_NE(window, 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   // The toolbar's midnight panel colour, in its top padding above the growing row of buttons.
-  EXPECT_EQ(pixel(display, window, 640, 2), "#0a0e1f");
+  EXPECT_EQ(settled([&] { return pixel(display, window, 640, 2); },
+                    [](const std::string& colour) { return colour == "#0a0e1f"; }),
+            "#0a0e1f");
   requestClose(display, window);
   EXPECT_EQ(waitForExit(app.pid, 30), 0);
   close(app.stderrFd);
@@ -328,9 +346,10 @@ TEST(Application, StartsWithTheDefaultsWhateverIsStored) {
     const Window window = waitForWindow(display);
     EXPECT_NE(window, 0u) << "no window titled Sparkbench appeared";
     if (window != 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
       // The toolbar's light panel colour, in its top padding above the row of buttons.
-      EXPECT_EQ(pixel(display, window, 640, 2), "#f9fafb");
+      EXPECT_EQ(settled([&] { return pixel(display, window, 640, 2); },
+                        [](const std::string& colour) { return colour == "#f9fafb"; }),
+                "#f9fafb");
       requestClose(display, window);
     }
     EXPECT_EQ(waitForExit(app.pid, window != 0 ? 30 : 0), 0);

@@ -39,6 +39,7 @@ std::string reply(int status, const std::string& reason, const std::string& extr
 }  // namespace
 
 TestHttpServer::TestHttpServer(int port) {
+  if (!portLock_.held()) return;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -10,11 +10,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/portLock.hpp"
+
 namespace sparkbench::test {
 
 class TestHttpServer {
  public:
-  // Listens on 127.0.0.1:port, waiting a while if another test run holds the port.
+  // Listens on 127.0.0.1:port once this process holds the machine-wide port lock, waiting a
+  // while if something outside the tests still has the port.
   explicit TestHttpServer(int port);
   ~TestHttpServer();
   TestHttpServer(const TestHttpServer&) = delete;
@@ -43,6 +46,7 @@ class TestHttpServer {
   void serve();
   void answer(int client);
 
+  PortLock portLock_;  // first: taken before the port is bound, let go after it is closed
   int listener_ = -1;
   std::atomic<bool> stop_{false};
   std::atomic<int> connections_{0};

@@ -10,6 +10,8 @@
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  // CTest lists the fixtures before any X server exists.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   // File choosers save their settings; keep them in memory, away from the user's dconf.
   g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
   if (!gtk_init_check(&argc, &argv)) {

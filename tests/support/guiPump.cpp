@@ -1,5 +1,6 @@
 #include "tests/support/guiPump.hpp"
 
+#include <glibmm/main.h>
 #include <gtkmm/main.h>
 
 #include <chrono>
@@ -23,6 +24,18 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
 void pumpFor(int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   pumpUntil([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
+}
+
+void pumpPastTimers(int ms) {
+  bool fired = false;
+  sigc::connection timer = Glib::signal_timeout().connect(
+      [&] {
+        fired = true;
+        return false;
+      },
+      static_cast<unsigned>(ms));
+  pumpUntil([&] { return fired; });
+  timer.disconnect();
 }
 
 void pumpPending() {

@@ -13,6 +13,12 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 // Runs the main loop for about `ms` milliseconds.
 void pumpFor(int ms);
 
+// Runs the main loop until a timer of `ms` milliseconds, started now at default priority, has
+// been dispatched. Any timer of the program due before it, at that priority or a higher one, has
+// been dispatched by then too, however slowly the machine runs: the way to show that something
+// a timer would do has not happened.
+void pumpPastTimers(int ms);
+
 // Handles the events that are pending now.
 void pumpPending();
 

@@ -116,8 +116,10 @@ TEST_F(PlotPanelWindow, PlotTheBlinkingLedAndClickAPastEdge) {
   // pointer shifted the plot by a few pixels at most.
   EXPECT_NEAR(viewed->tMs, edgeMs, 400);
   EXPECT_TRUE(layout().canvas().simulationTimer().paused());
+  // Paused: ticks the timer would have run in the next 300 ms, whenever they are dispatched,
+  // record nothing.
   const std::size_t paused = history().snapshots->size();
-  testing::pumpFor(300);
+  guitest::pumpPastTimers(300);
   EXPECT_EQ(history().snapshots->size(), paused);
   EXPECT_EQ(panel.currentModel().scrubTMs, viewed->tMs);
 

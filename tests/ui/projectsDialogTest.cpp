@@ -22,6 +22,15 @@ using testing::pumpFor;
 using testing::pumpUntil;
 using testing::runXdotool;
 
+// Points a save dialog at a folder. The chooser takes the folder over a little later, and until
+// it has, accepting would save the file in the folder it showed before.
+void pointSaverAt(Gtk::FileChooserDialog& saver, const std::filesystem::path& folder) {
+  saver.set_current_folder(folder.string());
+  const std::string file = (folder / saver.get_current_name().raw()).string();
+  EXPECT_TRUE(pumpUntil([&] { return saver.get_filename() == file; }))
+      << "the save dialog still names " << saver.get_filename();
+}
+
 constexpr double MINUTE = 60'000;
 
 std::string accessibleName(Gtk::Widget& widget) {
@@ -427,8 +436,7 @@ TEST_F(ProjectsDialogTest, ExportOffersTheProjectNameAsAJsonFile) {
   std::vector<std::string> filters;
   for (const auto& filter : saver.list_filters()) filters.push_back(filter->get_name());
   EXPECT_EQ(filters.size(), 2u);  // JSON, then all files
-  saver.set_current_folder(folder.path.string());
-  pumpFor(100);
+  pointSaverAt(saver, folder.path);
   saver.response(Gtk::RESPONSE_ACCEPT);
   ASSERT_TRUE(pumpUntil([&] { return files.openDialog() == nullptr; }));
   const std::string text = readFile(folder.path / "Lab 1.json");
@@ -496,8 +504,7 @@ TEST(ProjectsRoundTrip, ExportDeleteImportAndRestart) {
     EXPECT_EQ(saver.get_current_name(), "Lab 1.json");
     // The suggested name stays; the dialog is pointed at the folder (typing a folder path lets
     // the chooser complete it inline with a file already there) and accepted with the keyboard.
-    saver.set_current_folder(folder.path.string());
-    pumpFor(200);
+    pointSaverAt(saver, folder.path);
     runXdotool({"key", "Return"});
     ASSERT_TRUE(pumpUntil([&] { return session.files.openDialog() == nullptr; }, 20000));
     ASSERT_TRUE(pumpUntil([&] { return std::filesystem::exists(exportFile); }));

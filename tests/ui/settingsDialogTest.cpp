@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "sessionSupport.hpp"
 #include "support/tempDir.hpp"
@@ -129,11 +130,21 @@ TEST_F(SettingsDialogTest, ShowsItsSectionsAndIgnoresClicksOnTheBackdrop) {
   EXPECT_FALSE(session.toolbar().is_sensitive());
   clickAt(testing::onScreen(workbench, 20, workbench.get_allocated_height() - 20));
   clickAt(testing::onScreen(dialog, 8, 8));
-  pumpFor(100);
-  EXPECT_TRUE(session.toolbar().isDialogOpen(ToolbarDialog::Settings));
-
+  // Input arrives in the order it was sent: by the time the Close button is pressed, the clicks
+  // above have been handled, and the dialog must still be there to be closed.
+  std::optional<bool> openWhenClosePressed;
+  sigc::connection watch = dialog.closeButton().signal_button_press_event().connect(
+      [&](GdkEventButton*) {
+        openWhenClosePressed = session.toolbar().isDialogOpen(ToolbarDialog::Settings);
+        return false;
+      },
+      false);
   clickAt(centreOf(dialog.closeButton()));
-  ASSERT_TRUE(pumpUntil([&] { return !session.toolbar().isDialogOpen(ToolbarDialog::Settings); }));
+  const bool closed =
+      pumpUntil([&] { return !session.toolbar().isDialogOpen(ToolbarDialog::Settings); });
+  watch.disconnect();
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(openWhenClosePressed, std::optional<bool>(true));
   EXPECT_EQ(session.window->workbench().openCount(), 0u);
   EXPECT_TRUE(session.toolbar().is_sensitive());
   EXPECT_EQ(session.settings(), DEFAULT_SETTINGS);
