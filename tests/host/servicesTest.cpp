@@ -179,8 +179,9 @@ TEST(FileDialogs, ChooserDialogsAnswerTheirCallbacks) {
                      [&](FileChoice c) { chosen = std::move(c); });
   ASSERT_NE(dialogs.openDialog(), nullptr);
   EXPECT_EQ(dialogs.openDialog()->get_title(), "Import a photo");
+  // The chooser selects the file once it has read the folder; until then it refuses Accept.
   dialogs.openDialog()->select_filename(photo);
-  pumpFor(100);
+  EXPECT_TRUE(pumpUntil([&] { return dialogs.openDialog()->get_filename() == photo; }));
   dialogs.openDialog()->response(Gtk::RESPONSE_ACCEPT);
   ASSERT_TRUE(pumpUntil([&] { return chosen.has_value(); }));
   EXPECT_EQ(chosen->status, FileChoice::Status::Read);

@@ -148,8 +148,9 @@ class ProjectsDialogTest : public ::testing::Test {
     const std::string path = writeFile(folder.path / fileName, text);
     dialog()->importButton().clicked();
     Gtk::FileChooserDialog& chooser = waitForFileDialog(files);
+    // The chooser selects the file once it has read the folder; until then it refuses Accept.
     chooser.select_filename(path);
-    pumpFor(100);
+    EXPECT_TRUE(pumpUntil([&] { return chooser.get_filename() == path; }));
     chooser.response(Gtk::RESPONSE_ACCEPT);
     EXPECT_TRUE(pumpUntil([&] { return files.openDialog() == nullptr; }));
     pumpFor(20);
