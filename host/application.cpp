@@ -1,7 +1,9 @@
 #include "host/application.hpp"
 
 #include <glib-unix.h>
+#include <gtk/gtk.h>
 #include <gtkmm/application.h>
+#include <gtkmm/dialog.h>
 
 #include <csignal>
 #include <cstdio>
@@ -66,22 +68,44 @@ class Host {
     // Whatever waits to be saved is written before the program ends.
     window_->signal_hide().connect([this] { store_->flushPendingSave(); });
     app_.add_window(*window_);
+    // GTK's own dispatch drops a close request while a grab is held in another window (an open
+    // drop-down list, a drag still in flight), and a modal question keeps a loop of its own
+    // running: the request is taken here, before either can swallow it.
+    gdk_event_handler_set(&Host::dispatchEvent, this, nullptr);
     // The canvas loads the projects and the settings when it is first shown.
     window_->present();
   }
 
-  // Closes the window like its close button, so the pending save is written; before there is a
-  // window the program just ends.
+  // Ends the program, as the window's close button does: a modal question or file chooser
+  // still open is answered with Cancel so its loop lets go, the pending save is written and the
+  // window goes. Before there is a window the program just ends.
   void end() {
     endRequested_ = true;
     if (window_) {
-      window_->close();
-    } else {
-      app_.quit();
+      for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+        auto* dialog = dynamic_cast<Gtk::Dialog*>(top);
+        if (dialog && dialog->get_visible()) dialog->response(Gtk::RESPONSE_CANCEL);
+      }
+      store_->flushPendingSave();
+      window_->hide();
     }
+    app_.quit();
   }
 
+  ~Host() { gdk_event_handler_set(&Host::plainDispatch, nullptr, nullptr); }
+
  private:
+  static void dispatchEvent(GdkEvent* event, gpointer self) {
+    auto* host = static_cast<Host*>(self);
+    if (event->type == GDK_DELETE && host->window_ && host->window_->get_window() &&
+        event->any.window == host->window_->get_window()->gobj()) {
+      host->end();
+      return;
+    }
+    gtk_main_do_event(event);
+  }
+  static void plainDispatch(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
+
   Gtk::Application& app_;
   bool endRequested_ = false;
   CurlRequestBridge bridge_;

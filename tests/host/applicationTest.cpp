@@ -261,6 +261,74 @@ TEST(Application, OpensItsWindowAndEndsWithStatusZeroWhenClosed) {
   }
 }
 
+// Runs xdotool with these arguments; true when it ran.
+bool xdotool(const std::string& arguments) {
+  return std::system(("xdotool " + arguments).c_str()) == 0;
+}
+
+TEST(Application, TheCloseButtonEndsTheProgramWhileAQuestionIsOpen) {
+  // With confirmation on, Delete asks in a modal box that runs a loop of its own; the window's
+  // close button still ends the program (the question answered with Cancel), every time.
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    TempHome home;
+    {
+      std::string error;
+      const std::string folder = home.path + "/data/app.sparkbench.Sparkbench";
+      g_mkdir_with_parents(folder.c_str(), 0700);
+      auto storage = SqliteKeyValueStore::open(storagePath(home.path + "/data"), error);
+      ASSERT_TRUE(storage) << error;
+      ASSERT_TRUE(storage->set(sparkbench::SETTINGS_KEY, R"({"confirmBeforeDelete":true})"));
+    }
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    Started app = start(home.path, home.path + "/data");
+    const Window window = waitForWindow(display);
+    ASSERT_NE(window, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the simulation runs meanwhile
+    // Without a window manager the window sits at the top left: a palette tile in its left
+    // column is dragged onto the canvas, clicked there and deleted with the Delete key.
+    ASSERT_TRUE(
+        xdotool("mousemove 96 160 sleep 0.1 mousedown 1 sleep 0.1 mousemove 150 200 "
+                "sleep 0.02 mousemove 400 300 sleep 0.02 mousemove 690 400 sleep 0.02 "
+                "mousemove 700 400 sleep 0.2 mouseup 1 sleep 0.5 click 1 sleep 0.3 "
+                "key Delete"));
+    // The question is up: a second window of the program.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool asked = false;
+    while (!asked && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      Window question = findWindow(display, "Sparkbench");
+      asked = question != 0 && question != window;
+      if (!asked) {
+        // findWindow gives the first match; look past the main window.
+        Window root = DefaultRootWindow(display), parent;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+          for (unsigned i = 0; i < count; ++i) {
+            char* name = nullptr;
+            XWindowAttributes a;
+            if (children[i] != window && XFetchName(display, children[i], &name) && name) {
+              asked = asked ||
+                      (std::string(name) == "Sparkbench" &&
+                       XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable);
+              XFree(name);
+            }
+          }
+          if (children) XFree(children);
+        }
+      }
+    }
+    ASSERT_TRUE(asked) << "the delete question did not open";
+    requestClose(display, window);
+    EXPECT_EQ(waitForExit(app.pid, 15), 0);
+    g_spawn_close_pid(app.pid);
+    close(app.stderrFd);
+    XCloseDisplay(display);
+  }
+}
+
 TEST(Application, ASignalWhileStartingUpStillEndsWithStatusZero) {
   TempHome home;
   Display* display = XOpenDisplay(nullptr);
