@@ -27,6 +27,13 @@ sparkbench ($version) unstable; urgency=medium
 CHANGES
 
 jobs=${JOBS:-$(nproc)}
+# ccache, when installed, serves this build too. debhelper points HOME at a folder of its own,
+# so the cache folder is named here; paths are hashed relative to the copy of the tree.
+if command -v ccache >/dev/null; then
+  CCACHE_DIR=${CCACHE_DIR:-$(ccache --get-config cache_dir)}
+  export CCACHE_DIR CCACHE_BASEDIR="$work/src" CCACHE_NOHASHDIR=1
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
 (cd "$work/src" &&
   DEB_BUILD_OPTIONS="noautodbgsym parallel=$jobs" dpkg-buildpackage -b -us -uc >"$work/build.log" 2>&1) ||
   { tail -n 40 "$work/build.log" >&2; echo "build-deb: dpkg-buildpackage failed; see $work/build.log" >&2; exit 1; }

@@ -69,10 +69,15 @@ in_root test -f /usr/share/applications/app.sparkbench.Sparkbench.desktop || fai
 grep -q '^Exec=sparkbench$' "$root/usr/share/applications/app.sparkbench.Sparkbench.desktop"
 
 echo "== the program starts"
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb takes a free display number itself and reports it once it accepts connections, so the
+# program never meets another X server that happened to have a number picked here.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+number=""
+read -r -t 120 number <"$work/display" || true
+[[ "$number" =~ ^[0-9]+$ ]] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+display=":$number"
 mkdir -p "$root/tmp/home"
 # chroot and env exec, so $! is the program itself and gets the signal.
 chroot "$root" env -i PATH=/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$display" HOME=/tmp/home \
