@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 namespace sparkbench {
 namespace {
@@ -185,6 +186,38 @@ void loop() {
 }
 )";
 
+// Work that grows with its operands: the length of a long text, comparing long texts, reading
+// a number padded with spaces, writing numbers as text, and printing a number per line.
+const char* const HOSTILE_LENGTHS = R"(
+String s = "x";
+long n = 0;
+void setup() { for (int i = 0; i < 16; i++) s = s + s; }
+void loop() { for (long i = 0; i < 199000; i++) { String t = s + ""; n = t.length; } }
+)";
+const char* const HOSTILE_COMPARISONS = R"(
+String s = "x";
+String t = "x";
+long n = 0;
+void setup() { for (int i = 0; i < 16; i++) { s = s + s; t = t + t; } }
+void loop() { for (long i = 0; i < 199000; i++) { if (s == t) n++; if (s < t) n++; } }
+)";
+const char* const HOSTILE_TEXT_TO_NUMBER = R"(
+String s = " ";
+long n = 0;
+void setup() { for (int i = 0; i < 15; i++) s = s + s; s = s + "7"; }
+void loop() { for (long i = 0; i < 199000; i++) n = s * 1; }
+)";
+const char* const HOSTILE_NUMBER_TO_TEXT = R"(
+String t = "";
+void loop() { for (long i = 0; i < 199000; i++) t = "" + (i * 0.1); }
+)";
+const char* const HOSTILE_NUMBER_LINES = R"(
+void loop() { for (long i = 0; i < 199000; i++) Serial.println(i); }
+)";
+const char* const HOSTILE_PIN_WRITES = R"(
+void loop() { for (long i = 0; i < 199000; i++) digitalWrite(13, i % 2); }
+)";
+
 // One tick of a fresh runtime after its setup tick.
 void hostileTick(benchmark::State& state, const char* sketch) {
   for (auto _ : state) {
@@ -204,6 +237,28 @@ BENCHMARK_CAPTURE(hostileTick, lines, HOSTILE_LINES)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(hostileTick, textJoins, HOSTILE_TEXT_JOINS)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(hostileTick, serial, HOSTILE_SERIAL)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(hostileTick, statements, HOSTILE_STATEMENTS)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostileTick, lengths, HOSTILE_LENGTHS)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostileTick, comparisons, HOSTILE_COMPARISONS)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostileTick, textToNumber, HOSTILE_TEXT_TO_NUMBER)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostileTick, numberToText, HOSTILE_NUMBER_TO_TEXT)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostileTick, numberLines, HOSTILE_NUMBER_LINES)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostileTick, pinWrites, HOSTILE_PIN_WRITES)->Unit(benchmark::kMillisecond);
+
+// Fifty boards in one tick, each printing as fast as it can: together they share one budget.
+void BM_HostileTickManyBoards(benchmark::State& state) {
+  constexpr std::size_t BOARDS = 50;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<SketchRuntime> runtimes;
+    for (std::size_t b = 0; b < BOARDS; ++b) runtimes.emplace_back(HOSTILE_NUMBER_LINES);
+    for (SketchRuntime& r : runtimes) r.tick(0, {});
+    state.ResumeTiming();
+    for (SketchRuntime& r : runtimes) {
+      benchmark::DoNotOptimize(r.tick(100, {}, {}, workSharePerBoard(BOARDS)));
+    }
+  }
+}
+BENCHMARK(BM_HostileTickManyBoards)->Name("hostileTick/manyBoards")->Unit(benchmark::kMillisecond);
 
 // The cost of setCode when the text is unchanged, paid at every tick.
 void BM_UnchangedSetCode(benchmark::State& state) {

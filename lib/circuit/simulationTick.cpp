@@ -70,12 +70,21 @@ void CircuitStore::tickSimulation(double nowMs) {
   if (!project) return;
 
   std::optional<SimulationOutputs> active;
+  const auto circuitOf = [&](const ProjectCircuit& entry) {
+    return entry.id == *state->activeCircuitId ? Circuit{state->components, state->wires}
+                                               : entry.circuit;
+  };
+  // The boards of every circuit share one tick's work budget, so many boards cost what one does.
+  std::size_t boards = 0;
+  for (const ProjectCircuit& entry : project->circuits) boards += boardCount(circuitOf(entry));
+  const std::uint64_t workPerBoard = workSharePerBoard(boards);
   for (const ProjectCircuit& entry : project->circuits) {
     const bool isActive = entry.id == *state->activeCircuitId;
-    const Circuit circuit = isActive ? Circuit{state->components, state->wires} : entry.circuit;
+    const Circuit circuit = circuitOf(entry);
     CircuitSession& session = sessions_.open(entry.id);
-    CircuitStepResult step = stepCircuit(circuit, nowMs, session.sketchRuntimes,
-                                         session.lastNodeVoltages, session.solveCache);
+    CircuitStepResult step =
+        stepCircuit(circuit, nowMs, session.sketchRuntimes, session.lastNodeVoltages,
+                    session.solveCache, workPerBoard);
     if (isActive) {
       active = outputsOf(std::move(step), *state);
       continue;

@@ -269,6 +269,7 @@ void serialWrite(BoardState& board, std::string_view text) {
     keepTail(line, TEXT_SIZE_LIMIT);
     line += text.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    board.work += SERIAL_LINE_WORK;
     board.log(std::move(line));
     at = end + 1;
   }
@@ -352,7 +353,10 @@ SketchValue callBoardFunction(BoardFunction function, BoardState& board, const S
                               std::uint32_t argc, StubReporter* reporter) {
   auto number = [&](std::uint32_t i) { return toNumber(arg(args, argc, i), reporter); };
   std::string converted;
-  auto pin = [&]() { return toPinName(arg(args, argc, 0), reporter); };
+  auto pin = [&]() {
+    board.work += PIN_NAME_WORK;
+    return toPinName(arg(args, argc, 0), reporter);
+  };
   switch (function) {
     case BoardFunction::PinMode: {
       const std::string name = pin();

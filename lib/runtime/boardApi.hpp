@@ -143,8 +143,7 @@ struct BoardState {
   int rotation = 0;                // display.setRotation, 0 to 3
   bool inverted = false;           // display.invertDisplay
   std::uint64_t work = 0;          // units done by board calls; the runtime takes and resets it
-  // "[sim] " notices already logged for the current sketch text. A text that fails to compile
-  // is compiled again at every tick; its notices are shown once, not at every retry.
+  // "[sim] " notices already logged for the current sketch text, so each shows once per text.
   std::set<std::string> noticesLogged;
 
   // Appends a serial line, dropping the oldest beyond SERIAL_LOG_LIMIT.

@@ -137,6 +137,9 @@ struct SketchRuntimeState final : VmHost {
       }
       // The top-level declarations run now, in source order; a fault fails the compile.
       guard.steps = 0;
+      guard.work = 0;
+      guard.maxWork = WORK_BUDGET_PER_TICK;
+      work = 0;
       vm.start(compiled->loader);
       const RunOutcome loaded = vm.resume();
       if (loaded.status == RunStatus::Faulted) {
@@ -174,6 +177,8 @@ struct SketchRuntimeState final : VmHost {
   // Resumes the held routine once. True when it ran to its end.
   bool stepGenerator(double nowMs) {
     guard.steps = 0;
+    guard.work = 0;
+    work = 0;
     const RunOutcome outcome = vm.resume();
     switch (outcome.status) {
       case RunStatus::Finished:
@@ -230,16 +235,23 @@ SketchRuntime& SketchRuntime::operator=(SketchRuntime&&) noexcept = default;
 
 void SketchRuntime::setCode(const std::string& code) {
   SketchRuntimeState& s = *state_;
-  if (s.factory && code == s.code) return;
-  if (code != s.code) s.board.noticesLogged.clear();
+  if (code == s.code && (s.factory || s.compileError)) return;
+  s.board.noticesLogged.clear();
   s.code = code;
   s.resetExecutionState();
+  if (code.size() > SKETCH_SIZE_LIMIT) {
+    s.dropSketch();
+    s.compileError = SKETCH_TOO_LONG_MESSAGE;
+    return;
+  }
   s.compile();
 }
 
 SketchTickResult SketchRuntime::tick(double nowMs, const PinValueMap& pinInputVolts,
-                                     const PinValueMap& pulseInputs) {
+                                     const PinValueMap& pulseInputs, std::uint64_t workAllowance) {
   SketchRuntimeState& s = *state_;
+  s.guard.work = 0;
+  s.guard.maxWork = workAllowance;
   s.board.pinInputVolts = pinInputVolts;
   s.board.pulseInputs = pulseInputs;
   if (!s.startMs) s.startMs = nowMs;
@@ -270,6 +282,10 @@ void SketchRuntime::sendSerialInput(const std::string& text) {
   input += text;
   // The board's receive buffer keeps the newest bytes.
   if (input.size() > SERIAL_INPUT_LIMIT) input.erase(0, input.size() - SERIAL_INPUT_LIMIT);
+}
+
+std::uint64_t SketchRuntime::lastTickWork() const {
+  return state_->guard.work;
 }
 
 OledFramebufferPtr SketchRuntime::getOledFramebuffer() const {

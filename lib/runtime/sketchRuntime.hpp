@@ -16,11 +16,16 @@
 #include <vector>
 
 #include "lib/runtime/oledFramebuffer.hpp"
+#include "lib/runtime/workCosts.hpp"
 
 namespace sparkbench {
 
 // Serial lines kept between two ticks; more lines within one tick drop the oldest.
 inline constexpr std::size_t SERIAL_LOG_LIMIT = 200;
+// Longest sketch text that is compiled; a longer one is refused with SKETCH_TOO_LONG_MESSAGE.
+inline constexpr std::size_t SKETCH_SIZE_LIMIT = 256 * 1024;
+inline constexpr const char* SKETCH_TOO_LONG_MESSAGE =
+    "The sketch is longer than 256 KiB (262,144 bytes), the most that can be compiled.";
 
 // Bytes of serial input a board holds before the oldest are dropped.
 inline constexpr std::size_t SERIAL_INPUT_LIMIT = 4096;
@@ -48,14 +53,19 @@ class SketchRuntime {
   SketchRuntime(const SketchRuntime&) = delete;
   SketchRuntime& operator=(const SketchRuntime&) = delete;
 
-  // Compiles and restarts from setup() when `code` differs from the current text or the last
-  // compile failed; otherwise does nothing (so calling it every tick is cheap).
+  // Compiles and restarts from setup() when `code` differs from the current text; otherwise
+  // does nothing (so calling it every tick is cheap). A text that failed to compile keeps its
+  // error until the text changes: compiling it again would fail the same way.
   void setCode(const std::string& code);
 
   // One step at `nowMs` (monotonic, possibly fractional) with the pin voltages relative to the
-  // board's GND and the echo pulse widths the sketch may read.
+  // board's GND and the echo pulse widths the sketch may read. The step may spend at most
+  // `workAllowance` units (the board's share of the tick's budget); beyond that it faults.
   SketchTickResult tick(double nowMs, const PinValueMap& pinInputVolts,
-                        const PinValueMap& pulseInputs = {});
+                        const PinValueMap& pulseInputs = {},
+                        std::uint64_t workAllowance = WORK_BUDGET_PER_TICK);
+  // Units the last tick spent.
+  std::uint64_t lastTickWork() const;
 
   // Text typed into the serial monitor, for Serial.available(), read() and the like.
   void sendSerialInput(const std::string& text);

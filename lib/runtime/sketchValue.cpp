@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "lib/base/prefixed.hpp"
+#include "lib/runtime/workCosts.hpp"
 
 namespace sparkbench {
 
@@ -18,6 +19,19 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 void report(const SketchValue& v, StubReporter* reporter) {
   if (reporter != nullptr && v.isStub()) reporter->reportStub(v.asStub());
+}
+
+void charge(StubReporter* reporter, std::uint64_t units) {
+  if (reporter != nullptr) reporter->work += units;
+}
+
+// Appends the text form of `v` without copying a text first.
+void appendText(std::string& out, const SketchValue& v, StubReporter* reporter) {
+  if (v.isText()) {
+    out += v.asText();
+    return;
+  }
+  out += toText(v, reporter);
 }
 
 // Length in bytes of a white-space character at the start of `s`, else 0. Covers ASCII white
@@ -38,7 +52,18 @@ std::size_t whiteSpaceAt(std::string_view s) {
   return 0;
 }
 
+bool isAsciiSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 std::string_view trimWhiteSpace(std::string_view s) {
+  // Plain spaces and line ends first, a byte at a time: the common padding, and the cheap case.
+  std::size_t lead = 0;
+  while (lead < s.size() && isAsciiSpace(s[lead])) ++lead;
+  s.remove_prefix(lead);
+  std::size_t tail = s.size();
+  while (tail > 0 && isAsciiSpace(s[tail - 1])) --tail;
+  s = s.substr(0, tail);
   while (std::size_t n = whiteSpaceAt(s)) s.remove_prefix(n);
   // Trailing: step back over one character at a time (at most three bytes long here).
   for (bool trimmed = true; trimmed && !s.empty();) {
@@ -139,6 +164,7 @@ SketchValue compare(BinaryOp op, const SketchValue& a0, const SketchValue& b0,
   if (a.isText() && b.isText()) {
     const std::string& x = a.asText();
     const std::string& y = b.asText();
+    charge(reporter, 1 + textBytesWork(std::min(x.size(), y.size())));
     switch (op) {
       case BinaryOp::Lt:
         return SketchValue::boolean(textLess(x, y));
@@ -150,8 +176,8 @@ SketchValue compare(BinaryOp op, const SketchValue& a0, const SketchValue& b0,
         return SketchValue::boolean(!textLess(x, y));
     }
   }
-  const double x = toNumber(a);
-  const double y = toNumber(b);
+  const double x = toNumber(a, reporter);
+  const double y = toNumber(b, reporter);
   switch (op) {
     case BinaryOp::Lt:
       return SketchValue::boolean(x < y);
@@ -207,6 +233,7 @@ double toNumber(const SketchValue& v, StubReporter* reporter) {
     case ValueKind::Null:
       return 0;
     case ValueKind::Text:
+      charge(reporter, TEXT_TO_NUMBER_WORK + textBytesWork(v.asText().size()));
       return textToNumber(v.asText());
     case ValueKind::Stub:
       report(v, reporter);
@@ -227,9 +254,13 @@ double toNumber(const SketchValue& v, StubReporter* reporter) {
 std::string toText(const SketchValue& v, StubReporter* reporter) {
   switch (v.kind()) {
     case ValueKind::Text:
+      charge(reporter, TEXT_MADE_WORK + textBytesWork(v.asText().size()));
       return v.asText();
-    case ValueKind::Number:
-      return numberToText(v.asNumber());
+    case ValueKind::Number: {
+      std::string text = numberToText(v.asNumber());
+      charge(reporter, NUMBER_TO_TEXT_WORK + text.size());
+      return text;
+    }
     case ValueKind::Boolean:
       return v.asBoolean() ? "true" : "false";
     case ValueKind::Null:
@@ -367,6 +398,15 @@ double sizeOfValue(const SketchValue& v) {
   }
 }
 
+std::size_t textLength(const SketchValue& text, StubReporter* reporter) {
+  const TextCell& cell = text.asTextCell();
+  if (cell.codePoints == TextCell::NOT_COUNTED) {
+    charge(reporter, textBytesWork(cell.text.size()));
+    cell.codePoints = textLength(cell.text);
+  }
+  return cell.codePoints;
+}
+
 bool looseEquals(const SketchValue& a, const SketchValue& b, StubReporter* reporter) {
   const ValueKind ka = a.kind();
   const ValueKind kb = b.kind();
@@ -377,8 +417,12 @@ bool looseEquals(const SketchValue& a, const SketchValue& b, StubReporter* repor
         return a.asNumber() == b.asNumber();
       case ValueKind::Boolean:
         return a.asBoolean() == b.asBoolean();
-      case ValueKind::Text:
+      case ValueKind::Text: {
+        // Texts of different sizes differ at once; equal sizes are compared byte by byte.
+        const std::size_t size = a.asText().size();
+        charge(reporter, 1 + (size == b.asText().size() ? textBytesWork(size) : 0));
         return a.asText() == b.asText();
+      }
       case ValueKind::Function:
       case ValueKind::Native:
       case ValueKind::BoardObject:
@@ -400,7 +444,7 @@ bool looseEquals(const SketchValue& a, const SketchValue& b, StubReporter* repor
     return looseEquals(a, SketchValue::number(b.asBoolean() ? 1 : 0), reporter);
   const bool aPlain = ka == ValueKind::Number || ka == ValueKind::Text;
   const bool bPlain = kb == ValueKind::Number || kb == ValueKind::Text;
-  if (aPlain && bPlain) return toNumber(a) == toNumber(b);
+  if (aPlain && bPlain) return toNumber(a, reporter) == toNumber(b, reporter);
   if (ka == ValueKind::Stub && bPlain) report(a, reporter);
   if (kb == ValueKind::Stub && aPlain) report(b, reporter);
   return false;
@@ -412,7 +456,14 @@ SketchValue applyBinary(BinaryOp op, const SketchValue& a, const SketchValue& b,
     case BinaryOp::Add: {
       const SketchValue pa = toPrimitive(a, reporter);
       const SketchValue pb = toPrimitive(b, reporter);
-      if (pa.isText() || pb.isText()) return SketchValue::text(toText(pa) + toText(pb));
+      if (pa.isText() || pb.isText()) {
+        std::string joined;
+        if (pa.isText() && pb.isText()) joined.reserve(pa.asText().size() + pb.asText().size());
+        appendText(joined, pa, reporter);
+        appendText(joined, pb, reporter);
+        charge(reporter, TEXT_MADE_WORK + textBytesWork(joined.size()));
+        return SketchValue::text(std::move(joined));
+      }
       return SketchValue::number(toNumber(pa) + toNumber(pb));
     }
     case BinaryOp::Sub: {

@@ -36,8 +36,12 @@ struct ValueCell {
 };
 
 struct TextCell final : ValueCell {
+  static constexpr std::size_t NOT_COUNTED = static_cast<std::size_t>(-1);
   explicit TextCell(std::string t) : text(std::move(t)) {}
   std::string text;
+  // Characters (code points) of `text`, counted the first time `length` is read: a text never
+  // changes, so a sketch that reads the length of one text again and again scans it once.
+  mutable std::size_t codePoints = NOT_COUNTED;
 };
 
 // A name the sandbox does not simulate: calling it, any member of it, or converting it to a
@@ -163,6 +167,7 @@ class SketchValue {
   bool asBoolean() const { return payload_.boolean; }
   std::uint32_t asIndex() const { return payload_.index; }
   const std::string& asText() const { return static_cast<const TextCell*>(payload_.cell)->text; }
+  const TextCell& asTextCell() const { return *static_cast<const TextCell*>(payload_.cell); }
   const StubObject& asStub() const { return *static_cast<const StubObject*>(payload_.cell); }
   const ValueCell* cell() const { return holdsCell() ? payload_.cell : nullptr; }
   // Arrays and structs are changed in place through any value that holds them.
@@ -240,11 +245,14 @@ SketchValue copyValue(const SketchValue& v);
 double sizeOfValue(const SketchValue& v);
 
 // Told whenever a stub is used (called, converted to a number or text, printed); the runtime
-// reports each label once per compile. A null reporter ignores the use.
+// reports each label once per compile. A null reporter ignores the use. The operations below
+// also add to `work` what they did on long operands (text scanned, compared, converted or
+// joined) in the units of workCosts.hpp; the machine takes it after each such operation.
 class StubReporter {
  public:
   virtual ~StubReporter() = default;
   virtual void reportStub(const StubObject& stub) = 0;
+  std::uint64_t work = 0;
 };
 
 // Conversions. Truthiness never counts as using a stub.
@@ -278,6 +286,8 @@ inline double numberRemainder(double x, double y) {
 
 // Characters (code points) of a UTF-8 text, as `length` and the display cursor count them.
 std::size_t textLength(std::string_view text);
+// A text value's `length`, scanned once per text (the scan charged to `reporter`).
+std::size_t textLength(const SketchValue& text, StubReporter* reporter);
 
 // Operators with their exact rules.
 enum class BinaryOp : std::uint8_t {

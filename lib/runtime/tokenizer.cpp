@@ -76,12 +76,11 @@ NumberShape scanNumber(std::string_view text, std::size_t start) {
 }
 
 // Characters that print as nothing or as blank space (zero-width and joining marks, direction
-// marks, wide spaces, variation selectors, tags). The non-breaking space is left out: its
-// message shows the character itself.
+// marks, wide spaces, variation selectors, tags).
 bool isInvisible(unsigned int code) {
   // clang-format off
   static constexpr unsigned int RANGES[][2] = {
-      {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C}, {0x115F, 0x1160},
+      {0x00A0, 0x00A0}, {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C}, {0x115F, 0x1160},
       {0x17B4, 0x17B5}, {0x180B, 0x180F}, {0x2000, 0x200F}, {0x2028, 0x202F},
       {0x205F, 0x206F}, {0x3000, 0x3000}, {0x3164, 0x3164}, {0xFE00, 0xFE0F},
       {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1D173, 0x1D17A},
@@ -104,9 +103,35 @@ unsigned int codePointAt(std::string_view text, std::size_t i, std::size_t lengt
   return code;
 }
 
+// What learners paste most often by mistake, named after the code point: a blank that is not a
+// space, and characters that look like a semicolon.
+const char* nameOfLookAlike(unsigned int code) {
+  switch (code) {
+    case 0x00A0:
+      return "no-break space";
+    case 0x037E:
+      return "Greek question mark, looks like ;";
+    case 0xFF1B:
+      return "fullwidth semicolon";
+    default:
+      return nullptr;
+  }
+}
+
+std::string codePointName(unsigned int code) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string digits;
+  for (unsigned int rest = code; rest != 0 || digits.size() < 4; rest >>= 4) {
+    digits.insert(digits.begin(), hex[rest & 0xF]);
+  }
+  if (const char* name = nameOfLookAlike(code)) return "U+" + digits + " (" + name + ")";
+  return "U+" + digits;
+}
+
 // The offending character as the error message shows it: itself when it is printable text,
 // an escape for control characters (a NUL would cut the message short), "U+200B" for one that
-// would show as nothing, and U+FFFD for bytes that are not UTF-8.
+// would show as nothing, "U+00A0 (no-break space)" for a look-alike, and U+FFFD for bytes that
+// are not UTF-8.
 std::string describeCharacter(std::string_view text, std::size_t i) {
   std::size_t length = utf8SequenceLength(text, i);
   if (length == 0) return "\xEF\xBF\xBD";
@@ -115,12 +140,9 @@ std::string describeCharacter(std::string_view text, std::size_t i) {
   if (length == 1 && (c < 0x20 || c == 0x7F)) {
     return std::string("\\x") + hex[c >> 4] + hex[c & 0xF];
   }
-  if (const unsigned int code = codePointAt(text, i, length); isInvisible(code)) {
-    std::string digits;
-    for (unsigned int rest = code; rest != 0 || digits.size() < 4; rest >>= 4) {
-      digits.insert(digits.begin(), hex[rest & 0xF]);
-    }
-    return "U+" + digits;
+  if (const unsigned int code = codePointAt(text, i, length);
+      isInvisible(code) || nameOfLookAlike(code) != nullptr) {
+    return codePointName(code);
   }
   return std::string(text.substr(i, length));
 }

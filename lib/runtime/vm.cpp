@@ -145,6 +145,24 @@ RunOutcome SketchVm::stepLimitAt(SketchValue* sp) {
   return outcome;
 }
 
+RunOutcome SketchVm::workLimitAt(const FunctionCode& fn, std::uint32_t ip, SketchValue* sp,
+                                 std::uint64_t steps) {
+  bool recursion = false;
+  const Frame* const last = frames_.data() + frameCount_;
+  for (const Frame* f = frames_.data(); f < last && !recursion; ++f) {
+    for (const Frame* g = f + 1; g < last; ++g) {
+      if (g->function == f->function) {
+        recursion = true;
+        break;
+      }
+    }
+  }
+  const char* text = recursion   ? RECURSION_WORK_MESSAGE
+                     : steps > 0 ? WORK_LIMIT_MESSAGE
+                                 : EXPRESSION_WORK_MESSAGE;
+  return faultAt(fn, ip, sp, text);
+}
+
 const char* SketchVm::globalStoreProblem(std::uint32_t index) const {
   if (sketch_->globals[index].constant) return "' is a board name and cannot be assigned";
   if ((*globals_)[index].is(ValueKind::Unset)) return "' is assigned before its declaration";
@@ -153,9 +171,12 @@ const char* SketchVm::globalStoreProblem(std::uint32_t index) const {
 
 RunOutcome SketchVm::resume() {
   // Work units of this resume: every loop iteration charges its loop's length, every call the
-  // callee's length and every board call a fixed amount plus its own work, which bounds the
-  // time a resume takes.
-  std::uint64_t work = 0;
+  // callee's length, every board call a fixed amount plus its own work, and every operation on
+  // long operands what it did (workCosts.hpp), which bounds the time a resume takes. Work is
+  // kept in a register and written back where the resume suspends, ends or runs out of work.
+  // Counted down, so the test takes no register beyond the count.
+  std::uint64_t workLeft = guard_->maxWork > guard_->work ? guard_->maxWork - guard_->work : 0;
+  host_->work = 0;
   // Loop iterations are counted in a register and written back however the resume ends.
   struct StepCount {
     StepGuard* guard;
@@ -165,7 +186,6 @@ RunOutcome SketchVm::resume() {
   const std::uint64_t maxSteps = guard_->maxSteps;
 #define VM_GUARD_STEP() \
   if (++stepCount.steps > maxSteps) return stepLimitAt(sp)
-  std::uint64_t textBudget = 0;
   const FunctionCode* functions = sketch_->functions.data();
   const SketchValue* constants = sketch_->constants.data();
   SketchValue* globals = globals_->data();  // never resized while a sketch runs
@@ -196,12 +216,31 @@ RunOutcome SketchVm::resume() {
 
   // No lambda captures the dispatch state: keeping sp and pc out of memory matters here.
 #define VM_POP() ((--sp)->dropCell())
-#define VM_CHARGE(units)                                                                  \
-  do {                                                                                    \
-    work += (units);                                                                      \
-    if (work > WORK_BUDGET_PER_RESUME) {                                                  \
-      return faultAt(*fn, VM_IP(), sp, "too much work in one step \u2014 add a delay()"); \
-    }                                                                                     \
+  // Running out of work is rare: every site shares one cold exit.
+#define VM_CHARGE(units)                   \
+  do {                                     \
+    const std::uint64_t charged = (units); \
+    if (charged > workLeft) [[unlikely]] { \
+      goto outOfWork;                      \
+    }                                      \
+    workLeft -= charged;                   \
+  } while (0)
+  // A text longer than the limit ends the sketch before it can grow further.
+#define VM_TEXT_SIZE_CHECK(value)                                                            \
+  do {                                                                                       \
+    if ((value).isText() && (value).asText().size() > TEXT_SIZE_LIMIT) {                     \
+      return faultAt(*fn, VM_IP(), sp,                                                       \
+                     "text longer than " + std::to_string(TEXT_SIZE_LIMIT) + " characters"); \
+    }                                                                                        \
+  } while (0)
+  // Takes what the value operations just did on long operands.
+#define VM_TAKE_VALUE_WORK()                 \
+  do {                                       \
+    if (host->work != 0) {                   \
+      const std::uint64_t done = host->work; \
+      host->work = 0;                        \
+      VM_CHARGE(done);                       \
+    }                                        \
   } while (0)
   std::uint32_t word = 0;
   std::uint32_t operand = 0;
@@ -294,7 +333,8 @@ RunOutcome SketchVm::resume() {
           }
           case ValueKind::Text:
             if (name == "length") {
-              object.setNumber(static_cast<double>(textLength(object.asText())));
+              object.setNumber(static_cast<double>(textLength(object, host)));
+              VM_TAKE_VALUE_WORK();
             } else {
               object = SketchValue();
             }
@@ -341,20 +381,9 @@ RunOutcome SketchVm::resume() {
           --sp;  // a number holds no cell
           VM_NEXT();
         }
-        {
-          a = applyBinary(BinaryOp::Add, a, b, host);
-          if (a.isText()) {
-            const std::size_t size = a.asText().size();
-            textBudget += size;
-            if (size > TEXT_SIZE_LIMIT) {
-              return faultAt(*fn, VM_IP(), sp,
-                             "text longer than " + std::to_string(TEXT_SIZE_LIMIT) + " characters");
-            }
-            if (textBudget > TEXT_BUDGET_PER_RESUME) {
-              return faultAt(*fn, VM_IP(), sp, "too much text built in one step — add a delay()");
-            }
-          }
-        }
+        a = applyBinary(BinaryOp::Add, a, b, host);
+        VM_TEXT_SIZE_CHECK(a);
+        VM_TAKE_VALUE_WORK();
         VM_POP();
         VM_NEXT();
       }
@@ -369,6 +398,7 @@ RunOutcome SketchVm::resume() {
           VM_NEXT();
         }
         a = applyBinary(binaryOf(opOf(word)), a, b, host);
+        VM_TAKE_VALUE_WORK();
         VM_POP();
         VM_NEXT();
       }
@@ -384,6 +414,7 @@ RunOutcome SketchVm::resume() {
                                       : x >= y);
         } else {
           a = applyBinary(binaryOf(opOf(word)), a, b, host);
+          VM_TAKE_VALUE_WORK();
         }
         VM_POP();
         VM_NEXT();
@@ -394,6 +425,7 @@ RunOutcome SketchVm::resume() {
         const bool equal =
             a.isNumber() && b.isNumber() ? a.asNumber() == b.asNumber() : looseEquals(a, b, host);
         a.setBoolean(opOf(word) == Op::Eq ? equal : !equal);
+        VM_TAKE_VALUE_WORK();
         VM_POP();
         VM_NEXT();
       }
@@ -406,6 +438,7 @@ RunOutcome SketchVm::resume() {
           VM_NEXT();
         }
         a = applyBinary(BinaryOp::Mod, a, b, host);
+        VM_TAKE_VALUE_WORK();
         VM_POP();
         VM_NEXT();
       }
@@ -416,24 +449,32 @@ RunOutcome SketchVm::resume() {
           a.numberRef() = numberRemainder(a.asNumber(), c.asNumber());
         } else {
           a = applyBinary(BinaryOp::Mod, a, c, host);
+          VM_TAKE_VALUE_WORK();
         }
         VM_NEXT();
       }
       VM_CASE(Shl) : VM_CASE(Shr) : VM_CASE(BitAnd) : VM_CASE(BitOr) : VM_CASE(BitXor) : {
         SketchValue& a = sp[-2];
         a = applyBinary(binaryOf(opOf(word)), a, sp[-1], host);
+        VM_TAKE_VALUE_WORK();
         VM_POP();
         VM_NEXT();
       }
       VM_CASE(Not) : sp[-1].setBoolean(!isTruthy(sp[-1]));
       VM_NEXT();
       VM_CASE(Negate) : sp[-1].setNumber(-toNumber(sp[-1], host));
+      VM_TAKE_VALUE_WORK();
       VM_NEXT();
-      VM_CASE(ToNumber) : if (!sp[-1].isNumber()) sp[-1].setNumber(toNumber(sp[-1], host));
+      VM_CASE(ToNumber) : if (!sp[-1].isNumber()) {
+        sp[-1].setNumber(toNumber(sp[-1], host));
+        VM_TAKE_VALUE_WORK();
+      }
       VM_NEXT();
       VM_CASE(Increment) : sp[-1].setNumber(toNumber(sp[-1], host) + 1);
+      VM_TAKE_VALUE_WORK();
       VM_NEXT();
       VM_CASE(Decrement) : sp[-1].setNumber(toNumber(sp[-1], host) - 1);
+      VM_TAKE_VALUE_WORK();
       VM_NEXT();
       VM_CASE(Jump) : pc = code + operand;
       VM_NEXT();
@@ -507,6 +548,7 @@ RunOutcome SketchVm::resume() {
             SketchValue result =
                 host->callNative(callee->asIndex(), callee + 1, operand, boardWork);
             VM_CHARGE(boardWork);
+            VM_TAKE_VALUE_WORK();
             while (sp > callee + 1) VM_POP();
             *callee = std::move(result);
             break;
@@ -531,6 +573,7 @@ RunOutcome SketchVm::resume() {
         frame->ip = VM_IP();
         frameCount_ = static_cast<std::size_t>(frame - firstFrame) + 1;
         sp_ = static_cast<std::size_t>(sp - stackBase);
+        guard_->work = guard_->maxWork - workLeft;
         RunOutcome outcome;
         outcome.status = RunStatus::Suspended;
         outcome.pauseMs = pause;
@@ -543,6 +586,7 @@ RunOutcome SketchVm::resume() {
           while (sp > base) VM_POP();
           frameCount_ = 0;
           sp_ = 0;
+          guard_->work = guard_->maxWork - workLeft;
           return RunOutcome{};
         }
         if (opOf(word) == Op::Return) {
@@ -572,6 +616,7 @@ RunOutcome SketchVm::resume() {
       holds = compareTop(opOf(word), sp, host); \
       VM_POP();                                 \
       VM_POP();                                 \
+      VM_TAKE_VALUE_WORK();                     \
     }                                           \
     if (holds == loop) {                        \
       if (loop) VM_GUARD_STEP();                \
@@ -593,6 +638,7 @@ RunOutcome SketchVm::resume() {
       SketchValue pair[2] = {a, b};                 \
       holds = compareTop(Op::name, pair + 2, host); \
       VM_POP();                                     \
+      VM_TAKE_VALUE_WORK();                         \
     }                                               \
     if (holds == loop) {                            \
       if (loop) VM_GUARD_STEP();                    \
@@ -617,6 +663,7 @@ RunOutcome SketchVm::resume() {
       }                                                                            \
       SketchValue pair[2] = {a, b};                                                \
       holds = compareTop(Op::name, pair + 2, host);                                \
+      VM_TAKE_VALUE_WORK();                                                        \
     }                                                                              \
     if (holds == loop) {                                                           \
       if (loop) VM_GUARD_STEP();                                                   \
@@ -671,6 +718,7 @@ RunOutcome SketchVm::resume() {
           v.numberRef() += step;
         } else {
           v.setNumber(toNumber(v, host) + step);
+          VM_TAKE_VALUE_WORK();
         }
         VM_NEXT();
       }
@@ -678,6 +726,7 @@ RunOutcome SketchVm::resume() {
         VM_GLOBAL_STORE_CHECK(operand);
         SketchValue& v = globals[operand];
         v.setNumber(toNumber(v, host) + (opOf(word) == Op::IncGlobal ? 1 : -1));
+        VM_TAKE_VALUE_WORK();
         VM_NEXT();
       }
       VM_CASE(GetLocal2) : {
@@ -708,21 +757,12 @@ RunOutcome SketchVm::resume() {
         }
         if (op != Op::AddConst) {
           a = applyBinary(op == Op::SubConst ? BinaryOp::Sub : BinaryOp::Mul, a, c, host);
+          VM_TAKE_VALUE_WORK();
           VM_NEXT();
         }
         a = applyBinary(BinaryOp::Add, a, c, host);
-        if (a.isText()) {
-          const std::size_t size = a.asText().size();
-          textBudget += size;
-          if (size > TEXT_SIZE_LIMIT) {
-            return faultAt(*fn, VM_IP(), sp,
-                           "text longer than " + std::to_string(TEXT_SIZE_LIMIT) + " characters");
-          }
-          if (textBudget > TEXT_BUDGET_PER_RESUME) {
-            return faultAt(*fn, VM_IP(), sp,
-                           "too much text built in one step \u2014 add a delay()");
-          }
-        }
+        VM_TEXT_SIZE_CHECK(a);
+        VM_TAKE_VALUE_WORK();
         VM_NEXT();
       }
       VM_CASE(CallMember) : {
@@ -901,23 +941,17 @@ RunOutcome SketchVm::resume() {
         }
         total = applyBinary(BinaryOp::Add, total, added, host);
         VM_POP();
-        if (total.isText()) {
-          const std::size_t size = total.asText().size();
-          textBudget += size;
-          if (size > TEXT_SIZE_LIMIT) {
-            return faultAt(*fn, VM_IP(), sp,
-                           "text longer than " + std::to_string(TEXT_SIZE_LIMIT) + " characters");
-          }
-          if (textBudget > TEXT_BUDGET_PER_RESUME) {
-            return faultAt(*fn, VM_IP(), sp,
-                           "too much text built in one step \u2014 add a delay()");
-          }
-        }
+        VM_TEXT_SIZE_CHECK(total);
+        VM_TAKE_VALUE_WORK();
         VM_NEXT();
       }
       VM_CASE(Fault) : return faultAt(*fn, VM_IP(), sp, constants[operand].asText());
     }
   }
+outOfWork:
+  guard_->work = guard_->maxWork + 1;
+  frameCount_ = static_cast<std::size_t>(frame - firstFrame) + 1;
+  return workLimitAt(*fn, VM_IP(), sp, stepCount.steps);
 }
 
 }  // namespace sparkbench

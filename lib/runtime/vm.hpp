@@ -11,6 +11,7 @@
 
 #include "lib/runtime/compiledSketch.hpp"
 #include "lib/runtime/sketchValue.hpp"
+#include "lib/runtime/workCosts.hpp"
 
 namespace sparkbench {
 
@@ -28,26 +29,29 @@ class VmHost : public StubReporter {
                           std::uint64_t& work) = 0;
 };
 
-// Loop iterations within the current resume, against the limit that keeps every tick short.
+// Loop iterations and work units within the current resume, against the limits that keep
+// every tick short.
 struct StepGuard {
   std::uint64_t steps = 0;
   std::uint64_t maxSteps = 200000;
+  std::uint64_t work = 0;
+  std::uint64_t maxWork = WORK_BUDGET_PER_TICK;
 };
 
 inline constexpr const char* STEP_LIMIT_MESSAGE =
     "Step limit exceeded inside a loop with no delay() \u2014 check for an infinite loop.";
 
+// What a resume that runs out of work units is told, by the likely cause.
+inline constexpr const char* WORK_LIMIT_MESSAGE = "too much work in one step \u2014 add a delay()";
+inline constexpr const char* RECURSION_WORK_MESSAGE =
+    "too much work in one step \u2014 check for runaway recursion";
+inline constexpr const char* EXPRESSION_WORK_MESSAGE =
+    "too much work in one step \u2014 split this calculation into smaller steps";
+
 // Bounds that keep a hostile sketch from exhausting memory or time within one resume.
 inline constexpr std::size_t MAX_CALL_DEPTH = 400;
 inline constexpr std::size_t TEXT_SIZE_LIMIT = 65536;   // characters of one text
 inline constexpr std::size_t ARRAY_SIZE_LIMIT = 65536;  // elements of one array
-// Work units of one resume, counted from what the sketch does, never timed, so a sketch stops
-// at the same place on every machine. A unit is one instruction word of a loop or a called
-// function (a few nanoseconds), or about a nanosecond of a board call's own work; the budget
-// keeps a resume within about 20 ms on a loaded desktop machine.
-inline constexpr std::uint64_t WORK_BUDGET_PER_RESUME = 8000000;    // about instructions run
-inline constexpr std::uint64_t NATIVE_CALL_WORK = 16;               // per board call, plus its work
-inline constexpr std::uint64_t TEXT_BUDGET_PER_RESUME = 64u << 20;  // characters joined
 
 enum class RunStatus { Finished, Suspended, Faulted, Halted };
 
@@ -89,6 +93,10 @@ class SketchVm {
   RunOutcome faultAt(const FunctionCode& fn, std::uint32_t ip, SketchValue* sp,
                      const std::string& text);
   RunOutcome stepLimitAt(SketchValue* sp);
+  // The work fault, worded by its likely cause: recursion on the frames in frameCount_, loops
+  // without a delay (`steps` taken), or neither: one long calculation.
+  RunOutcome workLimitAt(const FunctionCode& fn, std::uint32_t ip, SketchValue* sp,
+                         std::uint64_t steps);
   // Why the global at `index` cannot be stored to, or null.
   const char* globalStoreProblem(std::uint32_t index) const;
   static std::string slotNameOf(const FunctionCode& fn, std::uint32_t slot);

@@ -21,13 +21,6 @@ void forgetRemovedBoards(const Circuit& circuit, BoardRuntimes& runtimes) {
   std::erase_if(runtimes, [&](const auto& entry) { return !boardIds.contains(entry.first); });
 }
 
-bool hasBoard(const Circuit& circuit) {
-  for (const ComponentPtr& component : componentsOf(circuit)) {
-    if (component && component->type == BOARD_TYPE) return true;
-  }
-  return false;
-}
-
 SketchRuntime& runtimeFor(const Component& board, BoardRuntimes& runtimes) {
   const std::string code = stringProperty(board, "code", "");
   auto it = runtimes.find(board.id);
@@ -40,6 +33,14 @@ SketchRuntime& runtimeFor(const Component& board, BoardRuntimes& runtimes) {
 
 }  // namespace
 
+std::size_t boardCount(const Circuit& circuit) {
+  std::size_t boards = 0;
+  for (const ComponentPtr& component : componentsOf(circuit)) {
+    if (component && component->type == BOARD_TYPE) ++boards;
+  }
+  return boards;
+}
+
 CircuitStepResult stepCircuit(const Circuit& circuit, double nowMs, BoardRuntimes& runtimes,
                               NodeVoltages& lastNodeVoltages) {
   SolveCache cache;
@@ -47,11 +48,13 @@ CircuitStepResult stepCircuit(const Circuit& circuit, double nowMs, BoardRuntime
 }
 
 CircuitStepResult stepCircuit(const Circuit& circuit, double nowMs, BoardRuntimes& runtimes,
-                              NodeVoltages& lastNodeVoltages, SolveCache& cache) {
+                              NodeVoltages& lastNodeVoltages, SolveCache& cache,
+                              std::optional<std::uint64_t> workPerBoard) {
   forgetRemovedBoards(circuit, runtimes);
   CircuitStepResult result;
 
-  if (!hasBoard(circuit)) {
+  const std::size_t boardsHere = boardCount(circuit);
+  if (boardsHere == 0) {
     result.solveResult = solveCircuit(circuit, {}, cache);
     lastNodeVoltages = result.solveResult.nodeVoltages;
     return result;
@@ -75,7 +78,8 @@ CircuitStepResult stepCircuit(const Circuit& circuit, double nowMs, BoardRuntime
   for (const Component* board : boards) {
     SketchRuntime& runtime = runtimeFor(*board, runtimes);
     SketchTickResult step = runtime.tick(nowMs, readPinInputs(*board, lastNodeVoltages),
-                                         readPulseInputs(*board, sensors));
+                                         readPulseInputs(*board, sensors),
+                                         workPerBoard.value_or(workSharePerBoard(boardsHere)));
     collectPinDrives(*board, step.pinDriveVolts, drives);
     collectPullUps(*board, step.pullUpPins, step.pinDriveVolts, drives);
     collectPowerDrives(*board, graph.components, drives);

@@ -43,9 +43,15 @@ struct CircuitStepResult {
 // circuit lose theirs, new boards get one. `lastNodeVoltages` is what the sketches read and is
 // replaced by this step's voltages when the solve converges (a failed solve keeps the last good
 // ones; without boards a failed solve leaves none). `cache` keeps the circuit's graph and systems
-// from one step to the next. Never throws.
+// from one step to the next. Each board's sketch may spend `workPerBoard` units (its share of
+// the tick's budget, workSharePerBoard); without it the circuit's boards share one budget.
+// Never throws.
 CircuitStepResult stepCircuit(const Circuit& circuit, double nowMs, BoardRuntimes& runtimes,
-                              NodeVoltages& lastNodeVoltages, SolveCache& cache);
+                              NodeVoltages& lastNodeVoltages, SolveCache& cache,
+                              std::optional<std::uint64_t> workPerBoard = std::nullopt);
+
+// The ESP32 boards of a circuit, each of which runs a sketch at every step.
+std::size_t boardCount(const Circuit& circuit);
 // A step that keeps nothing for the next one.
 CircuitStepResult stepCircuit(const Circuit& circuit, double nowMs, BoardRuntimes& runtimes,
                               NodeVoltages& lastNodeVoltages);

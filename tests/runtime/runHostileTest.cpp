@@ -2,6 +2,7 @@
 // "too much work" fault where it would otherwise run long, and what a frame keeps stays small.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,92 @@ TEST(RunHostile, BoardWorkEndsTheStep) {
   }
 }
 
+// Work that grows with the length of a text is charged by that length, and the fault's advice
+// names the likely cause. Each sketch's second tick (its first loop pass) either runs through or
+// ends in the fault below, in both cases within one tick's budget.
+TEST(RunHostile, TextWorkIsChargedByItsLength) {
+  const std::string longText =
+      "String s = \"x\";\nvoid grow() { for (int i = 0; i < 16; i++) s = s + s; }\n";
+  std::string straightLine = longText +
+                             "String t = \"\";\nbool b;\nvoid setup() { grow(); t = s; }\n"
+                             "void loop() {\n";
+  for (int i = 0; i < 2000; ++i) straightLine += "b = s == t;\n";
+  straightLine += "}\n";
+  struct Case {
+    const char* name;
+    std::string sketch;
+    std::optional<std::string> error;  // as it ends (after "Line N: ")
+    std::string lastLine;              // the last serial line of the pass, when it runs through
+  };
+  const std::string loopAdvice = "too much work in one step \u2014 add a delay()";
+  const Case cases[] = {
+      {"length read again and again is kept with the text",
+       longText + "long n = 0;\nvoid setup() { grow(); }\n"
+                  "void loop() { for (long i = 0; i < 150000; i++) n = n + s.length; "
+                  "Serial.println(n); }",
+       std::nullopt, "9830400000"},
+      {"length of 20,000 reads a pass, then a delay",
+       longText + "long n = 0;\nvoid setup() { grow(); }\n"
+                  "void loop() { for (long i = 0; i < 20000; i++) n = s.length; "
+                  "Serial.println(n); delay(1); }",
+       std::nullopt, "65536"},
+      {"a long padded text read as a number",
+       "String s = \" \";\nlong n = 0;\nvoid setup() { for (int i = 0; i < 15; i++) s = s + s; "
+       "s = s + \"7\"; }\nvoid loop() { for (long i = 0; i < 199000; i++) n = s * 1; }",
+       loopAdvice, ""},
+      {"comparing long texts",
+       longText + "String t = \"\";\nlong n = 0;\nvoid setup() { grow(); t = s; }\n"
+                  "void loop() { for (long i = 0; i < 199000; i++) { if (s == t) n++; "
+                  "if (s < t) n++; } }",
+       loopAdvice, ""},
+      {"a number per serial line",
+       "void loop() { for (long i = 0; i < 199000; i++) Serial.println(i); }", loopAdvice, ""},
+      {"numbers written as text",
+       "String t;\nvoid loop() { for (long i = 0; i < 199000; i++) t = \"\" + (i * 0.1); }",
+       loopAdvice, ""},
+      {"exponential recursion",
+       "long f(long n) { if (n < 2) return n; return f(n - 1) + f(n - 2); }\n"
+       "void loop() { Serial.println(f(40)); }",
+       "too much work in one step \u2014 check for runaway recursion", ""},
+      {"one long calculation without a loop", straightLine,
+       "too much work in one step \u2014 split this calculation into smaller steps", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SketchRuntime runtime(c.sketch);
+    ASSERT_FALSE(runtime.tick(0, {}).error.has_value());
+    const SketchTickResult r = runtime.tick(100, {});
+    EXPECT_LE(runtime.lastTickWork(), WORK_BUDGET_PER_TICK + 1);
+    if (!c.error) {
+      EXPECT_FALSE(r.error.has_value()) << *r.error;
+      ASSERT_FALSE(r.serialLog.empty());
+      EXPECT_EQ(r.serialLog.back(), c.lastLine);
+      continue;
+    }
+    ASSERT_TRUE(r.error.has_value());
+    EXPECT_TRUE(r.error->starts_with("Line ")) << *r.error;
+    EXPECT_TRUE(r.error->ends_with(": " + *c.error)) << *r.error;
+  }
+}
+
+// A board given a smaller share of the tick's budget does proportionally less before it faults.
+TEST(RunHostile, AShareOfTheBudgetEndsTheStepSooner) {
+  const std::string sketch =
+      "long n = 0;\nvoid loop() { for (long i = 0; i < 199000; i++) { n++; Serial.println(n); } }";
+  auto lastLineWith = [&](std::uint64_t allowance) {
+    SketchRuntime runtime(sketch);
+    runtime.tick(0, {});
+    const SketchTickResult r = runtime.tick(100, {}, {}, allowance);
+    EXPECT_EQ(r.error, "Line 2: too much work in one step \u2014 add a delay()");
+    EXPECT_FALSE(r.serialLog.empty());
+    return r.serialLog.empty() ? 0.0 : std::stod(r.serialLog.back());
+  };
+  const double whole = lastLineWith(WORK_BUDGET_PER_TICK);
+  EXPECT_EQ(lastLineWith(WORK_BUDGET_PER_TICK), whole);  // the same on every run
+  // Shorter numbers print a little cheaper, hence the margin.
+  EXPECT_NEAR(lastLineWith(workSharePerBoard(50)), whole / 50, whole / 50 * 0.05);
+}
+
 // Text that cannot show never reaches the frame; what can show is kept within a few kilobytes.
 TEST(RunHostile, FramesStaySmall) {
   SketchRuntime offScreen(R"(void setup() {
@@ -105,7 +192,36 @@ void setup() {
   EXPECT_EQ(frame->textCommands.front().text, std::string(32, 'x'));
 }
 
-// A text that fails to compile is compiled again at every tick; its notices appear once.
+// A text that failed to compile keeps its error until the text changes, even where compiling
+// it again would now succeed; its notices appear once.
+TEST(RunHostile, AFailedCompileIsKeptWithItsText) {
+  const std::string sketch = "int a = millis() < 150 ? null.x : 0;\nvoid setup() {}";
+  SketchRuntime runtime(sketch);
+  for (int i = 0; i < 4; ++i) {
+    runtime.setCode(sketch);
+    const SketchTickResult r = runtime.tick(100.0 * i, {});
+    EXPECT_TRUE(r.error.has_value()) << "tick " << i;
+  }
+  runtime.setCode(sketch + "\n");
+  EXPECT_FALSE(runtime.tick(400, {}).error.has_value());
+}
+
+TEST(RunHostile, ASketchOverTheSizeLimitIsRefused) {
+  const std::string program = "void setup() { Serial.println(1); }\n";
+  const std::string padded =
+      program + "//" + std::string(SKETCH_SIZE_LIMIT - program.size() - 2, 'x');
+  ASSERT_EQ(padded.size(), SKETCH_SIZE_LIMIT);
+  SketchRuntime atTheLimit(padded);
+  EXPECT_EQ(atTheLimit.tick(0, {}).serialLog, (std::vector<std::string>{"1"}));
+
+  SketchRuntime over(padded + "x");
+  const SketchTickResult r = over.tick(0, {});
+  EXPECT_EQ(r.error, SKETCH_TOO_LONG_MESSAGE);
+  EXPECT_NE(r.error->find("256 KiB"), std::string::npos);
+  EXPECT_TRUE(r.serialLog.empty());
+}
+
+// A text that fails to compile logs its notices once.
 TEST(RunHostile, FailedCompileLogsItsNoticesOnce) {
   const std::string sketch =
       "int a = servoWrite(1);\nint b = a();\nvoid helper() { delay(5); }\nint c = helper();";

@@ -86,7 +86,7 @@ void loop() { Serial.println("pass"); delay(100); nothing.here = 1; Serial.swap(
   EXPECT_EQ(r.serialLog, (std::vector<std::string>{"0"}));
 }
 
-TEST(RunRuntime, CompileErrorDrivesNothingAndIsRetried) {
+TEST(RunRuntime, CompileErrorDrivesNothingAndStaysWithItsText) {
   SketchRuntime runtime("void setup() { digitalWrite(D2, HIGH); }");
   runtime.tick(0, {});
   runtime.setCode("void setup() { digitalWrite(D2, HIGH) }");
@@ -94,7 +94,7 @@ TEST(RunRuntime, CompileErrorDrivesNothingAndIsRetried) {
   EXPECT_EQ(r.error, "Line 1: expected ';' but found '}'");
   EXPECT_TRUE(r.pinDriveVolts.empty());
   EXPECT_EQ(runtime.compileError(), r.error);
-  runtime.setCode("void setup() { digitalWrite(D2, HIGH) }");  // compiled again, same error
+  runtime.setCode("void setup() { digitalWrite(D2, HIGH) }");  // the same text keeps its error
   EXPECT_EQ(runtime.tick(200, {}).error, r.error);
 }
 

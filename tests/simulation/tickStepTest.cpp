@@ -206,5 +206,32 @@ TEST(TickStep, BoardsGetARuntimeOnTheirFirstStepAndLoseItWhenRemoved) {
   EXPECT_TRUE(stepper.runtimes.empty());
 }
 
+// The boards of a step share one tick's budget: fifty busy boards each get a fiftieth of it,
+// fault with the usual advice, and all stop at the same place.
+TEST(TickStep, BusyBoardsShareOneBudget) {
+  const std::string busy =
+      "long n = 0;\nvoid loop() { for (long i = 0; i < 199000; i++) { n++; Serial.println(n); } }";
+  auto lastLines = [&](int boards) {
+    CircuitBuilder builder;
+    std::vector<ComponentPtr> added;
+    for (int b = 0; b < boards; ++b) added.push_back(builder.add("esp32", {{"code", busy}}));
+    Stepper stepper;
+    stepper.step(builder.circuit(), 0);
+    const CircuitStepResult result = stepper.step(builder.circuit(), 100);
+    std::vector<double> last;
+    for (const ComponentPtr& board : added) {
+      EXPECT_EQ(result.esp32Errors.at(board->id),
+                "Line 2: too much work in one step \u2014 add a delay()");
+      const auto& lines = result.newSerialLines.at(board->id);
+      last.push_back(lines.empty() ? 0 : std::stod(lines.back()));
+    }
+    return last;
+  };
+  const double alone = lastLines(1).front();
+  const std::vector<double> shared = lastLines(50);
+  EXPECT_EQ(shared, std::vector<double>(50, shared.front()));
+  EXPECT_NEAR(shared.front(), alone / 50, alone / 50 * 0.05);  // shorter numbers print cheaper
+}
+
 }  // namespace
 }  // namespace sparkbench
