@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "lib/records/catalogue.hpp"
+#include "lib/simulation/disjointSets.hpp"
 #include "lib/simulation/solver.hpp"
 
 namespace sparkbench {
@@ -49,49 +50,55 @@ std::uint64_t textualKey(std::size_t node) {
   return key;
 }
 
-std::size_t findRoot(std::vector<std::size_t>& parent, std::size_t item) {
-  std::size_t root = item;
-  while (parent[root] != root) root = parent[root];
-  while (parent[item] != root) {
-    const std::size_t next = parent[item];
-    parent[item] = root;
-    item = next;
-  }
-  return root;
-}
-
-// The reference of the whole circuit, the first rule that yields a node: the first ground's
-// terminal 0, the first source's negative side, the ground terminal of the first pin drive, the
-// first simulated part's terminal 0, the first component's terminal 0.
-std::size_t circuitReference(const std::vector<ComponentPtr>& components, const NodeMap& nodes,
-                             const std::vector<PinDrive>& pinDrives,
-                             const std::unordered_map<std::string_view, std::size_t>& nodeOfId) {
-  auto firstWhere = [&](auto&& matches) {
-    for (std::size_t c = 0; c < components.size(); ++c) {
-      if (components[c] && matches(components[c]->type)) return terminalNode(nodes, c, 0);
-    }
-    return NO_INDEX;
-  };
-  if (auto node = firstWhere([](const std::string& t) { return t == "ground"; });
-      node != NO_INDEX) {
-    return node;
-  }
-  if (auto node = firstWhere([](const std::string& t) { return VOLTAGE_SOURCE_TYPES.contains(t); });
-      node != NO_INDEX) {
-    return node;
-  }
-  if (!pinDrives.empty()) {
-    auto it = nodeOfId.find(pinDrives.front().groundTerminalId);
-    if (it != nodeOfId.end()) return it->second;
-  }
-  if (auto node = firstWhere([](const std::string& t) { return SOLVED_TYPES.contains(t); });
-      node != NO_INDEX) {
-    return node;
-  }
+// Node 0 of the first component: the only node a circuit without simulated parts can name.
+std::size_t firstComponentNode(const std::vector<ComponentPtr>& components, const NodeMap& nodes) {
   for (std::size_t c = 0; c < components.size(); ++c) {
     if (components[c]) return terminalNode(nodes, c, 0);
   }
   return NO_INDEX;
+}
+
+// Each piece's reference, the first rule that yields a node among the piece's own parts: its first
+// ground's terminal 0, its first source's negative side, the ground terminal of its first pin
+// drive, its first simulated part's terminal 0, its first node. A part without the terminal a rule
+// needs (a malformed file) is passed over, so the next part of the same kind is asked.
+std::vector<std::size_t> pieceReferences(const MnaLayout& layout, std::size_t nodePieces,
+                                         const std::vector<std::size_t>& pieceOfNode) {
+  std::vector<std::size_t> ground(nodePieces, NO_INDEX);
+  std::vector<std::size_t> source(nodePieces, NO_INDEX);
+  std::vector<std::size_t> driveGround(nodePieces, NO_INDEX);
+  std::vector<bool> driveSeen(nodePieces, false);
+  std::vector<std::size_t> simulated(nodePieces, NO_INDEX);
+  std::vector<std::size_t> anyNode(nodePieces, NO_INDEX);
+  for (const Element& element : layout.elements) {
+    if (element.nodeA == NO_INDEX) continue;
+    const std::size_t p = element.piece;
+    if (ground[p] == NO_INDEX && element.component->type == "ground") ground[p] = element.nodeA;
+    if (source[p] == NO_INDEX && element.family == Family::VoltageSource) {
+      source[p] = element.nodeA;
+    }
+    if (simulated[p] == NO_INDEX) simulated[p] = element.nodeA;
+  }
+  for (const DriveSlot& drive : layout.drives) {
+    if (drive.piece >= nodePieces || driveSeen[drive.piece]) continue;
+    driveSeen[drive.piece] = true;
+    driveGround[drive.piece] = drive.nodeG;
+  }
+  for (std::size_t node = 0; node < pieceOfNode.size(); ++node) {
+    if (pieceOfNode[node] != NO_INDEX && anyNode[pieceOfNode[node]] == NO_INDEX) {
+      anyNode[pieceOfNode[node]] = node;
+    }
+  }
+  std::vector<std::size_t> references(nodePieces, NO_INDEX);
+  for (std::size_t p = 0; p < nodePieces; ++p) {
+    for (const std::size_t candidate :
+         {ground[p], source[p], driveGround[p], simulated[p], anyNode[p]}) {
+      if (candidate == NO_INDEX) continue;
+      references[p] = candidate;
+      break;
+    }
+  }
+  return references;
 }
 
 Element readElement(const Component& component, Family family) {
@@ -189,13 +196,9 @@ MnaLayout buildMnaLayout(const std::vector<ComponentPtr>& components, const Node
   // Simulated parts, and the pieces: nodes joined through any simulated part, whatever its state,
   // or through a pin drive.
   std::vector<bool> inSystem(nodes.nodeCount, false);
-  std::vector<std::size_t> parent(nodes.nodeCount);
-  for (std::size_t node = 0; node < parent.size(); ++node) parent[node] = node;
+  DisjointSets sets(nodes.nodeCount);
   auto join = [&](std::size_t a, std::size_t b) {
-    if (a == NO_INDEX || b == NO_INDEX) return;
-    const std::size_t rootA = findRoot(parent, a);
-    const std::size_t rootB = findRoot(parent, b);
-    if (rootA != rootB) parent[rootA] = rootB;
+    if (a != NO_INDEX && b != NO_INDEX) sets.join(a, b);
   };
   for (std::size_t c = 0; c < components.size(); ++c) {
     if (!components[c]) continue;
@@ -231,7 +234,7 @@ MnaLayout buildMnaLayout(const std::vector<ComponentPtr>& components, const Node
   std::vector<std::size_t> pieceOfRoot(nodes.nodeCount, NO_INDEX);
   std::size_t pieceCount = 0;
   auto pieceOf = [&](std::size_t node) {
-    std::size_t& piece = pieceOfRoot[findRoot(parent, node)];
+    std::size_t& piece = pieceOfRoot[sets.find(node)];
     if (piece == NO_INDEX) piece = pieceCount++;
     return piece;
   };
@@ -269,47 +272,9 @@ MnaLayout buildMnaLayout(const std::vector<ComponentPtr>& components, const Node
     layout.pieces[layout.drives[j].piece].drives.push_back(j);
   }
 
-  // References. A circuit of one piece keeps the reference of the whole circuit; several pieces
-  // each take theirs by the same rules among their own parts and drives.
-  const std::size_t circuitRef = circuitReference(components, nodes, pinDrives, nodeOfId);
-  if (nodePieces == 1 && circuitRef != NO_INDEX && pieceOfNode[circuitRef] == 0) {
-    layout.pieces[0].reference = circuitRef;
-  } else if (nodePieces > 0) {
-    std::vector<std::size_t> ground(nodePieces, NO_INDEX);
-    std::vector<std::size_t> source(nodePieces, NO_INDEX);
-    std::vector<std::size_t> driveGround(nodePieces, NO_INDEX);
-    std::vector<bool> driveSeen(nodePieces, false);
-    std::vector<std::size_t> simulated(nodePieces, NO_INDEX);
-    std::vector<std::size_t> anyNode(nodePieces, NO_INDEX);
-    for (const Element& element : layout.elements) {
-      if (element.nodeA == NO_INDEX) continue;
-      const std::size_t p = element.piece;
-      if (ground[p] == NO_INDEX && element.component->type == "ground") ground[p] = element.nodeA;
-      if (source[p] == NO_INDEX && element.family == Family::VoltageSource) {
-        source[p] = element.nodeA;
-      }
-      if (simulated[p] == NO_INDEX) simulated[p] = element.nodeA;
-    }
-    for (const DriveSlot& drive : layout.drives) {
-      if (drive.piece >= nodePieces || driveSeen[drive.piece]) continue;
-      driveSeen[drive.piece] = true;
-      driveGround[drive.piece] = drive.nodeG;
-    }
-    for (std::size_t node = 0; node < nodes.nodeCount; ++node) {
-      if (pieceOfNode[node] != NO_INDEX && anyNode[pieceOfNode[node]] == NO_INDEX) {
-        anyNode[pieceOfNode[node]] = node;
-      }
-    }
-    for (std::size_t p = 0; p < nodePieces; ++p) {
-      for (const std::size_t candidate :
-           {ground[p], source[p], driveGround[p], simulated[p], anyNode[p]}) {
-        if (candidate == NO_INDEX) continue;
-        layout.pieces[p].reference = candidate;
-        break;
-      }
-    }
-  }
-  if (!layout.hasNodes) layout.fallbackReference = circuitRef;
+  const std::vector<std::size_t> references = pieceReferences(layout, nodePieces, pieceOfNode);
+  for (std::size_t p = 0; p < nodePieces; ++p) layout.pieces[p].reference = references[p];
+  if (!layout.hasNodes) layout.fallbackReference = firstComponentNode(components, nodes);
 
   // Unknowns: each piece's nodes in textual order, then its sources, then its drives.
   std::vector<std::pair<std::uint64_t, std::size_t>> keyed;

@@ -5,25 +5,13 @@
 #include <unordered_map>
 
 #include "lib/base/prefixed.hpp"
+#include "lib/simulation/disjointSets.hpp"
 
 namespace sparkbench {
 
 namespace {
 
 constexpr std::size_t NO_NODE = std::numeric_limits<std::size_t>::max();
-
-// Follows parents to the root, then points every entry on the path straight at it. Iterative,
-// so a chain of 20,000 parts cannot exhaust the stack.
-std::size_t findRoot(std::vector<std::size_t>& parent, std::size_t item) {
-  std::size_t root = item;
-  while (parent[root] != root) root = parent[root];
-  while (parent[item] != root) {
-    const std::size_t next = parent[item];
-    parent[item] = root;
-    item = next;
-  }
-  return root;
-}
 
 }  // namespace
 
@@ -60,24 +48,21 @@ NodeMap assignNodes(const Circuit& circuit) {
       entries.push_back(entryOf.try_emplace(terminal.id, entryOf.size()).first->second);
     }
   }
-  std::vector<std::size_t> parent(entryOf.size());
-  for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = i;
+  DisjointSets sets(entryOf.size());
 
   for (const auto& wire : wiresOf(circuit)) {
     if (!wire) continue;
     auto from = entryOf.find(wire->fromTerminal);
     auto to = entryOf.find(wire->toTerminal);
     if (from == entryOf.end() || to == entryOf.end()) continue;
-    const std::size_t fromRoot = findRoot(parent, from->second);
-    const std::size_t toRoot = findRoot(parent, to->second);
-    if (fromRoot != toRoot) parent[fromRoot] = toRoot;
+    sets.join(from->second, to->second);
   }
 
   // Terminals in component order name the nodes.
-  std::vector<std::size_t> nodeOfRoot(parent.size(), NO_NODE);
+  std::vector<std::size_t> nodeOfRoot(sets.size(), NO_NODE);
   map.nodes.reserve(entries.size());
   for (const std::size_t entry : entries) {
-    const std::size_t root = findRoot(parent, entry);
+    const std::size_t root = sets.find(entry);
     if (nodeOfRoot[root] == NO_NODE) nodeOfRoot[root] = map.nodeCount++;
     map.nodes.push_back(nodeOfRoot[root]);
   }

@@ -98,6 +98,27 @@ TEST(BadInput, MissingTerminalsWiresAndUnknownTypes) {
   EXPECT_EQ(grounded.nodeVoltages.at("n0"), 0);
   EXPECT_EQ(grounded.nodeVoltages.at("n1"), 5);
   EXPECT_EQ(grounded.branchCurrents.at(lone), 0);
+
+  // With a second, wired ground the reference is that ground, not the battery, whether the circuit
+  // is one piece or has another piece beside it.
+  for (const bool secondPiece : {false, true}) {
+    SCOPED_TRACE(secondPiece ? "two pieces" : "one piece");
+    PartsBuilder h;
+    h.addComponent(std::make_shared<Component>(ground));
+    const auto battery = h.add("battery");
+    const auto wiredGround = h.add("ground");
+    h.wire(battery, 1, wiredGround, 0);
+    if (secondPiece) {
+      const auto other = h.add("battery");
+      const auto load = h.add("resistor", {{"resistance", 100}});
+      h.wire(other, 1, load, 0);
+      h.wire(load, 1, other, 0);
+    }
+    const SolveResult result = solveCircuit(h.circuit());
+    ASSERT_TRUE(result.converged);
+    EXPECT_EQ(result.nodeVoltages.at("n1"), 0);
+    EXPECT_EQ(result.nodeVoltages.at("n0"), -5);
+  }
 }
 
 TEST(BadInput, LargeLadderFinishes) {
