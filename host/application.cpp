@@ -13,10 +13,7 @@
 #include <vector>
 
 #include "host/bundledFont.hpp"
-#include "host/confirmationBox.hpp"
-#include "host/curlRequestBridge.hpp"
-#include "host/fileDialogs.hpp"
-#include "host/gtkTimers.hpp"
+#include "host/desktopServices.hpp"
 #include "host/mainWindow.hpp"
 #include "host/resources.hpp"
 #include "host/sqliteKeyValueStore.hpp"
@@ -33,7 +30,7 @@ namespace {
 // window before the store, the store before the timers and the storage it uses.
 class Host {
  public:
-  explicit Host(Gtk::Application& app) : app_(app), bridge_(UrlAllowList(API_BASE_URL)) {}
+  explicit Host(Gtk::Application& app) : app_(app) {}
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
@@ -57,14 +54,13 @@ class Host {
       return;
     }
     themes_ = std::make_unique<WindowThemeApplier>(*storage_);
-    store_ = std::make_unique<CircuitStore>(StorePlatform{*storage_, timers_, clock_, *themes_});
-    services_ = std::make_unique<WorkbenchServices>(WorkbenchServices{
-        *storage_, timers_, clock_, monotonicClock_, files_, files_, confirmation_, bridge_});
-    window_ = std::make_unique<MainWindow>(*store_, *services_, loadResourceImage(ICON_32),
-                                           loadResourceImage(BRAND_MARK));
+    desktop_ = std::make_unique<DesktopServices>(*storage_);
+    store_ = std::make_unique<CircuitStore>(
+        StorePlatform{*storage_, desktop_->timers(), desktop_->clock(), *themes_});
+    window_ = std::make_unique<MainWindow>(
+        *store_, desktop_->services(), loadResourceImage(ICON_32), loadResourceImage(BRAND_MARK));
     // Dialogs are modal over the main window.
-    files_.setParent(window_.get());
-    confirmation_.setParent(window_.get());
+    desktop_->setParent(window_.get());
     // Whatever waits to be saved is written before the program ends.
     window_->signal_hide().connect([this] { store_->flushPendingSave(); });
     app_.add_window(*window_);
@@ -108,16 +104,10 @@ class Host {
 
   Gtk::Application& app_;
   bool endRequested_ = false;
-  CurlRequestBridge bridge_;
   std::unique_ptr<SqliteKeyValueStore> storage_;
-  GtkTimerScheduler timers_;
-  SystemClock clock_;
-  GtkMonotonicClock monotonicClock_;
-  GtkFileDialogs files_;
-  GtkConfirmationBox confirmation_;
+  std::unique_ptr<DesktopServices> desktop_;
   std::unique_ptr<WindowThemeApplier> themes_;
   std::unique_ptr<CircuitStore> store_;
-  std::unique_ptr<WorkbenchServices> services_;
   std::unique_ptr<MainWindow> window_;
 };
 

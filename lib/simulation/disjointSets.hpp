@@ -9,7 +9,7 @@ namespace sparkbench {
 // pieces of a circuit. `find` is iterative with path compression, so a chain of 200,000 parts
 // cannot exhaust the stack.
 class DisjointSets {
-public:
+ public:
   explicit DisjointSets(std::size_t size) : parent_(size) {
     for (std::size_t i = 0; i < size; ++i) parent_[i] = i;
   }
@@ -33,7 +33,7 @@ public:
     if (rootA != rootB) parent_[rootA] = rootB;
   }
 
-private:
+ private:
   std::vector<std::size_t> parent_;
 };
 

@@ -3,10 +3,7 @@
 #include <gtkmm/label.h>
 
 #include "guiSupport.hpp"
-#include "host/confirmationBox.hpp"
-#include "host/curlRequestBridge.hpp"
-#include "host/fileDialogs.hpp"
-#include "host/gtkTimers.hpp"
+#include "host/desktopServices.hpp"
 #include "host/mainWindow.hpp"
 #include "host/resources.hpp"
 #include "host/styleSheet.hpp"
@@ -24,14 +21,8 @@ TEST(MainWindow, TitleSizeIconAndFrame) {
   applyTheme("light");
   MemoryStore store;
   store.values[THEME_KEY] = "dark";
-  GtkTimerScheduler timers;
-  SystemClock clock;
-  GtkMonotonicClock monotonicClock;
-  GtkFileDialogs files;
-  GtkConfirmationBox confirmation;
-  CurlRequestBridge requests{UrlAllowList(API_BASE_URL)};
-  WorkbenchServices services{store, timers, clock,        monotonicClock,
-                             files, files,  confirmation, requests};
+  DesktopServices desktop(store);
+  WorkbenchServices& services = desktop.services();
   testing::FakePlatform platform;
   CircuitStore circuits(platform.platform());
   MainWindow window(circuits, services, loadResourceImage(ICON_32), loadResourceImage(BRAND_MARK));

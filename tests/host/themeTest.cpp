@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "guiSupport.hpp"
-#include "host/confirmationBox.hpp"
-#include "host/curlRequestBridge.hpp"
-#include "host/fileDialogs.hpp"
-#include "host/gtkTimers.hpp"
+#include "host/desktopServices.hpp"
 #include "host/resources.hpp"
 #include "host/styleSheet.hpp"
 #include "learn/learnDialog.hpp"
@@ -72,15 +69,8 @@ class ThemeTest : public ::testing::Test {
   testing::FakePlatform platform;
   CircuitStore store{platform.platform()};
   MemoryStore storage;
-  GtkTimerScheduler timers;
-  SystemClock clock;
-  GtkMonotonicClock monotonicClock;
-  GtkFileDialogs files;
-  GtkConfirmationBox confirmation;
-  CurlRequestBridge requests{UrlAllowList(API_BASE_URL)};
-  WorkbenchServices services{storage, timers, clock,        monotonicClock,
-                             files,   files,  confirmation, requests};
-  WorkbenchLayout frame{store, services, loadResourceImage(BRAND_MARK)};
+  DesktopServices desktop{storage};
+  WorkbenchLayout frame{store, desktop.services(), loadResourceImage(BRAND_MARK)};
 };
 
 TEST_F(ThemeTest, EveryThemeColoursThePanelsAtOnce) {

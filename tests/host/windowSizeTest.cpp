@@ -14,10 +14,7 @@
 #include <string>
 
 #include "guiSupport.hpp"
-#include "host/confirmationBox.hpp"
-#include "host/curlRequestBridge.hpp"
-#include "host/fileDialogs.hpp"
-#include "host/gtkTimers.hpp"
+#include "host/desktopServices.hpp"
 #include "host/mainWindow.hpp"
 #include "host/resources.hpp"
 #include "host/styleSheet.hpp"
@@ -114,14 +111,8 @@ TEST(WindowSize, DISABLED_OnThisScreen) {
   installStyleSheet();
   applyTheme("light");
   test::MemoryStore store;
-  GtkTimerScheduler timers;
-  SystemClock clock;
-  GtkMonotonicClock monotonicClock;
-  GtkFileDialogs files;
-  GtkConfirmationBox confirmation;
-  CurlRequestBridge requests{UrlAllowList(API_BASE_URL)};
-  WorkbenchServices services{store, timers, clock,        monotonicClock,
-                             files, files,  confirmation, requests};
+  DesktopServices desktop(store);
+  WorkbenchServices& services = desktop.services();
   testing::FakePlatform platform;
   CircuitStore circuits(platform.platform());
   MainWindow window(circuits, services, loadResourceImage(ICON_32), loadResourceImage(BRAND_MARK));
