@@ -18,9 +18,9 @@ namespace sparkbench {
 class DesktopServices {
  public:
   explicit DesktopServices(KeyValueStore& storage, const std::string& serviceBase = API_BASE_URL)
-      : requests_(UrlAllowList(serviceBase)),
-        services_{storage, timers_, clock_, monotonicClock_, files_, files_, confirmation_,
-                  requests_} {}
+      : requests_(UrlAllowList(serviceBase)), services_{storage,         timers_,  clock_,
+                                                        monotonicClock_, files_,   files_,
+                                                        confirmation_,   requests_} {}
   DesktopServices(const DesktopServices&) = delete;
   DesktopServices& operator=(const DesktopServices&) = delete;
 
