@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails when a C++ file of the tree (tracked, or new and not ignored) differs from the repository's .clang-format; `make format` mends it.
+# Fails when a C++ file of the tree (tracked, or new and not ignored) differs from the
+# repository's .clang-format; `make format` mends it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Only the "FILE:LINE:COLUMN: warning" lines name files; the excerpts under them do not.
