@@ -253,6 +253,7 @@ void LearnDialog::showCheckResult(const ChallengeResult& result) {
             std::string(check.passed ? PASSED_MARK : FAILED_MARK) + " " + check.check.description,
             "lesson-check-title");
     if (!check.resolvedAllRefs) addText(*box, MISSING_COMPONENT_TEXT, "lesson-check-missing");
+    if (check.notice) addText(*box, *check.notice, "lesson-check-missing");
     for (const ExpectationResult& expectation : check.expectationResults) {
       addText(*box, expectationLine(expectation), "lesson-check-value");
     }

@@ -35,7 +35,7 @@ SwitchSetting set(ComponentRef ref, bool closed) {
 
 ChallengeCheck check(const char* description, std::vector<SwitchSetting> settings,
                      std::vector<Expectation> expectations) {
-  return ChallengeCheck{description, std::move(settings), std::move(expectations)};
+  return ChallengeCheck{description, std::move(settings), std::move(expectations), {}};
 }
 
 // A lesson decided by one solve; its title and goal are the lesson's own.
@@ -46,29 +46,32 @@ LessonCheck solved(const char* levelId, const char* lessonId, std::vector<std::s
   return lesson;
 }
 
-// An expectation of a run with the value over the run that it compares.
+// An expectation of a run with the value over the run that it compares, measured with the
+// pins of its own run unless another check's are named.
 struct Over {
   RunReduction reduction;
   Expectation expectation;
+  std::optional<std::size_t> pinsOfCheck = std::nullopt;
 };
 
 struct RunCheck {
   const char* description;
   std::vector<SwitchSetting> settings;
   std::vector<Over> expectations;
+  std::vector<ComponentRef> requiredParts = {};
 };
 
 LessonCheck stepped(const char* levelId, const char* lessonId, std::vector<RunCheck> checks) {
   LessonCheck lesson{levelId, lessonId, LessonCheckKind::Run, {}, {}, {}};
   for (RunCheck& run : checks) {
-    ChallengeCheck made{run.description, std::move(run.settings), {}};
-    std::vector<RunReduction> reductions;
+    ChallengeCheck made{run.description, std::move(run.settings), {}, std::move(run.requiredParts)};
+    std::vector<RunMeasure> measures;
     for (Over& over : run.expectations) {
       made.expectations.push_back(std::move(over.expectation));
-      reductions.push_back(over.reduction);
+      measures.push_back({over.reduction, over.pinsOfCheck});
     }
     lesson.challenge.checks.push_back(std::move(made));
-    lesson.reductions.push_back(std::move(reductions));
+    lesson.measures.push_back(std::move(measures));
   }
   return lesson;
 }
@@ -155,18 +158,25 @@ std::vector<LessonCheck> buildLessonChecks() {
         {},
         {{HIGHEST, current(part("resistor"), ">", LIT_AMPS, "Resistor current at most (A)")},
          {HIGHEST, current(part("led"), "<", LED_SAFE_AMPS, "LED current at most (A)")}}}}));
+  // The LED must follow the button through the board: held, it lights; released, it is dark;
+  // and held with the board's pins as they were when released it is dark too, which a button
+  // wired straight into the LED's loop (from a battery, a supply pin or a pin held high) is not.
+  constexpr std::size_t RELEASED_CHECK = 2;
   lessons.push_back(stepped(
       "microcontrollers", "reading-input",
-      {{"An ESP32 board runs the sketch",
-        {},
-        // Any board voltage is at least 0 V: this only asks that there is a board.
-        {{HIGHEST, voltage(part("esp32"), ">=", 0, "ESP32 board found (V)")}}},
+      {{"An ESP32 board runs the sketch", {}, {}, {part("esp32")}},
        {"While the button is held, the LED lights",
         {set(part("pushbutton"), true)},
         {{HIGHEST, current(part("led"), ">", LIT_AMPS, "LED current, button held (A)")}}},
        {"While the button is released, the LED stays dark",
         {set(part("pushbutton"), false)},
-        {{HIGHEST, current(part("led"), "<", DARK_AMPS, "LED current, button released (A)")}}}}));
+        {{HIGHEST, current(part("led"), "<", DARK_AMPS, "LED current, button released (A)")}}},
+       {"The board switches the LED, not the button's own wire",
+        {set(part("pushbutton"), true)},
+        {{HIGHEST,
+          current(part("led"), "<", DARK_AMPS,
+                  "LED current, button held but the board's pins as when released (A)"),
+          RELEASED_CHECK}}}}));
   // Wiring a peripheral has no check: the display and the distance sensor carry no current
   // and have no voltage the solver knows, and what a sketch draws or reads is neither.
 

@@ -7,9 +7,13 @@
 // microcontroller level need their sketches running: their circuit is stepped with its boards
 // for a few seconds of simulated time, as the window's timer steps it, and each expectation is
 // compared on the highest or the lowest value it had over the run ("lit at some tick" is the
-// highest LED current above a bound, "dark at some tick" the lowest below one).
+// highest LED current above a bound, "dark at some tick" the lowest below one). Only the steps
+// from the first pass of loop() on count: before it, the pins show what setup() left, so a
+// sketch that never writes LOW would otherwise blink by its first dark tick.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +30,15 @@ enum class LessonCheckKind {
 // Which value of a measure over a run is compared with its bound.
 enum class RunReduction { Highest, Lowest };
 
+// How an expectation of a run is measured. With `pinsOfCheck` the check's circuit is solved,
+// at each step, with the boards' pins as the run of that other check (by index) left them at
+// the same time: "held, with the pins as when released" tells a board that follows the button
+// from a button wired straight to the LED.
+struct RunMeasure {
+  RunReduction reduction = RunReduction::Highest;
+  std::optional<std::size_t> pinsOfCheck;
+};
+
 inline constexpr double LESSON_RUN_MS = 4000;        // long enough for a one-second blink
 inline constexpr double LESSON_RUN_PERIOD_MS = 100;  // the timer's "normal" speed
 
@@ -37,8 +50,8 @@ struct LessonCheck {
   // of them that the learner's circuit holds is the one measured.
   std::vector<std::string> interchangeableTypes;
   Challenge challenge;
-  // For a run: per check, per expectation, the value over the run that is compared.
-  std::vector<std::vector<RunReduction>> reductions;
+  // For a run: per check, per expectation, how it is measured over the run.
+  std::vector<std::vector<RunMeasure>> measures;
 };
 
 // Every lesson with a check, in course order.

@@ -37,7 +37,8 @@ struct SketchRuntimeState final : VmHost {
   std::optional<double> startMs;
   Running running = Running::None;  // which routine the machine holds suspended
   bool setupDone = false;
-  bool halted = false;  // the sketch stopped on purpose in an empty endless loop
+  bool halted = false;     // the sketch stopped on purpose in an empty endless loop
+  bool loopBegun = false;  // a pass of loop() has started since the sketch (re)started
   std::optional<double> wakeAtMs;
   BoardState board;
   StepGuard guard;
@@ -92,6 +93,7 @@ struct SketchRuntimeState final : VmHost {
     wakeAtMs.reset();
     setupDone = false;
     halted = false;
+    loopBegun = false;
     board.pinDriveVolts.clear();
     board.pullUpPins.clear();
     board.randomState = RANDOM_FIRST_SEED;
@@ -205,6 +207,7 @@ struct SketchRuntimeState final : VmHost {
   void runOnce(double nowMs) {
     const bool inSetup = !setupDone;
     const Running which = inSetup ? Running::Setup : Running::Loop;
+    if (!inSetup) loopBegun = true;
     if (running != which) {
       running = which;
       if (!startRoutine(inSetup ? setupStart : loopStart)) {
@@ -282,6 +285,11 @@ void SketchRuntime::sendSerialInput(const std::string& text) {
   input += text;
   // The board's receive buffer keeps the newest bytes.
   if (input.size() > SERIAL_INPUT_LIMIT) input.erase(0, input.size() - SERIAL_INPUT_LIMIT);
+}
+
+bool SketchRuntime::beforeFirstLoop() const {
+  const SketchRuntimeState& s = *state_;
+  return s.factory && !s.runtimeError && !s.halted && !s.loopBegun;
 }
 
 std::uint64_t SketchRuntime::lastTickWork() const {

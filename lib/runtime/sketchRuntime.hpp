@@ -64,6 +64,9 @@ class SketchRuntime {
   SketchTickResult tick(double nowMs, const PinValueMap& pinInputVolts,
                         const PinValueMap& pulseInputs = {},
                         std::uint64_t workAllowance = WORK_BUDGET_PER_TICK);
+  // Whether the sketch can still run and has not yet begun its first pass of loop(): until
+  // then its pins show what setup() left, not what the sketch does over time.
+  bool beforeFirstLoop() const;
   // Units the last tick spent.
   std::uint64_t lastTickWork() const;
 

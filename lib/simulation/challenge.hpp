@@ -43,6 +43,9 @@ struct ChallengeCheck {
   std::string description;
   std::vector<SwitchSetting> switchSettings;
   std::vector<Expectation> expectations;
+  // Parts the check asks only to be there: found or missing, never measured. Lessons use them;
+  // a challenge file has none.
+  std::vector<ComponentRef> requiredParts = {};
 };
 
 struct Challenge {
@@ -62,9 +65,12 @@ struct ExpectationResult {
 
 struct CheckResult {
   ChallengeCheck check;
-  bool resolvedAllRefs = true;  // every switch setting and expectation found its part
+  bool resolvedAllRefs = true;  // every switch setting, expectation and required part was found
   std::vector<ExpectationResult> expectationResults;
   bool passed = false;
+  // Why nothing could be measured although the parts are there (a sketch that never reached
+  // its loop while a lesson watched it).
+  std::optional<std::string> notice = std::nullopt;
 };
 
 struct ChallengeResult {
@@ -96,6 +102,9 @@ std::optional<double> measureExpectation(const Expectation& expectation, const C
 // current, either terminal's node for a voltage); none when the part solved or is not found.
 std::optional<std::string> unsolvedError(const Expectation& expectation, const Circuit& circuit,
                                          const NodeMap& nodes, const SolveResult& solve);
+
+// Whether every required part of the check is in the circuit.
+bool requiredPartsFound(const ChallengeCheck& check, const Circuit& circuit);
 
 // Whether a measured magnitude meets the expectation's bound.
 bool expectationHolds(const Expectation& expectation, double measure);

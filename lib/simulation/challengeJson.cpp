@@ -178,6 +178,11 @@ Json challengeCheckToJson(const ChallengeCheck& check) {
   json["description"] = check.description;
   json["switchSettings"] = std::move(settings);
   json["expectations"] = std::move(expectations);
+  if (!check.requiredParts.empty()) {
+    Json required = Json::array();
+    for (const ComponentRef& ref : check.requiredParts) required.push_back(componentRefToJson(ref));
+    json["requiredParts"] = std::move(required);
+  }
   return json;
 }
 
@@ -209,6 +214,7 @@ Json challengeResultToJson(const ChallengeResult& result) {
     entry["resolvedAllRefs"] = check.resolvedAllRefs;
     entry["expectationResults"] = std::move(expectationResults);
     entry["passed"] = check.passed;
+    if (check.notice) entry["notice"] = *check.notice;
     checkResults.push_back(std::move(entry));
   }
   Json json = Json::object();

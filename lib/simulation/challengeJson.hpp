@@ -12,7 +12,8 @@
 // A verdict is {"checkResults": [{"check", "resolvedAllRefs", "expectationResults": [{
 // "expectation", "actual", "passed"}], "passed"}], "passed"}, with "actual" null for a part that
 // was not found or whose piece of the circuit did not solve; then "unsolved" holds that piece's
-// error.
+// error. A lesson's check may also hold "requiredParts" (references to parts it only asks to be
+// there) and its result a "notice" saying why nothing was measured.
 #pragma once
 
 #include <cstddef>

@@ -118,6 +118,14 @@ std::optional<std::string> unsolvedError(const Expectation& expectation, const C
   return std::nullopt;
 }
 
+bool requiredPartsFound(const ChallengeCheck& check, const Circuit& circuit) {
+  const std::vector<ComponentPtr>& parts = componentsOf(circuit);
+  for (const ComponentRef& ref : check.requiredParts) {
+    if (!resolveRefIndex(parts, ref)) return false;
+  }
+  return true;
+}
+
 bool expectationHolds(const Expectation& expectation, double measure) {
   return compareMagnitude(measure, expectation.comparator, expectation.thresholdAbs);
 }
@@ -126,6 +134,7 @@ CheckResult evaluateCheck(const ChallengeCheck& check, const Circuit& circuit) {
   CheckResult result;
   result.check = check;
   const Circuit working = withSwitchSettings(circuit, check.switchSettings, result.resolvedAllRefs);
+  if (!requiredPartsFound(check, working)) result.resolvedAllRefs = false;
   const SolveResult solve = solveCircuit(working);
   // The node of every terminal, as buildGraph would give it, without copying the parts.
   const NodeMap nodes = assignNodes(working);

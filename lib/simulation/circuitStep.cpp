@@ -33,6 +33,41 @@ SketchRuntime& runtimeFor(const Component& board, BoardRuntimes& runtimes) {
 
 }  // namespace
 
+SolveResult solveWithBoardPins(const Circuit& circuit,
+                               const std::map<std::string, PinValueMap>& pinDriveVolts,
+                               const std::map<std::string, std::set<std::string>>& pullUpPins,
+                               SolveCache& cache) {
+  const Graph& graph = cache.graph(circuit);
+  static const PinValueMap NO_DRIVES;
+  static const std::set<std::string> NO_PULL_UPS;
+  std::vector<PinDrive> drives;
+  std::vector<PinDrive> inputLeaks;
+  for (const ComponentPtr& component : graph.components) {
+    if (!component || component->type != BOARD_TYPE) continue;
+    const Component& board = *component;
+    const auto driven = pinDriveVolts.find(board.id);
+    const PinValueMap& volts = driven == pinDriveVolts.end() ? NO_DRIVES : driven->second;
+    const auto pulled = pullUpPins.find(board.id);
+    const std::set<std::string>& pullUps =
+        pulled == pullUpPins.end() ? NO_PULL_UPS : pulled->second;
+    collectPinDrives(board, volts, drives);
+    collectPullUps(board, pullUps, volts, drives);
+    collectPowerDrives(board, graph.components, drives);
+    collectInputLeaks(board, volts, pullUps, graph.components, inputLeaks);
+  }
+  SolveResult solve = solveCircuit(circuit, drives, cache);
+  // A wired input that nothing holds (a button to a rail, released) leaves its node floating.
+  // Only then do the inputs' leaks join the solve, so every circuit that solves without them
+  // keeps exactly its values.
+  if (!solve.converged && !inputLeaks.empty() && solve.error == SINGULAR_MATRIX_ERROR) {
+    std::vector<PinDrive> withLeaks = drives;
+    withLeaks.insert(withLeaks.end(), inputLeaks.begin(), inputLeaks.end());
+    SolveResult leaky = solveCircuit(circuit, withLeaks, cache);
+    if (leaky.converged) solve = std::move(leaky);
+  }
+  return solve;
+}
+
 std::size_t boardCount(const Circuit& circuit) {
   std::size_t boards = 0;
   for (const ComponentPtr& component : componentsOf(circuit)) {
@@ -73,37 +108,22 @@ CircuitStepResult stepCircuit(const Circuit& circuit, double nowMs, BoardRuntime
     if (component->type == "rgbled") rgbLeds.push_back(component.get());
   }
 
-  std::vector<PinDrive> drives;
-  std::vector<PinDrive> inputLeaks;
   for (const Component* board : boards) {
     SketchRuntime& runtime = runtimeFor(*board, runtimes);
     SketchTickResult step = runtime.tick(nowMs, readPinInputs(*board, lastNodeVoltages),
                                          readPulseInputs(*board, sensors),
                                          workPerBoard.value_or(workSharePerBoard(boardsHere)));
-    collectPinDrives(*board, step.pinDriveVolts, drives);
-    collectPullUps(*board, step.pullUpPins, step.pinDriveVolts, drives);
-    collectPowerDrives(*board, graph.components, drives);
-    collectInputLeaks(*board, step.pinDriveVolts, step.pullUpPins, graph.components, inputLeaks);
     result.esp32Errors[board->id] = std::move(step.error);
     result.newSerialLines[board->id] = std::move(step.serialLog);
     result.pinDriveVolts[board->id] = std::move(step.pinDriveVolts);
+    result.pullUpPins[board->id] = std::move(step.pullUpPins);
     const Component* oled = findBusOled(*board, oleds);
     if (OledFramebufferPtr frame = runtime.getOledFramebuffer(); oled && frame) {
       result.oledFramebuffers[oled->id] = std::move(frame);
     }
   }
 
-  result.solveResult = solveCircuit(circuit, drives, cache);
-  // A wired input that nothing holds (a button to a rail, released) leaves its node floating.
-  // Only then do the inputs' leaks join the solve, so every circuit that solves without them
-  // keeps exactly its values.
-  if (!result.solveResult.converged && !inputLeaks.empty() &&
-      result.solveResult.error == SINGULAR_MATRIX_ERROR) {
-    std::vector<PinDrive> withLeaks = drives;
-    withLeaks.insert(withLeaks.end(), inputLeaks.begin(), inputLeaks.end());
-    SolveResult leaky = solveCircuit(circuit, withLeaks, cache);
-    if (leaky.converged) result.solveResult = std::move(leaky);
-  }
+  result.solveResult = solveWithBoardPins(circuit, result.pinDriveVolts, result.pullUpPins, cache);
   // The pieces that solved; a pin in a piece that failed keeps its last good voltage.
   NodeVoltages next = result.solveResult.nodeVoltages;
   for (const auto& entry : result.solveResult.unsolvedNodes) {

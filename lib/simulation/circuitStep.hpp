@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "lib/records/records.hpp"
@@ -36,7 +37,8 @@ struct CircuitStepResult {
   NewSerialLines newSerialLines;                                  // by board id
   std::map<std::string, RgbLevel> rgbActivity;                    // by RGB LED id
   // What each board's sketch drives, by pin name, as it reported it (for reports and tools).
-  std::map<std::string, PinValueMap> pinDriveVolts;  // by board id
+  std::map<std::string, PinValueMap> pinDriveVolts;         // by board id
+  std::map<std::string, std::set<std::string>> pullUpPins;  // INPUT_PULLUP pins, by board id
 };
 
 // Steps `circuit` at `nowMs`. `runtimes` are the circuit's board runtimes: boards that left the
@@ -49,6 +51,15 @@ struct CircuitStepResult {
 CircuitStepResult stepCircuit(const Circuit& circuit, double nowMs, BoardRuntimes& runtimes,
                               NodeVoltages& lastNodeVoltages, SolveCache& cache,
                               std::optional<std::uint64_t> workPerBoard = std::nullopt);
+
+// The circuit solved with each board's pins held as `pinDriveVolts` and `pullUpPins` (by board
+// id, as a step reports them) and its wired supply pins as rails, without running a sketch: what
+// the circuit would do if the boards' pins were as in some step. A board with no entry drives
+// nothing. Never throws.
+SolveResult solveWithBoardPins(const Circuit& circuit,
+                               const std::map<std::string, PinValueMap>& pinDriveVolts,
+                               const std::map<std::string, std::set<std::string>>& pullUpPins,
+                               SolveCache& cache);
 
 // The ESP32 boards of a circuit, each of which runs a sketch at every step.
 std::size_t boardCount(const Circuit& circuit);

@@ -196,6 +196,42 @@ constexpr const char* BLINK_WITH_RAIL =
     "\nvoid loop() {\n  digitalWrite(D13, HIGH);\n  delay(500);\n  digitalWrite(D13, LOW);\n"
     "  delay(500);\n}\n";
 
+// Lights D13 once and never writes LOW: the only dark reading is before loop() first runs.
+constexpr const char* NEVER_LOW =
+    "void setup() {\n  pinMode(D13, OUTPUT);\n}\n\nvoid loop() {\n  digitalWrite(D13, HIGH);\n"
+    "  delay(1000);\n}\n";
+
+// Blinks, but only after a setup() that outlasts the check's run.
+constexpr const char* SLOW_SETUP =
+    "void setup() {\n  pinMode(D13, OUTPUT);\n  delay(10000);\n}\n\nvoid loop() {\n"
+    "  digitalWrite(D13, HIGH);\n  delay(1000);\n  digitalWrite(D13, LOW);\n  delay(1000);\n}\n";
+
+// Holds D12 high as a rail and reads nothing.
+constexpr const char* RAIL_ONLY =
+    "void setup() {\n  pinMode(D12, OUTPUT);\n  pinMode(D2, INPUT);\n  digitalWrite(D12, HIGH);\n"
+    "}\n\nvoid loop() {\n  delay(50);\n}\n";
+
+// A board on the canvas beside a button that switches the LED on its own: from a battery, or
+// from the board's 3V3 pin or D12 held high (the button's far side also on the input D2), each
+// through the resistor and the LED to the battery's - or the board's GND.
+Circuit buttonBesideBoard(const std::string& source) {
+  CircuitBuilder b;
+  auto board = b.add("esp32", {{"code", source == "D12" ? RAIL_ONLY : ""}});
+  auto button = b.add("pushbutton");
+  auto resistor = b.add("resistor");
+  auto led = b.add("led");
+  if (source == "battery") {
+    loop(b, b.add("battery"), {button, resistor, led});
+    return b.circuit();
+  }
+  b.wire(CircuitBuilder::pin(board, source), CircuitBuilder::end(button, 0));
+  b.wire(CircuitBuilder::end(button, 1), CircuitBuilder::pin(board, "D2"));
+  b.wire(CircuitBuilder::end(button, 1), CircuitBuilder::end(resistor, 0));
+  b.wire(CircuitBuilder::end(resistor, 1), CircuitBuilder::end(led, 0));
+  b.wire(CircuitBuilder::end(led, 1), CircuitBuilder::pin(board, "GND"));
+  return b.circuit();
+}
+
 Circuit buttonLed(const std::string& code, const std::string& buttonPin) {
   CircuitBuilder b;
   auto board = b.add("esp32", {{"code", code}});
@@ -321,6 +357,14 @@ TEST(LessonChecks, EachLessonPassesItsCircuitAndFailsATypicalMistake) {
        "microcontrollers:first-sketch",
        [] { return blink(true); },
        {"The LED blinks", "A resistor keeps the LED below 30 mA"}},
+      {"sketch that never writes LOW",
+       "microcontrollers:first-sketch",
+       [] { return testing::BlinkCircuit(NEVER_LOW).builder.circuit(); },
+       {"The LED blinks"}},
+      {"setup() longer than the run",
+       "microcontrollers:first-sketch",
+       [] { return testing::BlinkCircuit(SLOW_SETUP).builder.circuit(); },
+       {"The LED blinks", "A resistor keeps the LED below 30 mA"}},
       {"button read on D2",
        "microcontrollers:reading-input",
        [] { return buttonLed(BUTTON_SKETCH, "D2"); },
@@ -332,11 +376,24 @@ TEST(LessonChecks, EachLessonPassesItsCircuitAndFailsATypicalMistake) {
       {"sketch that ignores the button",
        "microcontrollers:reading-input",
        [] { return buttonLed(BLINK_WITH_RAIL, "D2"); },
-       {"While the button is released, the LED stays dark"}},
+       {"While the button is released, the LED stays dark",
+        "The board switches the LED, not the button's own wire"}},
       {"button and LED on a battery, no board",
        "microcontrollers:reading-input",
        [] { return switchedLed("pushbutton", false); },
-       {"An ESP32 board runs the sketch"}},
+       {"An ESP32 board runs the sketch", "The board switches the LED, not the button's own wire"}},
+      {"button and LED on a battery beside an idle board",
+       "microcontrollers:reading-input",
+       [] { return buttonBesideBoard("battery"); },
+       {"The board switches the LED, not the button's own wire"}},
+      {"button from 3V3 straight into the LED, also wired to D2",
+       "microcontrollers:reading-input",
+       [] { return buttonBesideBoard("3V3"); },
+       {"The board switches the LED, not the button's own wire"}},
+      {"button from D12 held high straight into the LED, also wired to D2",
+       "microcontrollers:reading-input",
+       [] { return buttonBesideBoard("D12"); },
+       {"The board switches the LED, not the button's own wire"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.lesson) + ", " + c.name);
@@ -370,6 +427,29 @@ TEST(LessonChecks, ReportMeasuredValuesAndMissingParts) {
   const auto& blinks = blinking.checkResults[0].expectationResults;
   EXPECT_NEAR(*blinks[0].actual, 1.5 / 230, 1e-9);
   EXPECT_EQ(*blinks[1].actual, 0.0);
+
+  // A sketch still in setup() when the run ends has nothing measured, and says why rather
+  // than calling a part missing.
+  const ChallengeResult slow = verifyLesson(*findLessonCheck("microcontrollers:first-sketch"),
+                                            testing::BlinkCircuit(SLOW_SETUP).builder.circuit());
+  const CheckResult& unmeasured = slow.checkResults[0];
+  EXPECT_TRUE(unmeasured.resolvedAllRefs);
+  EXPECT_EQ(unmeasured.expectationResults[0].actual, std::nullopt);
+  EXPECT_EQ(unmeasured.notice,
+            "The sketch had not reached loop() after 4 s of running, so nothing could be "
+            "measured: make sure setup() ends.");
+
+  // The board check asks only that a board is there: found or missing, nothing measured.
+  const LessonCheck& reading = *findLessonCheck("microcontrollers:reading-input");
+  for (const bool withBoard : {true, false}) {
+    SCOPED_TRACE(withBoard ? "with a board" : "without a board");
+    const Circuit circuit =
+        withBoard ? buttonBesideBoard("battery") : switchedLed("pushbutton", false);
+    const CheckResult board = verifyLesson(reading, circuit).checkResults[0];
+    EXPECT_TRUE(board.expectationResults.empty());
+    EXPECT_EQ(board.resolvedAllRefs, withBoard);
+    EXPECT_EQ(board.passed, withBoard);
+  }
 }
 
 TEST(LessonChecks, CoverTheCourseAndNameOnlyItsLessons) {
@@ -391,7 +471,7 @@ TEST(LessonChecks, CoverTheCourseAndNameOnlyItsLessons) {
     EXPECT_FALSE(lesson.challenge.title.empty());
     EXPECT_FALSE(lesson.challenge.checks.empty());
     if (lesson.kind == LessonCheckKind::Run) {
-      ASSERT_EQ(lesson.reductions.size(), lesson.challenge.checks.size());
+      ASSERT_EQ(lesson.measures.size(), lesson.challenge.checks.size());
     }
   }
 }

@@ -50,7 +50,10 @@ std::optional<std::string> missingPart(const ChallengeResult& result) {
   for (const CheckResult& check : result.checkResults) {
     if (check.resolvedAllRefs) continue;
     for (const ExpectationResult& measured : check.expectationResults) {
-      if (!measured.actual) return componentLabel(measured.expectation.ref.type);
+      if (!measured.actual && !check.notice) return componentLabel(measured.expectation.ref.type);
+    }
+    if (!check.check.requiredParts.empty()) {
+      return componentLabel(check.check.requiredParts.front().type);
     }
     if (!check.check.switchSettings.empty()) {
       return componentLabel(check.check.switchSettings.front().ref.type);
@@ -357,6 +360,12 @@ GradeRow gradeFile(const std::string& file, const GradeOptions& options,
   }
   if (std::optional<std::string> missing = missingPart(result)) {
     row.reason = "the circuit has no " + *missing;
+  } else {
+    for (const CheckResult& check : result.checkResults) {
+      if (!check.notice) continue;
+      row.reason = *check.notice;
+      break;
+    }
   }
   return row;
 }
