@@ -3,6 +3,8 @@
 // dialog's states with answers of every kind.
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/window.h>
 
 #include <memory>
 
@@ -109,7 +111,13 @@ class PhotoImportWindowTest : public ::testing::Test {
   void focusWindow(const std::string& title) {
     testing::runXdotool({"search", "--sync", "--onlyvisible", "--name", "^" + title + "$",
                          "windowfocus", "--sync"});
-    pumpFor(100);
+    // X has moved the focus; wait until GTK has taken it too, so keys go where they are meant.
+    ASSERT_TRUE(pumpUntil([&] {
+      for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+        if (top->get_visible() && top->get_title() == title && top->is_active()) return true;
+      }
+      return false;
+    }));
   }
 
   // Clicks "Choose Photo…" and, in the file chooser, types the file's path into its location
@@ -122,15 +130,24 @@ class PhotoImportWindowTest : public ::testing::Test {
     }));
     Gtk::FileChooserDialog& chooser = *files.openDialog();
     EXPECT_EQ(chooser.get_title(), PHOTO_CHOOSER_TITLE);
-    pumpFor(200);
     focusWindow(PHOTO_CHOOSER_TITLE);
-    pumpFor(100);
+    // Each step waits for what the chooser shows: the location field focused, then holding the
+    // whole path (inline completion may add a selected tail), so no keystroke lands early.
+    auto location = [&]() -> Gtk::Entry* { return dynamic_cast<Gtk::Entry*>(chooser.get_focus()); };
     testing::runXdotool({"key", "--clearmodifiers", "ctrl+l"});
-    pumpFor(100);
+    ASSERT_TRUE(pumpUntil([&] { return location() != nullptr; }));
     testing::runXdotool({"type", "--delay", "5", path});
-    pumpFor(200);
-    testing::runXdotool({"key", "Return"});
-    ASSERT_TRUE(pumpUntil([&] { return files.openDialog() == nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] {
+      const Gtk::Entry* entry = location();
+      return entry != nullptr && entry->get_text().raw().starts_with(path);
+    }));
+    // The chooser may still be reading the folder for its completion and then lets a Return
+    // go by; pressed again only while the chooser is still open.
+    for (int attempt = 0; attempt < 10 && files.openDialog() != nullptr; ++attempt) {
+      testing::runXdotool({"key", "Return"});
+      pumpUntil([&] { return files.openDialog() == nullptr; }, 2000);
+    }
+    ASSERT_EQ(files.openDialog(), nullptr);
     pumpFor(50);
   }
 
