@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -218,8 +219,17 @@ const char* const HOSTILE_PIN_WRITES = R"(
 void loop() { for (long i = 0; i < 199000; i++) digitalWrite(13, i % 2); }
 )";
 
-// One tick of a fresh runtime after its setup tick.
+// The units the ticks spent, on average, and the time each unit stood for: a unit should stand
+// for about the same time in every row.
+void reportUnits(benchmark::State& state, std::uint64_t units) {
+  state.counters["units"] =
+      benchmark::Counter(static_cast<double>(units), benchmark::Counter::kAvgIterations);
+  state.counters["nsPerUnit"] = benchmark::Counter(
+      static_cast<double>(units), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void hostileTick(benchmark::State& state, const char* sketch) {
+  std::uint64_t units = 0;
   for (auto _ : state) {
     state.PauseTiming();
     SketchRuntime runtime(sketch);
@@ -227,7 +237,9 @@ void hostileTick(benchmark::State& state, const char* sketch) {
     state.ResumeTiming();
     const SketchTickResult r = runtime.tick(100, {});
     benchmark::DoNotOptimize(r);
+    units += runtime.lastTickWork();
   }
+  reportUnits(state, units);
 }
 BENCHMARK_CAPTURE(hostileTick, longPrints, HOSTILE_LONG_PRINTS)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(hostileTick, commits, HOSTILE_COMMITS)->Unit(benchmark::kMillisecond);
@@ -247,6 +259,7 @@ BENCHMARK_CAPTURE(hostileTick, pinWrites, HOSTILE_PIN_WRITES)->Unit(benchmark::k
 // Fifty boards in one tick, each printing as fast as it can: together they share one budget.
 void BM_HostileTickManyBoards(benchmark::State& state) {
   constexpr std::size_t BOARDS = 50;
+  std::uint64_t units = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<SketchRuntime> runtimes;
@@ -255,8 +268,10 @@ void BM_HostileTickManyBoards(benchmark::State& state) {
     state.ResumeTiming();
     for (SketchRuntime& r : runtimes) {
       benchmark::DoNotOptimize(r.tick(100, {}, {}, workSharePerBoard(BOARDS)));
+      units += r.lastTickWork();
     }
   }
+  reportUnits(state, units);
 }
 BENCHMARK(BM_HostileTickManyBoards)->Name("hostileTick/manyBoards")->Unit(benchmark::kMillisecond);
 

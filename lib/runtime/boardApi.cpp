@@ -229,7 +229,8 @@ SketchValue boardMember(BoardObjectId object, std::string_view name) {
 void emitOledText(BoardState& board, std::string_view text, bool newline) {
   TextCursor& c = board.textCursor;
   const std::size_t kept = appendOledText(board.oledDraft, c.x, c.y, c.size, c.on, text);
-  board.work += text.size() + kept;
+  // The text is scanned for what shows and counted for the cursor; what shows is copied.
+  board.work += textBytesWork(text.size()) * 2 + kept;
   if (newline) {
     c.x = 0;
     c.y += 8 * c.size;
@@ -250,7 +251,9 @@ std::string_view printedText(const SketchValue& v, std::string& converted, StubR
 // What showing or clearing a frame costs: its pixels and its texts.
 std::uint64_t frameWork(const OledFramebuffer& fb) {
   std::uint64_t work = OLED_FRAME_WORK;
-  for (const OledTextCommand& c : fb.textCommands) work += OLED_TEXT_COMMAND_WORK + c.text.size();
+  for (const OledTextCommand& c : fb.textCommands) {
+    work += OLED_TEXT_COMMAND_WORK + textBytesWork(c.text.size());
+  }
   return work;
 }
 

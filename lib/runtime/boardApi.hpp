@@ -22,12 +22,12 @@ inline constexpr double LOGIC_HIGH_VOLTS = 3.3;
 inline constexpr double DIGITAL_THRESHOLD_VOLTS = 1.65;
 inline constexpr double ANALOG_READ_MAX = 1023;
 inline constexpr double ANALOG_WRITE_MAX = 255;
-// Work of the board calls in the sketch's work units (about a nanosecond of a board call's
-// work each, counted the same on every machine): text costs a unit per byte printed or copied,
-// figures their drawing steps, and a frame shown or cleared its pixels at 8 per unit plus its
-// texts.
+// Work of the board calls in the sketch's work units (workCosts.hpp; counted the same on every
+// machine): text costs a unit per byte sent to the serial monitor or copied, a unit per four
+// bytes printed on the display (scanned twice), figures their drawing steps, and a frame shown
+// or cleared its pixels at 8 per unit plus its texts.
 inline constexpr std::uint64_t OLED_FRAME_WORK = OLED_WIDTH * OLED_HEIGHT / 8;
-inline constexpr std::uint64_t OLED_TEXT_COMMAND_WORK = 32;
+inline constexpr std::uint64_t OLED_TEXT_COMMAND_WORK = 4;
 
 enum class BoardFunction : std::uint32_t {
   PinMode,

@@ -88,6 +88,18 @@ class FunctionCompiler {
 
   std::uint32_t emit(Op op, std::uint32_t operand = 0) {
     if (operand > MAX_OPERAND) failCompile("the sketch is too large to compile", line_);
+    // A store to a board name faults where it runs; known here, so the machine's stores need
+    // not look.
+    if ((op == Op::SetGlobal || op == Op::StoreGlobal || op == Op::IncGlobal ||
+         op == Op::DecGlobal) &&
+        ctx_.out.globals[operand].constant) {
+      const std::uint32_t at = emit(
+          Op::Fault, ctx_.constant(SketchValue::text("'" + ctx_.out.globals[operand].name +
+                                                     "' is a board name and cannot be assigned")));
+      // Keeps the stack depth of the store it stands for.
+      depth_ += opInfo(op).effect;
+      return at;
+    }
     const OpInfo& info = opInfo(op);
     depth_ += info.effect + info.perOperand * static_cast<int>(operand);
     if (depth_ > maxDepth_) maxDepth_ = depth_;
@@ -127,6 +139,24 @@ class FunctionCompiler {
         operand < SLOT_RANGE_LIMIT) {
       last = encode(Op::GetLocal2, prevOperand | (operand << 12));
       return true;
+    }
+    // Arithmetic on two number literals (`0.5 / 3.0`) is done once, here.
+    if (prev == Op::Const && (op == Op::Add || op == Op::Sub || op == Op::Mul || op == Op::Div) &&
+        fn_.code.size() >= barrier_ + 2) {
+      const std::uint32_t before = fn_.code[fn_.code.size() - 2];
+      const SketchValue& x = ctx_.out.constants[operandOf(before)];
+      const SketchValue& y = ctx_.out.constants[prevOperand];
+      if (opOf(before) == Op::Const && x.isNumber() && y.isNumber()) {
+        const double a = x.asNumber(), b = y.asNumber();
+        const double folded = op == Op::Add   ? a + b
+                              : op == Op::Sub ? a - b
+                              : op == Op::Mul ? a * b
+                                              : a / b;
+        fn_.code.pop_back();
+        fn_.lines.pop_back();
+        fn_.code.back() = encode(Op::Const, ctx_.constant(SketchValue::number(folded)));
+        return true;
+      }
     }
     if (prev == Op::Const && (op == Op::Add || op == Op::Sub || op == Op::Mul || op == Op::Mod)) {
       last = encode(op == Op::Add   ? Op::AddConst
@@ -768,6 +798,18 @@ class FunctionCompiler {
         if (r.kind == NameKind::Local && a.op == "+=" && isPlainRead(a.value)) {
           compileExpr(a.value);
           line_ = a.line;
+          const std::uint32_t last = fn_.code.back();
+          if (fn_.code.size() > barrier_ &&
+              (opOf(last) == Op::GetGlobalIndexLocal || opOf(last) == Op::GetLocalIndexLocal)) {
+            // `sum += values[i]`: the element read and the sum become one instruction.
+            const std::uint32_t read =
+                operandOf(last) | (opOf(last) == Op::GetGlobalIndexLocal ? ELEMENT_OF_GLOBAL : 0);
+            fn_.code.pop_back();
+            fn_.lines.pop_back();
+            --depth_;
+            emitWithWord(Op::AddElementToLocal, r.index, read);
+            return;
+          }
           emit(Op::AddToLocal, r.index);
           return;
         }

@@ -136,7 +136,10 @@ enum class TestForm : std::uint8_t {
      12-23 the index's slot. */                                                           \
   X(GetGlobalIndexLocal, SlotRange, 1, 0)                                                 \
   X(GetLocalIndexLocal, SlotRange, 1, 0)                                                  \
-  X(AddToLocal, Slot, -1, 0) /* local += top: a sum kept in a local */
+  X(AddToLocal, Slot, -1, 0) /* local += top: a sum kept in a local */                    \
+  /* local += an element read with the index in a local: the sum's slot, then the read's  \
+     operand as a word, with bit 24 set when the array is a global. */                    \
+  X(AddElementToLocal, CountAndWord, 0, 0)
 
 enum class Op : std::uint8_t {
 #define SKETCH_OPCODE_ENUM(name, ...) name,
@@ -176,7 +179,8 @@ inline constexpr Op testOpcode(Op comparison, TestForm form) {
 }
 
 inline constexpr std::uint32_t MAX_OPERAND = (1u << 24) - 1;
-inline constexpr std::uint32_t SLOT_RANGE_LIMIT = 1u << 12;  // slots and counts of ClearLocals
+inline constexpr std::uint32_t SLOT_RANGE_LIMIT = 1u << 12;   // slots and counts of ClearLocals
+inline constexpr std::uint32_t ELEMENT_OF_GLOBAL = 1u << 24;  // AddElementToLocal's array is global
 
 inline constexpr std::uint32_t encode(Op op, std::uint32_t operand = 0) {
   return static_cast<std::uint32_t>(op) | (operand << 8);

@@ -164,7 +164,7 @@ SketchValue compare(BinaryOp op, const SketchValue& a0, const SketchValue& b0,
   if (a.isText() && b.isText()) {
     const std::string& x = a.asText();
     const std::string& y = b.asText();
-    charge(reporter, 1 + textBytesWork(std::min(x.size(), y.size())));
+    charge(reporter, 1 + comparedBytesWork(std::min(x.size(), y.size())));
     switch (op) {
       case BinaryOp::Lt:
         return SketchValue::boolean(textLess(x, y));
@@ -233,7 +233,7 @@ double toNumber(const SketchValue& v, StubReporter* reporter) {
     case ValueKind::Null:
       return 0;
     case ValueKind::Text:
-      charge(reporter, TEXT_TO_NUMBER_WORK + textBytesWork(v.asText().size()));
+      charge(reporter, TEXT_TO_NUMBER_WORK + parsedBytesWork(v.asText().size()));
       return textToNumber(v.asText());
     case ValueKind::Stub:
       report(v, reporter);
@@ -420,7 +420,7 @@ bool looseEquals(const SketchValue& a, const SketchValue& b, StubReporter* repor
       case ValueKind::Text: {
         // Texts of different sizes differ at once; equal sizes are compared byte by byte.
         const std::size_t size = a.asText().size();
-        charge(reporter, 1 + (size == b.asText().size() ? textBytesWork(size) : 0));
+        charge(reporter, 1 + (size == b.asText().size() ? comparedBytesWork(size) : 0));
         return a.asText() == b.asText();
       }
       case ValueKind::Function:

@@ -177,23 +177,22 @@ RunOutcome SketchVm::resume() {
   // Counted down, so the test takes no register beyond the count.
   std::uint64_t workLeft = guard_->maxWork > guard_->work ? guard_->maxWork - guard_->work : 0;
   host_->work = 0;
-  // Loop iterations are counted in a register and written back however the resume ends.
-  struct StepCount {
-    StepGuard* guard;
-    std::uint64_t steps;
-    ~StepCount() { guard->steps = steps; }
-  } stepCount{guard_, guard_->steps};
-  const std::uint64_t maxSteps = guard_->maxSteps;
-#define VM_GUARD_STEP() \
-  if (++stepCount.steps > maxSteps) return stepLimitAt(sp)
+  // Loop iterations are counted in a register, down from what the guard allows, and written
+  // back where the resume suspends, ends or runs out of work.
+  std::uint64_t stepsLeft = guard_->maxSteps > guard_->steps ? guard_->maxSteps - guard_->steps : 0;
+#define VM_GUARD_STEP()              \
+  if (stepsLeft-- == 0) [[unlikely]] \
+  return stepLimitAt(sp)
+#define VM_STEPS_TAKEN() (guard_->maxSteps - stepsLeft)
   const FunctionCode* functions = sketch_->functions.data();
   const SketchValue* constants = sketch_->constants.data();
   SketchValue* globals = globals_->data();  // never resized while a sketch runs
   const GlobalBinding* globalInfo = sketch_->globals.data();
-  // Board names cannot be assigned, and a declaration must have run before its binding is.
+  // A declaration must have run before its binding is stored to (a store to a board name is
+  // compiled as its fault).
 #define VM_GLOBAL_STORE_CHECK(index)                                                              \
   do {                                                                                            \
-    if (globalInfo[index].constant || globals[index].is(ValueKind::Unset)) {                      \
+    if (globals[index].is(ValueKind::Unset)) [[unlikely]] {                                       \
       return faultAt(*fn, VM_IP(), sp, "'" + globalInfo[index].name + globalStoreProblem(index)); \
     }                                                                                             \
   } while (0)
@@ -244,6 +243,9 @@ RunOutcome SketchVm::resume() {
   } while (0)
   std::uint32_t word = 0;
   std::uint32_t operand = 0;
+  // Variants of shared handlers, set where the opcode's own label leads into them.
+  bool inMicros = false;
+  bool fromGlobal = false;
 #if SKETCH_VM_THREADED
   static const void* const LABELS[] = {
 #define SKETCH_OPCODE_LABEL(name, ...) &&L_##name,
@@ -387,48 +389,58 @@ RunOutcome SketchVm::resume() {
         VM_POP();
         VM_NEXT();
       }
-      VM_CASE(Sub) : VM_CASE(Mul) : VM_CASE(Div) : {
-        SketchValue& a = sp[-2];
-        const SketchValue& b = sp[-1];
-        if (a.isNumber() && b.isNumber()) {
-          const double x = a.asNumber(), y = b.asNumber();
-          const Op op = opOf(word);
-          a.numberRef() = op == Op::Sub ? x - y : op == Op::Mul ? x * y : x / y;
-          --sp;
-          VM_NEXT();
-        }
-        a = applyBinary(binaryOf(opOf(word)), a, b, host);
-        VM_TAKE_VALUE_WORK();
-        VM_POP();
-        VM_NEXT();
-      }
-      VM_CASE(Lt) : VM_CASE(Gt) : VM_CASE(Le) : VM_CASE(Ge) : {
-        SketchValue& a = sp[-2];
-        const SketchValue& b = sp[-1];
-        if (a.isNumber() && b.isNumber()) {
-          const double x = a.asNumber(), y = b.asNumber();
-          const Op op = opOf(word);
-          a.setBoolean(op == Op::Lt   ? x < y
-                       : op == Op::Gt ? x > y
-                       : op == Op::Le ? x <= y
-                                      : x >= y);
-        } else {
-          a = applyBinary(binaryOf(opOf(word)), a, b, host);
-          VM_TAKE_VALUE_WORK();
-        }
-        VM_POP();
-        VM_NEXT();
-      }
-      VM_CASE(Eq) : VM_CASE(Ne) : {
-        SketchValue& a = sp[-2];
-        const SketchValue& b = sp[-1];
-        const bool equal =
-            a.isNumber() && b.isNumber() ? a.asNumber() == b.asNumber() : looseEquals(a, b, host);
-        a.setBoolean(opOf(word) == Op::Eq ? equal : !equal);
-        VM_TAKE_VALUE_WORK();
-        VM_POP();
-        VM_NEXT();
-      }
+      // Each opcode has a handler of its own, its operation known where it is compiled: the
+      // instruction word is dead once its operand is taken, which leaves a register free.
+#define VM_ARITHMETIC(name, cppOp)                     \
+  VM_CASE(name) : {                                    \
+    SketchValue& a = sp[-2];                           \
+    const SketchValue& b = sp[-1];                     \
+    if (a.isNumber() && b.isNumber()) {                \
+      a.numberRef() = a.asNumber() cppOp b.asNumber(); \
+      --sp;                                            \
+      VM_NEXT();                                       \
+    }                                                  \
+    a = applyBinary(binaryOf(Op::name), a, b, host);   \
+    VM_TAKE_VALUE_WORK();                              \
+    VM_POP();                                          \
+    VM_NEXT();                                         \
+  }
+      VM_ARITHMETIC(Sub, -)
+      VM_ARITHMETIC(Mul, *)
+      VM_ARITHMETIC(Div, /)
+#undef VM_ARITHMETIC
+#define VM_ORDERING(name, cppOp)                       \
+  VM_CASE(name) : {                                    \
+    SketchValue& a = sp[-2];                           \
+    const SketchValue& b = sp[-1];                     \
+    if (a.isNumber() && b.isNumber()) {                \
+      a.setBoolean(a.asNumber() cppOp b.asNumber());   \
+    } else {                                           \
+      a = applyBinary(binaryOf(Op::name), a, b, host); \
+      VM_TAKE_VALUE_WORK();                            \
+    }                                                  \
+    VM_POP();                                          \
+    VM_NEXT();                                         \
+  }
+      VM_ORDERING(Lt, <)
+      VM_ORDERING(Gt, >)
+      VM_ORDERING(Le, <=)
+      VM_ORDERING(Ge, >=)
+#undef VM_ORDERING
+#define VM_EQUALITY(name, same)                                                                \
+  VM_CASE(name) : {                                                                            \
+    SketchValue& a = sp[-2];                                                                   \
+    const SketchValue& b = sp[-1];                                                             \
+    const bool equal =                                                                         \
+        a.isNumber() && b.isNumber() ? a.asNumber() == b.asNumber() : looseEquals(a, b, host); \
+    a.setBoolean(equal == same);                                                               \
+    VM_TAKE_VALUE_WORK();                                                                      \
+    VM_POP();                                                                                  \
+    VM_NEXT();                                                                                 \
+  }
+      VM_EQUALITY(Eq, true)
+      VM_EQUALITY(Ne, false)
+#undef VM_EQUALITY
       VM_CASE(Mod) : {
         SketchValue& a = sp[-2];
         const SketchValue& b = sp[-1];
@@ -453,13 +465,20 @@ RunOutcome SketchVm::resume() {
         }
         VM_NEXT();
       }
-      VM_CASE(Shl) : VM_CASE(Shr) : VM_CASE(BitAnd) : VM_CASE(BitOr) : VM_CASE(BitXor) : {
-        SketchValue& a = sp[-2];
-        a = applyBinary(binaryOf(opOf(word)), a, sp[-1], host);
-        VM_TAKE_VALUE_WORK();
-        VM_POP();
-        VM_NEXT();
-      }
+#define VM_BITWISE(name)                                  \
+  VM_CASE(name) : {                                       \
+    SketchValue& a = sp[-2];                              \
+    a = applyBinary(binaryOf(Op::name), a, sp[-1], host); \
+    VM_TAKE_VALUE_WORK();                                 \
+    VM_POP();                                             \
+    VM_NEXT();                                            \
+  }
+      VM_BITWISE(Shl)
+      VM_BITWISE(Shr)
+      VM_BITWISE(BitAnd)
+      VM_BITWISE(BitOr)
+      VM_BITWISE(BitXor)
+#undef VM_BITWISE
       VM_CASE(Not) : sp[-1].setBoolean(!isTruthy(sp[-1]));
       VM_NEXT();
       VM_CASE(Negate) : sp[-1].setNumber(-toNumber(sp[-1], host));
@@ -564,22 +583,28 @@ RunOutcome SketchVm::resume() {
         }
         VM_NEXT();
       }
-      VM_CASE(Delay) : VM_CASE(DelayMicros) : {
-        double pause =
-            operand > 0 ? toNumber(sp[-static_cast<std::ptrdiff_t>(operand)], host) : std::nan("");
-        if (opOf(word) == Op::DelayMicros) pause /= 1000;
-        for (std::uint32_t i = 0; i < operand; ++i) VM_POP();
-        (sp++)->overwrite(SketchValue());  // what the call gives once the routine resumes
-        frame->ip = VM_IP();
-        frameCount_ = static_cast<std::size_t>(frame - firstFrame) + 1;
-        sp_ = static_cast<std::size_t>(sp - stackBase);
-        guard_->work = guard_->maxWork - workLeft;
-        RunOutcome outcome;
-        outcome.status = RunStatus::Suspended;
-        outcome.pauseMs = pause;
-        return outcome;
-      }
-      VM_CASE(Return) : VM_CASE(ReturnUndefined) : {
+      VM_CASE(DelayMicros) : inMicros = true;
+      goto delay;
+      VM_CASE(Delay) : inMicros = false;
+    delay : {
+      double pause =
+          operand > 0 ? toNumber(sp[-static_cast<std::ptrdiff_t>(operand)], host) : std::nan("");
+      if (inMicros) pause /= 1000;
+      for (std::uint32_t i = 0; i < operand; ++i) VM_POP();
+      (sp++)->overwrite(SketchValue());  // what the call gives once the routine resumes
+      frame->ip = VM_IP();
+      frameCount_ = static_cast<std::size_t>(frame - firstFrame) + 1;
+      sp_ = static_cast<std::size_t>(sp - stackBase);
+      guard_->work = guard_->maxWork - workLeft;
+      guard_->steps = VM_STEPS_TAKEN();
+      RunOutcome outcome;
+      outcome.status = RunStatus::Suspended;
+      outcome.pauseMs = pause;
+      return outcome;
+    }
+      VM_CASE(ReturnUndefined) : (sp++)->overwrite(SketchValue());
+      goto ret;
+      VM_CASE(Return) : ret : {
         // The result replaces the callee below the frame, a function value holding no cell.
         SketchValue* calleeSlot = base - 1;
         if (frame == firstFrame) {
@@ -587,14 +612,11 @@ RunOutcome SketchVm::resume() {
           frameCount_ = 0;
           sp_ = 0;
           guard_->work = guard_->maxWork - workLeft;
+          guard_->steps = VM_STEPS_TAKEN();
           return RunOutcome{};
         }
-        if (opOf(word) == Op::Return) {
-          calleeSlot->overwrite(std::move(sp[-1]));
-          --sp;
-        } else {
-          calleeSlot->overwrite(SketchValue());
-        }
+        calleeSlot->overwrite(std::move(sp[-1]));
+        --sp;
         while (sp > base) VM_POP();
         sp = calleeSlot + 1;
         --frame;
@@ -604,26 +626,26 @@ RunOutcome SketchVm::resume() {
         base = stackBase + frame->base;
         VM_NEXT();
       }
-#define VM_COMPARE_JUMP(name, cmp, loop)        \
-  VM_CASE(name) : {                             \
-    const SketchValue& a = sp[-2];              \
-    const SketchValue& b = sp[-1];              \
-    bool holds;                                 \
-    if (a.isNumber() && b.isNumber()) {         \
-      holds = a.asNumber() cmp b.asNumber();    \
-      sp -= 2;                                  \
-    } else {                                    \
-      holds = compareTop(opOf(word), sp, host); \
-      VM_POP();                                 \
-      VM_POP();                                 \
-      VM_TAKE_VALUE_WORK();                     \
-    }                                           \
-    if (holds == loop) {                        \
-      if (loop) VM_GUARD_STEP();                \
-      if (loop) VM_CHARGE(VM_IP() - operand);   \
-      pc = code + operand;                      \
-    }                                           \
-    VM_NEXT();                                  \
+#define VM_COMPARE_JUMP(name, cmp, loop)      \
+  VM_CASE(name) : {                           \
+    const SketchValue& a = sp[-2];            \
+    const SketchValue& b = sp[-1];            \
+    bool holds;                               \
+    if (a.isNumber() && b.isNumber()) {       \
+      holds = a.asNumber() cmp b.asNumber();  \
+      sp -= 2;                                \
+    } else {                                  \
+      holds = compareTop(Op::name, sp, host); \
+      VM_POP();                               \
+      VM_POP();                               \
+      VM_TAKE_VALUE_WORK();                   \
+    }                                         \
+    if (holds == loop) {                      \
+      if (loop) VM_GUARD_STEP();              \
+      if (loop) VM_CHARGE(VM_IP() - operand); \
+      pc = code + operand;                    \
+    }                                         \
+    VM_NEXT();                                \
   }
 #define VM_COMPARE_CONSTANT_JUMP(name, cmp, loop)   \
   VM_CASE(name) : {                                 \
@@ -707,28 +729,39 @@ RunOutcome SketchVm::resume() {
       VM_CASE(StoreGlobal) : VM_GLOBAL_STORE_CHECK(operand);
       globals[operand] = std::move(*--sp);
       VM_NEXT();
-      VM_CASE(IncLocal) : VM_CASE(DecLocal) : {
-        SketchValue& v = base[operand];
-        if (v.is(ValueKind::Unset)) {
-          return faultAt(*fn, VM_IP(), sp,
-                         slotNameOf(*fn, operand) + " is assigned before its declaration");
-        }
-        const double step = opOf(word) == Op::IncLocal ? 1 : -1;
-        if (v.isNumber()) {
-          v.numberRef() += step;
-        } else {
-          v.setNumber(toNumber(v, host) + step);
-          VM_TAKE_VALUE_WORK();
-        }
-        VM_NEXT();
-      }
-      VM_CASE(IncGlobal) : VM_CASE(DecGlobal) : {
-        VM_GLOBAL_STORE_CHECK(operand);
-        SketchValue& v = globals[operand];
-        v.setNumber(toNumber(v, host) + (opOf(word) == Op::IncGlobal ? 1 : -1));
-        VM_TAKE_VALUE_WORK();
-        VM_NEXT();
-      }
+#define VM_STEP_LOCAL(name, step)                                                       \
+  VM_CASE(name) : {                                                                     \
+    SketchValue& v = base[operand];                                                     \
+    if (v.isNumber()) {                                                                 \
+      v.numberRef() += step;                                                            \
+      VM_NEXT();                                                                        \
+    }                                                                                   \
+    if (v.is(ValueKind::Unset)) {                                                       \
+      return faultAt(*fn, VM_IP(), sp,                                                  \
+                     slotNameOf(*fn, operand) + " is assigned before its declaration"); \
+    }                                                                                   \
+    v.setNumber(toNumber(v, host) + step);                                              \
+    VM_TAKE_VALUE_WORK();                                                               \
+    VM_NEXT();                                                                          \
+  }
+      VM_STEP_LOCAL(IncLocal, 1)
+      VM_STEP_LOCAL(DecLocal, -1)
+#undef VM_STEP_LOCAL
+#define VM_STEP_GLOBAL(name, step)         \
+  VM_CASE(name) : {                        \
+    SketchValue& v = globals[operand];     \
+    if (v.isNumber()) {                    \
+      v.numberRef() += step;               \
+      VM_NEXT();                           \
+    }                                      \
+    VM_GLOBAL_STORE_CHECK(operand);        \
+    v.setNumber(toNumber(v, host) + step); \
+    VM_TAKE_VALUE_WORK();                  \
+    VM_NEXT();                             \
+  }
+      VM_STEP_GLOBAL(IncGlobal, 1)
+      VM_STEP_GLOBAL(DecGlobal, -1)
+#undef VM_STEP_GLOBAL
       VM_CASE(GetLocal2) : {
         const SketchValue& a = base[operand & (SLOT_RANGE_LIMIT - 1)];
         const SketchValue& b = base[operand >> 12];
@@ -746,18 +779,11 @@ RunOutcome SketchVm::resume() {
         sp += 2;
         VM_NEXT();
       }
-      VM_CASE(AddConst) : VM_CASE(SubConst) : VM_CASE(MulConst) : {
+      VM_CASE(AddConst) : {
         SketchValue& a = sp[-1];
         const SketchValue& c = constants[operand];
-        const Op op = opOf(word);
         if (a.isNumber() && c.isNumber()) {
-          const double x = a.asNumber(), y = c.asNumber();
-          a.numberRef() = op == Op::AddConst ? x + y : op == Op::SubConst ? x - y : x * y;
-          VM_NEXT();
-        }
-        if (op != Op::AddConst) {
-          a = applyBinary(op == Op::SubConst ? BinaryOp::Sub : BinaryOp::Mul, a, c, host);
-          VM_TAKE_VALUE_WORK();
+          a.numberRef() += c.asNumber();
           VM_NEXT();
         }
         a = applyBinary(BinaryOp::Add, a, c, host);
@@ -765,6 +791,21 @@ RunOutcome SketchVm::resume() {
         VM_TAKE_VALUE_WORK();
         VM_NEXT();
       }
+#define VM_CONSTANT_ARITHMETIC(name, cppOp, binary)    \
+  VM_CASE(name) : {                                    \
+    SketchValue& a = sp[-1];                           \
+    const SketchValue& c = constants[operand];         \
+    if (a.isNumber() && c.isNumber()) {                \
+      a.numberRef() = a.asNumber() cppOp c.asNumber(); \
+      VM_NEXT();                                       \
+    }                                                  \
+    a = applyBinary(BinaryOp::binary, a, c, host);     \
+    VM_TAKE_VALUE_WORK();                              \
+    VM_NEXT();                                         \
+  }
+      VM_CONSTANT_ARITHMETIC(SubConst, -, Sub)
+      VM_CONSTANT_ARITHMETIC(MulConst, *, Mul)
+#undef VM_CONSTANT_ARITHMETIC
       VM_CASE(CallMember) : {
         const std::string& name = constants[*pc++].asText();
         SketchValue* object = sp - operand - 1;
@@ -892,41 +933,43 @@ RunOutcome SketchVm::resume() {
         abandon();
         return outcome;
       }
-      VM_CASE(GetGlobalIndexLocal) : VM_CASE(GetLocalIndexLocal) : {
-        const std::uint32_t from = operand & (SLOT_RANGE_LIMIT - 1);
-        const bool fromGlobal = opOf(word) == Op::GetGlobalIndexLocal;
-        const SketchValue& container = fromGlobal ? globals[from] : base[from];
-        const SketchValue& index = base[operand >> 12];
-        if (container.is(ValueKind::Array) && index.isNumber()) {
-          const double i = index.asNumber();
-          const std::vector<SketchValue>& items = container.asArray().items;
-          if (i >= 0 && i < static_cast<double>(items.size())) {
-            const auto k = static_cast<std::size_t>(i);
-            if (static_cast<double>(k) == i) {
-              (sp++)->overwrite(items[k]);
-              VM_NEXT();
-            }
+      VM_CASE(GetLocalIndexLocal) : fromGlobal = false;
+      goto indexLocal;
+      VM_CASE(GetGlobalIndexLocal) : fromGlobal = true;
+    indexLocal : {
+      const std::uint32_t from = operand & (SLOT_RANGE_LIMIT - 1);
+      const SketchValue& container = fromGlobal ? globals[from] : base[from];
+      const SketchValue& index = base[operand >> 12];
+      if (container.is(ValueKind::Array) && index.isNumber()) {
+        const double i = index.asNumber();
+        const std::vector<SketchValue>& items = container.asArray().items;
+        if (i >= 0 && i < static_cast<double>(items.size())) {
+          const auto k = static_cast<std::size_t>(i);
+          if (static_cast<double>(k) == i) {
+            (sp++)->overwrite(items[k]);
+            VM_NEXT();
           }
         }
-        if (container.is(ValueKind::Unset)) {
-          return faultAt(
-              *fn, VM_IP(), sp,
-              (fromGlobal ? "'" + sketch_->globals[from].name + "'" : slotNameOf(*fn, from)) +
-                  " is used before its declaration");
-        }
-        if (index.is(ValueKind::Unset)) {
-          return faultAt(*fn, VM_IP(), sp,
-                         slotNameOf(*fn, operand >> 12) + " is used before its declaration");
-        }
-        {
-          std::string problem;
-          SketchValue element =
-              readElement(container, index, describe(fn->calleeNames, VM_IP() - 1), host, problem);
-          if (!problem.empty()) return faultAt(*fn, VM_IP(), sp, problem);
-          (sp++)->overwrite(std::move(element));
-        }
-        VM_NEXT();
       }
+      if (container.is(ValueKind::Unset)) {
+        return faultAt(
+            *fn, VM_IP(), sp,
+            (fromGlobal ? "'" + sketch_->globals[from].name + "'" : slotNameOf(*fn, from)) +
+                " is used before its declaration");
+      }
+      if (index.is(ValueKind::Unset)) {
+        return faultAt(*fn, VM_IP(), sp,
+                       slotNameOf(*fn, operand >> 12) + " is used before its declaration");
+      }
+      {
+        std::string problem;
+        SketchValue element =
+            readElement(container, index, describe(fn->calleeNames, VM_IP() - 1), host, problem);
+        if (!problem.empty()) return faultAt(*fn, VM_IP(), sp, problem);
+        (sp++)->overwrite(std::move(element));
+      }
+      VM_NEXT();
+    }
       VM_CASE(AddToLocal) : {
         SketchValue& total = base[operand];
         const SketchValue& added = sp[-1];
@@ -945,13 +988,60 @@ RunOutcome SketchVm::resume() {
         VM_TAKE_VALUE_WORK();
         VM_NEXT();
       }
+      VM_CASE(AddElementToLocal) : {
+        const std::uint32_t read = *pc++;
+        const std::uint32_t from = read & (SLOT_RANGE_LIMIT - 1);
+        const std::uint32_t indexSlot = (read >> 12) & (SLOT_RANGE_LIMIT - 1);
+        const bool ofGlobal = (read & ELEMENT_OF_GLOBAL) != 0;
+        const SketchValue& container = ofGlobal ? globals[from] : base[from];
+        const SketchValue& index = base[indexSlot];
+        SketchValue& total = base[operand];
+        if (container.is(ValueKind::Array) && index.isNumber() && total.isNumber()) {
+          const double i = index.asNumber();
+          const std::vector<SketchValue>& items = container.asArray().items;
+          if (i >= 0 && i < static_cast<double>(items.size())) {
+            const auto k = static_cast<std::size_t>(i);
+            const SketchValue& element = items[k];
+            if (static_cast<double>(k) == i && element.isNumber()) {
+              total.numberRef() += element.asNumber();
+              VM_NEXT();
+            }
+          }
+        }
+        // Anything else does what the read and the sum do apart, with their faults.
+        if (container.is(ValueKind::Unset)) {
+          return faultAt(
+              *fn, VM_IP(), sp,
+              (ofGlobal ? "'" + sketch_->globals[from].name + "'" : slotNameOf(*fn, from)) +
+                  " is used before its declaration");
+        }
+        if (index.is(ValueKind::Unset)) {
+          return faultAt(*fn, VM_IP(), sp,
+                         slotNameOf(*fn, indexSlot) + " is used before its declaration");
+        }
+        {
+          std::string problem;
+          SketchValue element =
+              readElement(container, index, describe(fn->calleeNames, VM_IP() - 2), host, problem);
+          if (!problem.empty()) return faultAt(*fn, VM_IP(), sp, problem);
+          if (total.is(ValueKind::Unset)) {
+            return faultAt(*fn, VM_IP(), sp,
+                           slotNameOf(*fn, operand) + " is used before its declaration");
+          }
+          total = applyBinary(BinaryOp::Add, total, element, host);
+        }
+        VM_TEXT_SIZE_CHECK(total);
+        VM_TAKE_VALUE_WORK();
+        VM_NEXT();
+      }
       VM_CASE(Fault) : return faultAt(*fn, VM_IP(), sp, constants[operand].asText());
     }
   }
 outOfWork:
   guard_->work = guard_->maxWork + 1;
   frameCount_ = static_cast<std::size_t>(frame - firstFrame) + 1;
-  return workLimitAt(*fn, VM_IP(), sp, stepCount.steps);
+  guard_->steps = VM_STEPS_TAKEN();
+  return workLimitAt(*fn, VM_IP(), sp, guard_->steps);
 }
 
 }  // namespace sparkbench

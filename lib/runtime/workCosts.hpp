@@ -1,9 +1,9 @@
 // What a sketch's work costs, in the units of its work budget. Work is counted from what the
 // sketch does, never timed, so a sketch stops at the same place on every machine. A unit stands
-// for about 2.5 ns of work on a desktop machine whatever the operation, so the budget of
-// 8,000,000 units is about 20 ms: the tick runs on the window's main loop, and a long tick is a
-// frozen window. The figures come from the hostileTick benchmarks, one per kind of work, each
-// of which spends a whole budget.
+// for about 1.2 to 2.5 ns of work on a desktop machine whatever the operation, so the budget of
+// 8,000,000 units is at most about 20 ms: the tick runs on the window's main loop, and a long
+// tick is a frozen window. The figures come from the hostileTick benchmarks, one per kind of
+// work, each of which spends a whole budget and reports the time a unit stood for (nsPerUnit).
 #pragma once
 
 #include <cstddef>
@@ -24,8 +24,12 @@ inline constexpr std::uint64_t workSharePerBoard(std::size_t boards) {
 inline constexpr std::uint64_t NATIVE_CALL_WORK = 16;  // a board call, before its own work
 inline constexpr std::uint64_t PIN_NAME_WORK = 24;     // a pin argument made a pin name
 
-// Text: scanned, compared or copied bytes, and the fixed part of making a new text.
+// Text: scanned or copied bytes, bytes compared (one memcmp, the fastest of these) and bytes
+// read as a number (trimmed and parsed a byte at a time, the slowest), and the fixed part of
+// making a new text.
 inline constexpr std::uint64_t TEXT_BYTES_PER_UNIT = 8;
+inline constexpr std::uint64_t COMPARED_BYTES_PER_UNIT = 64;
+inline constexpr std::uint64_t PARSED_BYTES_PER_UNIT = 4;
 inline constexpr std::uint64_t TEXT_MADE_WORK = 16;       // a new text: its allocation
 inline constexpr std::uint64_t TEXT_TO_NUMBER_WORK = 16;  // a text read as a number
 inline constexpr std::uint64_t NUMBER_TO_TEXT_WORK = 40;  // a number written as text
@@ -33,6 +37,12 @@ inline constexpr std::uint64_t SERIAL_LINE_WORK = 40;     // a line added to the
 
 inline constexpr std::uint64_t textBytesWork(std::uint64_t bytes) {
   return bytes / TEXT_BYTES_PER_UNIT;
+}
+inline constexpr std::uint64_t comparedBytesWork(std::uint64_t bytes) {
+  return bytes / COMPARED_BYTES_PER_UNIT;
+}
+inline constexpr std::uint64_t parsedBytesWork(std::uint64_t bytes) {
+  return bytes / PARSED_BYTES_PER_UNIT;
 }
 
 }  // namespace sparkbench

@@ -84,9 +84,9 @@ TEST(RunHostile, TextWorkIsChargedByItsLength) {
   const std::string longText =
       "String s = \"x\";\nvoid grow() { for (int i = 0; i < 16; i++) s = s + s; }\n";
   std::string straightLine = longText +
-                             "String t = \"\";\nbool b;\nvoid setup() { grow(); t = s; }\n"
+                             "double n;\nvoid setup() { grow(); }\n"
                              "void loop() {\n";
-  for (int i = 0; i < 2000; ++i) straightLine += "b = s == t;\n";
+  for (int i = 0; i < 2000; ++i) straightLine += "n = s * 1;\n";
   straightLine += "}\n";
   struct Case {
     const char* name;

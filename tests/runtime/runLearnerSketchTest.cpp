@@ -203,6 +203,12 @@ TEST(LearnerSketches, Arrays) {
                "Serial.println(sizeof(msg)); char names[2][8] = {\"ann\", \"bo\"};"
                "Serial.println(names[1]);"),
        {"hi", "i", "3", "bo"}},
+      {"sums of elements, of numbers and of texts",
+       inSetup("long a[3] = {1, 2, 3}; long s = 0; for (int i = 0; i < 3; i++) s += a[i];"
+               " Serial.println(s); String w[2] = {\"a\", \"b\"}; String t = \"<\";"
+               " for (int i = 0; i < 2; i++) t += w[i]; Serial.println(t); float f = 0.5;"
+               " for (int i = 0; i < 3; i++) f += a[i]; Serial.println(f);"),
+       {"6", "<ab", "6.5"}},
       {"an array passed to a function is the same array",
        "void fill(int a[], int n) { for (int i = 0; i < n; i++) a[i] = i * i; }\n"
        "int sq[4];\nvoid setup() { fill(sq, 4); Serial.println(sq[3]); }\nvoid loop() {}\n",
@@ -218,6 +224,11 @@ TEST(LearnerSketches, IndexOutOfRangeStopsTheSketchAtItsLine) {
   EXPECT_EQ(run.error, "Line 4: index 3 is outside 'leds', which has 3 elements (0 to 2)");
   const SketchRun write = runSketch(inSetup("int a[2]; a[-1] = 5;"), 1);
   EXPECT_EQ(write.error, "Line 3: index -1 is outside 'a', which has 2 elements (0 to 1)");
+  const SketchRun sum = runSketch(
+      "int a[2] = {1, 2};\nvoid setup() {\n  long s = 0;\n"
+      "  for (int i = 0; i <= 2; i++) s += a[i];\n}\nvoid loop() {}\n",
+      1);
+  EXPECT_EQ(sum.error, "Line 4: index 2 is outside 'a', which has 2 elements (0 to 1)");
 }
 
 TEST(LearnerSketches, ControlFlow) {
