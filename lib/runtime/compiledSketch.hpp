@@ -32,6 +32,9 @@ struct GlobalBinding {
   std::string name;
   SketchValue initial;    // Unset for top-level declarations until their turn comes
   bool constant = false;  // board names cannot be assigned
+  // A name declared nowhere that looks like a slip for a known one: it stays Unset, and its use
+  // faults with this text, which names the likely meaning.
+  std::string slip;
 };
 
 struct CompiledSketch {
@@ -41,8 +44,8 @@ struct CompiledSketch {
   std::uint32_t loader = 0;  // function that runs the top-level declarations in order
   int setupGlobal = -1;      // global binding named setup / loop, or -1
   int loopGlobal = -1;
-  // Names declared nowhere that look like a slip for a known one: the stub's label and the
-  // notice that names the likely meaning, in place of the stub's own report.
+  // Names declared nowhere that look like a slip for a known one: the name and the notice that
+  // names the likely meaning, given when the sketch starts.
   std::vector<std::pair<std::string, std::string>> notices;
 };
 

@@ -61,7 +61,7 @@ bool CompileContext::isBoardName(std::string_view name) const {
 
 std::uint32_t CompileContext::addHiddenGlobal(const std::string& name) {
   const auto index = static_cast<std::uint32_t>(out.globals.size());
-  out.globals.push_back({name, SketchValue::unset(), false});
+  out.globals.push_back({name, SketchValue::unset(), false, {}});
   return index;
 }
 
@@ -401,6 +401,15 @@ class SketchCompiler {
         }
         type->bytes += f.dims.empty() ? ctx_.bytesOfType(f.type)
                                       : static_cast<std::uint32_t>(sizeOfValue(*value));
+        if (f.init != nullptr) {
+          std::optional<SketchValue> given = fieldDefault(f.init);
+          if (!given || !f.dims.empty()) {
+            failCompile("the default of '" + f.name + "' in '" + def.name +
+                            "' must be a number, a text, true or false",
+                        f.init->line);
+          }
+          value = std::move(given);
+        }
         fields.push_back(std::move(*value));
       }
       SketchValue prototype = SketchValue::structure(type, std::move(fields));
@@ -408,9 +417,40 @@ class SketchCompiler {
     }
   }
 
+  // A field's default as written: a number or text literal, a negated number, true, false or
+  // a board constant (HIGH, LED_BUILTIN); nothing that runs.
+  std::optional<SketchValue> fieldDefault(const Expr* e) const {
+    switch (e->kind) {
+      case NodeKind::Num:
+        return SketchValue::number(as<NumExpr>(*e).value);
+      case NodeKind::Str:
+        return SketchValue::text(as<StrExpr>(*e).value);
+      case NodeKind::Unary: {
+        const auto& u = as<UnaryExpr>(*e);
+        if ((u.op != "-" && u.op != "+") || !u.prefix) return std::nullopt;
+        std::optional<SketchValue> inner = fieldDefault(u.argument);
+        if (!inner || !inner->isNumber()) return std::nullopt;
+        return SketchValue::number(u.op == "-" ? -inner->asNumber() : inner->asNumber());
+      }
+      case NodeKind::Ident: {
+        const std::string& name = as<IdentExpr>(*e).name;
+        if (name == "true" || name == "false") return SketchValue::boolean(name == "true");
+        for (const auto& [known, value] : ctx_.board) {
+          if (known == name && (value.isNumber() || value.is(ValueKind::Boolean))) return value;
+        }
+        for (const auto& [known, value] : library_) {
+          if (known == name && value.isNumber()) return value;
+        }
+        return std::nullopt;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+
   std::uint32_t addGlobal(const std::string& name, SketchValue initial, bool constant) {
     const auto index = static_cast<std::uint32_t>(ctx_.out.globals.size());
-    ctx_.out.globals.push_back({name, std::move(initial), constant});
+    ctx_.out.globals.push_back({name, std::move(initial), constant, {}});
     ctx_.globalIndex[name] = index;
     return index;
   }
@@ -496,13 +536,18 @@ class SketchCompiler {
     if (ctx_.out.globals.size() == before) return;
     std::vector<std::string> known = local;
     for (const GlobalBinding& g : ctx_.out.globals) {
-      if (!g.initial.isStub()) known.push_back(g.name);
+      if (!g.initial.isStub() && g.slip.empty()) known.push_back(g.name);
     }
     const std::optional<std::string> meant = closestName(name, known);
     if (!meant) return;
     const std::string text =
         use.called ? "'" + name + "' \u2014 did you mean " + *meant + "?"
                    : "'" + name + "' is not defined \u2014 did you mean " + *meant + "?";
+    // A slip never acts as a stub: `digitalWrite(D13, low)` would drive the pin high. Its use
+    // stops the sketch there, as a board's compiler would refuse it.
+    GlobalBinding& slip = ctx_.out.globals.back();
+    slip.initial = SketchValue::unset();
+    slip.slip = text;
     ctx_.out.notices.push_back(
         {name, "[sim] " + text + " (line " + std::to_string(use.line) + ")"});
   }

@@ -790,6 +790,20 @@ class FunctionCompiler {
     if (e->kind == NodeKind::Assign) {
       const auto& a = as<AssignExpr>(*e);
       const Expr* t = stripAddressOf(a.target);
+      // `msg[0] = 'H'` changes one character of a text: the changed text is stored back into
+      // what holds it. An array is changed in place and stored back as itself.
+      if (a.op == "=" && t->kind == NodeKind::Index && isStorable(as<IndexExpr>(*t).object)) {
+        const auto& x = as<IndexExpr>(*t);
+        compileUpdate(x.object, a.line, [&]() {
+          compileExpr(x.index);
+          compileStoredExpr(a.value);
+          line_ = a.line;
+          const std::uint32_t at = emit(Op::PutElement);
+          fn_.calleeNames.emplace(at, describeCallee(x.object));
+        });
+        emit(Op::Pop);
+        return;
+      }
       if (t->kind == NodeKind::Ident && !isLiteralWord(as<IdentExpr>(*t).name) &&
           !isJumpWord(as<IdentExpr>(*t).name)) {
         const std::string& name = as<IdentExpr>(*t).name;

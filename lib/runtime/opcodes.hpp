@@ -57,89 +57,92 @@ enum class TestForm : std::uint8_t {
   T(JumpUnless##cmp##LocalK, ConstantAndTarget, 0, 0, cmp, JumpUnlessLocalK) \
   T(LoopIf##cmp##LocalK, ConstantAndTarget, 0, 0, cmp, LoopIfLocalK)
 
-#define SKETCH_OPCODES(X, T)                                                              \
-  X(Const, Constant, 1, 0)     /* push constants[k] */                                    \
-  X(PushUndefined, None, 1, 0) /* push no value */                                        \
-  X(Pop, None, -1, 0)                                                                     \
-  X(Dup, None, 1, 0)                                                                      \
-  X(GetLocal, Slot, 1, 0)         /* fault when the declaration has not run */            \
-  X(SetLocal, Slot, 0, 0)         /* store the top, keep it; fault when unset */          \
-  X(InitLocal, Slot, -1, 0)       /* a declaration runs: pop into the slot */             \
-  X(ClearLocals, SlotRange, 0, 0) /* a scope is entered: its bindings lose storage */     \
-  X(GetGlobal, Global, 1, 0)                                                              \
-  X(SetGlobal, Global, 0, 0) /* fault for board names and unset bindings */               \
-  X(InitGlobal, Global, -1, 0)                                                            \
-  X(NewStub, Constant, 1, 0)    /* object declaration: a stub labelled constants[k] */    \
-  X(GetMember, Constant, 0, 0)  /* object -> its member named constants[k] */             \
-  X(SetMember, Constant, -1, 0) /* object, value -> value */                              \
-  X(Add, None, -1, 0)                                                                     \
-  X(Sub, None, -1, 0)                                                                     \
-  X(Mul, None, -1, 0)                                                                     \
-  X(Div, None, -1, 0)                                                                     \
-  X(Mod, None, -1, 0)                                                                     \
-  X(Shl, None, -1, 0)                                                                     \
-  X(Shr, None, -1, 0)                                                                     \
-  X(BitAnd, None, -1, 0)                                                                  \
-  X(BitOr, None, -1, 0)                                                                   \
-  X(BitXor, None, -1, 0)                                                                  \
-  X(Lt, None, -1, 0)                                                                      \
-  X(Gt, None, -1, 0)                                                                      \
-  X(Le, None, -1, 0)                                                                      \
-  X(Ge, None, -1, 0)                                                                      \
-  X(Eq, None, -1, 0)                                                                      \
-  X(Ne, None, -1, 0)                                                                      \
-  X(Not, None, 0, 0)                                                                      \
-  X(Negate, None, 0, 0)                                                                   \
-  X(ToNumber, None, 0, 0)                                                                 \
-  X(Increment, None, 0, 0) /* toNumber(top) + 1 */                                        \
-  X(Decrement, None, 0, 0) /* toNumber(top) - 1 */                                        \
-  X(Jump, Target, 0, 0)                                                                   \
-  X(JumpIfFalse, Target, -1, 0)     /* pop; jump unless truthy */                         \
-  X(JumpIfFalseKeep, Target, -1, 0) /* &&: falsy stays and jumps, else popped */          \
-  X(JumpIfTrueKeep, Target, -1, 0)  /* ||: truthy stays and jumps, else popped */         \
-  /* Tests of if, ?: and loops that compare: six forms of each comparison, below. */      \
-  SKETCH_COMPARISONS(SKETCH_TEST_FORMS, T)                                                \
-  X(LoopIfTrue, Target, -1, 0)                                                            \
-  X(LoopAlways, Target, 0, 0) /* a loop without a test */                                 \
-  /* Statements whose value is dropped. */                                                \
-  X(StoreLocal, Slot, -1, 0) /* pop into an existing binding */                           \
-  X(StoreGlobal, Global, -1, 0)                                                           \
-  X(IncLocal, Slot, 0, 0) /* x++ / ++x as a statement */                                  \
-  X(DecLocal, Slot, 0, 0)                                                                 \
-  X(IncGlobal, Global, 0, 0)                                                              \
-  /* Fused pairs made by the compiler's peephole step. */                                 \
-  X(GetLocal2, SlotRange, 2, 0) /* two locals: first slot low 12 bits, second up */       \
-  X(AddConst, Constant, 0, 0)   /* top + constants[k] */                                  \
-  X(SubConst, Constant, 0, 0)                                                             \
-  X(MulConst, Constant, 0, 0)                                                             \
-  X(ModConst, Constant, 0, 0)                                                             \
-  X(DecGlobal, Global, 0, 0)                                                              \
-  X(Call, ArgCount, 0, -1)  /* callee, args -> result */                                  \
-  X(Delay, ArgCount, 1, -1) /* args -> no value; suspends the routine */                  \
-  X(DelayMicros, ArgCount, 1, -1)                                                         \
-  X(Return, None, -1, 0)                                                                  \
-  X(ReturnUndefined, None, 0, 0)                                                          \
-  X(Fault, Constant, 0, 0) /* a runtime fault with message constants[k] */                \
-  /* Arrays, structs and member calls. */                                                 \
-  X(CallMember, CountAndWord, 0, -1) /* object, args -> result; name constant next */     \
-  X(GetIndex, None, -1, 0)           /* array, index -> element */                        \
-  X(SetIndex, None, -2, 0)           /* array, index, value -> value */                   \
-  X(Dup2, None, 2, 0)                /* a, b -> a, b, a, b */                             \
-  /* size, filler, items -> array; the element size in bytes is the next word */          \
-  X(MakeArray, CountAndWord, -1, -1)                                                      \
-  X(MakeStruct, CountAndWord, 1, -1) /* items -> a copy of constants[next] filled */      \
-  X(CopyValue, None, 0, 0)           /* a struct becomes its own copy */                  \
-  X(SizeOf, Mode, 0, 0)              /* value -> its size in bytes; 1: of an element */   \
-  X(Convert, Mode, 0, 0)             /* a cast; the operand is a Conversion */            \
-  X(Halt, None, 0, 0)                /* an empty endless loop: the sketch stops here */   \
-  /* Fused element reads with the index in a local: bits 0-11 the array's global or slot, \
-     12-23 the index's slot. */                                                           \
-  X(GetGlobalIndexLocal, SlotRange, 1, 0)                                                 \
-  X(GetLocalIndexLocal, SlotRange, 1, 0)                                                  \
-  X(AddToLocal, Slot, -1, 0) /* local += top: a sum kept in a local */                    \
-  /* local += an element read with the index in a local: the sum's slot, then the read's  \
-     operand as a word, with bit 24 set when the array is a global. */                    \
-  X(AddElementToLocal, CountAndWord, 0, 0)
+#define SKETCH_OPCODES(X, T)                                                               \
+  X(Const, Constant, 1, 0)     /* push constants[k] */                                     \
+  X(PushUndefined, None, 1, 0) /* push no value */                                         \
+  X(Pop, None, -1, 0)                                                                      \
+  X(Dup, None, 1, 0)                                                                       \
+  X(GetLocal, Slot, 1, 0)         /* fault when the declaration has not run */             \
+  X(SetLocal, Slot, 0, 0)         /* store the top, keep it; fault when unset */           \
+  X(InitLocal, Slot, -1, 0)       /* a declaration runs: pop into the slot */              \
+  X(ClearLocals, SlotRange, 0, 0) /* a scope is entered: its bindings lose storage */      \
+  X(GetGlobal, Global, 1, 0)                                                               \
+  X(SetGlobal, Global, 0, 0) /* fault for board names and unset bindings */                \
+  X(InitGlobal, Global, -1, 0)                                                             \
+  X(NewStub, Constant, 1, 0)    /* object declaration: a stub labelled constants[k] */     \
+  X(GetMember, Constant, 0, 0)  /* object -> its member named constants[k] */              \
+  X(SetMember, Constant, -1, 0) /* object, value -> value */                               \
+  X(Add, None, -1, 0)                                                                      \
+  X(Sub, None, -1, 0)                                                                      \
+  X(Mul, None, -1, 0)                                                                      \
+  X(Div, None, -1, 0)                                                                      \
+  X(Mod, None, -1, 0)                                                                      \
+  X(Shl, None, -1, 0)                                                                      \
+  X(Shr, None, -1, 0)                                                                      \
+  X(BitAnd, None, -1, 0)                                                                   \
+  X(BitOr, None, -1, 0)                                                                    \
+  X(BitXor, None, -1, 0)                                                                   \
+  X(Lt, None, -1, 0)                                                                       \
+  X(Gt, None, -1, 0)                                                                       \
+  X(Le, None, -1, 0)                                                                       \
+  X(Ge, None, -1, 0)                                                                       \
+  X(Eq, None, -1, 0)                                                                       \
+  X(Ne, None, -1, 0)                                                                       \
+  X(Not, None, 0, 0)                                                                       \
+  X(Negate, None, 0, 0)                                                                    \
+  X(ToNumber, None, 0, 0)                                                                  \
+  X(Increment, None, 0, 0) /* toNumber(top) + 1 */                                         \
+  X(Decrement, None, 0, 0) /* toNumber(top) - 1 */                                         \
+  X(Jump, Target, 0, 0)                                                                    \
+  X(JumpIfFalse, Target, -1, 0)     /* pop; jump unless truthy */                          \
+  X(JumpIfFalseKeep, Target, -1, 0) /* &&: falsy stays and jumps, else popped */           \
+  X(JumpIfTrueKeep, Target, -1, 0)  /* ||: truthy stays and jumps, else popped */          \
+  /* Tests of if, ?: and loops that compare: six forms of each comparison, below. */       \
+  SKETCH_COMPARISONS(SKETCH_TEST_FORMS, T)                                                 \
+  X(LoopIfTrue, Target, -1, 0)                                                             \
+  X(LoopAlways, Target, 0, 0) /* a loop without a test */                                  \
+  /* Statements whose value is dropped. */                                                 \
+  X(StoreLocal, Slot, -1, 0) /* pop into an existing binding */                            \
+  X(StoreGlobal, Global, -1, 0)                                                            \
+  X(IncLocal, Slot, 0, 0) /* x++ / ++x as a statement */                                   \
+  X(DecLocal, Slot, 0, 0)                                                                  \
+  X(IncGlobal, Global, 0, 0)                                                               \
+  /* Fused pairs made by the compiler's peephole step. */                                  \
+  X(GetLocal2, SlotRange, 2, 0) /* two locals: first slot low 12 bits, second up */        \
+  X(AddConst, Constant, 0, 0)   /* top + constants[k] */                                   \
+  X(SubConst, Constant, 0, 0)                                                              \
+  X(MulConst, Constant, 0, 0)                                                              \
+  X(ModConst, Constant, 0, 0)                                                              \
+  X(DecGlobal, Global, 0, 0)                                                               \
+  X(Call, ArgCount, 0, -1)  /* callee, args -> result */                                   \
+  X(Delay, ArgCount, 1, -1) /* args -> no value; suspends the routine */                   \
+  X(DelayMicros, ArgCount, 1, -1)                                                          \
+  X(Return, None, -1, 0)                                                                   \
+  X(ReturnUndefined, None, 0, 0)                                                           \
+  X(Fault, Constant, 0, 0) /* a runtime fault with message constants[k] */                 \
+  /* Arrays, structs and member calls. */                                                  \
+  X(CallMember, CountAndWord, 0, -1) /* object, args -> result; name constant next */      \
+  X(GetIndex, None, -1, 0)           /* array, index -> element */                         \
+  X(SetIndex, None, -2, 0)           /* array, index, value -> value */                    \
+  X(Dup2, None, 2, 0)                /* a, b -> a, b, a, b */                              \
+  /* size, filler, items -> array; the element size in bytes is the next word */           \
+  X(MakeArray, CountAndWord, -1, -1)                                                       \
+  X(MakeStruct, CountAndWord, 1, -1) /* items -> a copy of constants[next] filled */       \
+  X(CopyValue, None, 0, 0)           /* a struct becomes its own copy */                   \
+  X(SizeOf, Mode, 0, 0)              /* value -> its size in bytes; 1: of an element */    \
+  X(Convert, Mode, 0, 0)             /* a cast; the operand is a Conversion */             \
+  X(Halt, None, 0, 0)                /* an empty endless loop: the sketch stops here */    \
+  /* Fused element reads with the index in a local: bits 0-11 the array's global or slot,  \
+     12-23 the index's slot. */                                                            \
+  X(GetGlobalIndexLocal, SlotRange, 1, 0)                                                  \
+  X(GetLocalIndexLocal, SlotRange, 1, 0)                                                   \
+  X(AddToLocal, Slot, -1, 0) /* local += top: a sum kept in a local */                     \
+  /* local += an element read with the index in a local: the sum's slot, then the read's   \
+     operand as a word, with bit 24 set when the array is a global. */                     \
+  X(AddElementToLocal, CountAndWord, 0, 0)                                                 \
+  /* `a[i] = v` as a statement: array or text, index, value -> the array, or the text with \
+     that character, to be stored back */                                                  \
+  X(PutElement, None, -2, 0)
 
 enum class Op : std::uint8_t {
 #define SKETCH_OPCODE_ENUM(name, ...) name,

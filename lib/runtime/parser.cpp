@@ -242,6 +242,36 @@ SketchParser::TopLevelDecl SketchParser::parseTopLevelDecl() {
       result.function.body = parseBlock();
       return result;
     }
+    // A value of a built-in type made by a constructor, `String s("hi");` or `int n(5);`: a
+    // declaration with that value. A prototype names types in its parentheses.
+    const Token& first = peek(1);
+    const bool prototype = first.type != TokenType::Ident
+                               ? first.type == TokenType::Punct && first.value == ")"
+                               : isKnownType(first.value) || isQualifier(first.value);
+    if (builtInType && typeWord != "void" && !prototype) {
+      const Token& paren = next();
+      auto* call = arena.make<CallExpr>(paren.line, paren.col);
+      auto* callee = arena.make<IdentExpr>(nameToken.line, nameToken.col);
+      callee->name = "String";
+      call->callee = callee;
+      int height = 1;
+      while (true) {
+        const Expr* arg = parseAssignment();
+        height = std::max(height, arg->height);
+        call->args.push_back(arg);
+        if (!at(",")) break;
+        next();
+      }
+      expect(")");
+      call->height = 1 + height;
+      Declarator d;
+      d.at = &nameToken;
+      d.name = std::move(name);
+      // Other types take the first argument as it is: declared types change no value.
+      d.init = typeWord == "String" ? call : call->args.front();
+      result.declaration = finishVarDecls(start, typeWord, std::move(d), isStatic);
+      return result;
+    }
     // An object built with constructor arguments, or a prototype: the arguments stay unparsed.
     pos = after;
     expect(";");
@@ -445,7 +475,7 @@ void SketchParser::parseStructBody(StructDef& def) {
     while ((type == "long" || type == "short") && (at("long") || at("int"))) next();
     while (true) {
       Declarator d = parseDeclarator();
-      def.fields.push_back({d.name, type, d.dims});
+      def.fields.push_back({d.name, type, d.dims, d.init});
       if (!at(",")) break;
       next();
     }

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "lib/runtime/workCosts.hpp"
+
 namespace sparkbench {
 
 namespace {
@@ -166,6 +168,43 @@ std::string writeElement(const SketchValue& container, const SketchValue& index,
     default:
       return notIndexable(container, what);
   }
+}
+
+SketchValue putElement(const SketchValue& container, const SketchValue& index,
+                       const SketchValue& value, const std::string& what, StubReporter* reporter,
+                       std::string& problem) {
+  if (!container.isText()) {
+    problem = writeElement(container, index, value, what, reporter);
+    return container;
+  }
+  // A text is a char array: its characters and the closing zero may be written, a zero ends it.
+  const std::string& text = container.asText();
+  double i = 0;
+  if (!wholeIndex(index, reporter, i) || i < 0 || i > static_cast<double>(text.size())) {
+    problem = outOfRange(toNumber(index), text.size() + 1, what);
+    return container;
+  }
+  const auto at = static_cast<std::size_t>(i);
+  std::string character;
+  if (value.isText()) {
+    character = value.asText().substr(0, value.asText().empty() ? 0 : 1);
+  } else {
+    const std::int32_t code = toInt32(value, reporter) & 0xFF;
+    if (code != 0) character.assign(1, static_cast<char>(code));
+  }
+  if (character.empty() || character[0] == '\0') {
+    if (at == text.size()) return container;
+    if (reporter != nullptr) reporter->work += TEXT_MADE_WORK + textBytesWork(at);
+    return SketchValue::text(text.substr(0, at));
+  }
+  std::string changed = text;
+  if (at == text.size()) {
+    changed += character;
+  } else {
+    changed[at] = character[0];
+  }
+  if (reporter != nullptr) reporter->work += TEXT_MADE_WORK + textBytesWork(changed.size());
+  return SketchValue::text(std::move(changed));
 }
 
 std::string formatInBase(double n, int base) {

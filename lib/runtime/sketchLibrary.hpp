@@ -36,6 +36,12 @@ SketchValue convertValue(Conversion conversion, const SketchValue& v, StubReport
 // container ("'leds'") or is "this expression".
 SketchValue readElement(const SketchValue& container, const SketchValue& index,
                         const std::string& what, StubReporter* reporter, std::string& problem);
+// `a[i] = v` as a statement: an array changed in place and given back, or a text (a char
+// array) with its character i replaced, or cut there by a zero, or one character longer when i
+// is its length. `problem` is set as writeElement sets it.
+SketchValue putElement(const SketchValue& container, const SketchValue& index,
+                       const SketchValue& value, const std::string& what, StubReporter* reporter,
+                       std::string& problem);
 // `container[index] = value`: the fault's text, or empty when stored.
 std::string writeElement(const SketchValue& container, const SketchValue& index,
                          const SketchValue& value, const std::string& what, StubReporter* reporter);

@@ -339,6 +339,7 @@ struct StructDef {
     std::string name;
     std::string type;
     std::vector<const Expr*> dims;  // a field that is an array
+    const Expr* init = nullptr;     // its default, `int x = 5;`, or null
   };
   std::string name;
   std::vector<Field> fields;

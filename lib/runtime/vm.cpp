@@ -163,10 +163,11 @@ RunOutcome SketchVm::workLimitAt(const FunctionCode& fn, std::uint32_t ip, Sketc
   return faultAt(fn, ip, sp, text);
 }
 
-const char* SketchVm::globalStoreProblem(std::uint32_t index) const {
-  if (sketch_->globals[index].constant) return "' is a board name and cannot be assigned";
-  if ((*globals_)[index].is(ValueKind::Unset)) return "' is assigned before its declaration";
-  return nullptr;
+std::string SketchVm::unsetGlobalFault(std::uint32_t index, bool stored) const {
+  const GlobalBinding& g = sketch_->globals[index];
+  if (!g.slip.empty()) return g.slip;
+  return "'" + g.name +
+         (stored ? "' is assigned before its declaration" : "' is used before its declaration");
 }
 
 RunOutcome SketchVm::resume() {
@@ -187,14 +188,13 @@ RunOutcome SketchVm::resume() {
   const FunctionCode* functions = sketch_->functions.data();
   const SketchValue* constants = sketch_->constants.data();
   SketchValue* globals = globals_->data();  // never resized while a sketch runs
-  const GlobalBinding* globalInfo = sketch_->globals.data();
   // A declaration must have run before its binding is stored to (a store to a board name is
   // compiled as its fault).
-#define VM_GLOBAL_STORE_CHECK(index)                                                              \
-  do {                                                                                            \
-    if (globals[index].is(ValueKind::Unset)) [[unlikely]] {                                       \
-      return faultAt(*fn, VM_IP(), sp, "'" + globalInfo[index].name + globalStoreProblem(index)); \
-    }                                                                                             \
+#define VM_GLOBAL_STORE_CHECK(index)                                   \
+  do {                                                                 \
+    if (globals[index].is(ValueKind::Unset)) [[unlikely]] {            \
+      return faultAt(*fn, VM_IP(), sp, unsetGlobalFault(index, true)); \
+    }                                                                  \
   } while (0)
   VmHost* host = host_;
 
@@ -295,8 +295,7 @@ RunOutcome SketchVm::resume() {
       VM_CASE(GetGlobal) : {
         const SketchValue& v = globals[operand];
         if (v.is(ValueKind::Unset)) {
-          return faultAt(*fn, VM_IP(), sp,
-                         "'" + sketch_->globals[operand].name + "' is used before its declaration");
+          return faultAt(*fn, VM_IP(), sp, unsetGlobalFault(operand, false));
         }
         (sp++)->overwrite(v);
         VM_NEXT();
@@ -952,10 +951,9 @@ RunOutcome SketchVm::resume() {
         }
       }
       if (container.is(ValueKind::Unset)) {
-        return faultAt(
-            *fn, VM_IP(), sp,
-            (fromGlobal ? "'" + sketch_->globals[from].name + "'" : slotNameOf(*fn, from)) +
-                " is used before its declaration");
+        return faultAt(*fn, VM_IP(), sp,
+                       fromGlobal ? unsetGlobalFault(from, false)
+                                  : slotNameOf(*fn, from) + " is used before its declaration");
       }
       if (index.is(ValueKind::Unset)) {
         return faultAt(*fn, VM_IP(), sp,
@@ -1010,10 +1008,9 @@ RunOutcome SketchVm::resume() {
         }
         // Anything else does what the read and the sum do apart, with their faults.
         if (container.is(ValueKind::Unset)) {
-          return faultAt(
-              *fn, VM_IP(), sp,
-              (ofGlobal ? "'" + sketch_->globals[from].name + "'" : slotNameOf(*fn, from)) +
-                  " is used before its declaration");
+          return faultAt(*fn, VM_IP(), sp,
+                         ofGlobal ? unsetGlobalFault(from, false)
+                                  : slotNameOf(*fn, from) + " is used before its declaration");
         }
         if (index.is(ValueKind::Unset)) {
           return faultAt(*fn, VM_IP(), sp,
@@ -1031,6 +1028,20 @@ RunOutcome SketchVm::resume() {
           total = applyBinary(BinaryOp::Add, total, element, host);
         }
         VM_TEXT_SIZE_CHECK(total);
+        VM_TAKE_VALUE_WORK();
+        VM_NEXT();
+      }
+      VM_CASE(PutElement) : {
+        {
+          std::string problem;
+          SketchValue changed = putElement(sp[-3], sp[-2], sp[-1],
+                                           describe(fn->calleeNames, VM_IP() - 1), host, problem);
+          if (!problem.empty()) return faultAt(*fn, VM_IP(), sp, problem);
+          VM_POP();
+          VM_POP();
+          sp[-1] = std::move(changed);
+        }
+        VM_TEXT_SIZE_CHECK(sp[-1]);
         VM_TAKE_VALUE_WORK();
         VM_NEXT();
       }

@@ -97,8 +97,9 @@ class SketchVm {
   // without a delay (`steps` taken), or neither: one long calculation.
   RunOutcome workLimitAt(const FunctionCode& fn, std::uint32_t ip, SketchValue* sp,
                          std::uint64_t steps);
-  // Why the global at `index` cannot be stored to, or null.
-  const char* globalStoreProblem(std::uint32_t index) const;
+  // The fault of a global that holds no value yet, read or `stored` to: its declaration has not
+  // run, or it is a slip for a known name.
+  std::string unsetGlobalFault(std::uint32_t index, bool stored) const;
   static std::string slotNameOf(const FunctionCode& fn, std::uint32_t slot);
 
   const CompiledSketch* sketch_ = nullptr;

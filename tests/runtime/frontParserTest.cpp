@@ -75,8 +75,12 @@ TEST(FrontParser, Declarations) {
        "struct Point { int x; int y; };\nPoint p = {1, 2};\nenum Mode { A, B = 5, C };",
        "(varDecl p (initList (num 1) (num 2)))\n(varDecl A (num 0))\n(varDecl B (num 5))\n"
        "(varDecl C (num 6))\n"},
-      {"constructor arguments make objects", "String name(\"x\");\nint n(5);",
-       "(objectDecl String name)\n(objectDecl int n)\n"},
+      {"constructor arguments of a built-in type make its value, of others objects",
+       "String name(\"x\");\nint n(5);\nString hex(255, HEX);\nServo s(3);\nint f();\n"
+       "void g(int pin);",
+       "(varDecl name (call (ident String) (str \"x\")))\n(varDecl n (num 5))\n"
+       "(varDecl hex (call (ident String) (num 255) (ident HEX)))\n(objectDecl Servo s)\n"
+       "(objectDecl int f)\n(objectDecl void g)\n"},
       {"object with skipped arguments",
        "OledDisplay display(SCREEN_WIDTH, SCREEN_HEIGHT, &Wire, -1);",
        "(objectDecl OledDisplay display)\n"},
@@ -92,7 +96,7 @@ TEST(FrontParser, Declarations) {
        "(function f (a msg r a2 s t) (block))\n"},
       {"default value that is a name", "void f(int x = LOW) {}", "(function f (LOW) (block))\n"},
       {"local declarations", "void f() { int x = 1; Servo s; long t(3); const int k; }",
-       "(function f () (block (varDecl x (num 1)) (objectDecl Servo s) (objectDecl long t) "
+       "(function f () (block (varDecl x (num 1)) (objectDecl Servo s) (varDecl t (num 3)) "
        "(varDecl k)))\n"},
   };
   expectTrees(std::begin(cases), std::end(cases));

@@ -118,6 +118,18 @@ TEST(LearnerSketches, RandomIsTheSameForTheSameSketch) {
 
 TEST(LearnerSketches, StringMethods) {
   expectRuns({
+      {"constructor forms",
+       "String top(\"t\");\nvoid setup() {\n  String s(\"x\"); String n(42); String h(255, HEX);"
+       " int k(7);\n  Serial.println(top + s + n + h + k);\n}\nvoid loop() {}\n",
+       {"tx42FF7"}},
+      {"one character written",
+       inSetup("char msg[] = \"hello\"; msg[0] = 'H'; Serial.println(msg); String t = \"ab\";"
+               " String u = t; t[1] = 'X'; Serial.println(t + u); msg[2] = '\\0';"
+               " Serial.println(msg); char buf[4] = \"\"; buf[0] = 'o'; buf[1] = 107;"
+               " buf[2] = 0; Serial.println(buf); char names[2][8] = {\"ann\", \"bo\"};"
+               " names[1][0] = 'B'; Serial.println(names[1]); int a[2]; a[1] = 5;"
+               " Serial.println(a[1]);"),
+       {"Hello", "aXab", "He", "ok", "Bo", "5"}},
       {"length indexOf substring toInt charAt",
        inSetup("String s = \"hello\"; Serial.println(s.length()); Serial.println(s.indexOf(\"l\"));"
                "Serial.println(s.substring(1, 3)); Serial.println(s.charAt(1));"
@@ -224,6 +236,8 @@ TEST(LearnerSketches, IndexOutOfRangeStopsTheSketchAtItsLine) {
   EXPECT_EQ(run.error, "Line 4: index 3 is outside 'leds', which has 3 elements (0 to 2)");
   const SketchRun write = runSketch(inSetup("int a[2]; a[-1] = 5;"), 1);
   EXPECT_EQ(write.error, "Line 3: index -1 is outside 'a', which has 2 elements (0 to 1)");
+  const SketchRun text = runSketch(inSetup("String t = \"ab\"; t[5] = 'x';"), 1);
+  EXPECT_EQ(text.error, "Line 3: index 5 is outside 't', which has 3 elements (0 to 2)");
   const SketchRun sum = runSketch(
       "int a[2] = {1, 2};\nvoid setup() {\n  long s = 0;\n"
       "  for (int i = 0; i <= 2; i++) s += a[i];\n}\nvoid loop() {}\n",
@@ -278,6 +292,12 @@ TEST(LearnerSketches, StructsEnumsAndDeclarations) {
        "enum Mode { OFF, BLINK, ON = 5, FAST };\nMode m = BLINK;\nvoid setup() { "
        "Serial.println(m); Serial.println(FAST); }\nvoid loop() {}\n",
        {"1", "6"}},
+      {"struct field defaults",
+       "struct Led { int pin = 13; bool on = true; String name = \"red\"; int level; int low = "
+       "-1; int mode = HIGH; };\nLed a;\nvoid setup() {\n  Led b = {4};\n"
+       "  Serial.println(a.pin); Serial.println(b.pin); Serial.println(b.on);"
+       " Serial.println(a.name + a.level + a.low + a.mode);\n}\nvoid loop() {}\n",
+       {"13", "4", "true", "red0-11"}},
       {"static locals keep their value",
        "int next() { static int n = 0; n++; return n; }\nvoid setup() { next(); next(); "
        "Serial.println(next()); }\nvoid loop() {}\n",
@@ -348,20 +368,25 @@ TEST(LearnerSketches, MistakesAreNamed) {
   const Mistake mistakes[] = {
       {"a level in lower case",
        "void setup() { pinMode(D13, OUTPUT); }\nvoid loop() {\n  digitalWrite(D13, low);\n}\n",
-       std::nullopt,
+       "Line 3: 'low' is not defined \u2014 did you mean LOW?",
        {"[sim] 'low' is not defined \u2014 did you mean LOW? (line 3)"}},
       {"a function in the wrong case",
        "void setup() {\n  digitalwrite(D13, HIGH);\n}\nvoid loop() {}\n",
-       std::nullopt,
+       "Line 2: 'digitalwrite' \u2014 did you mean digitalWrite?",
        {"[sim] 'digitalwrite' \u2014 did you mean digitalWrite? (line 2)"}},
       {"a misspelt function of the sketch",
        "void setup() {}\nvoid loop() {\n  lopp();\n}\n",
-       std::nullopt,
+       "Line 3: 'lopp' \u2014 did you mean loop?",
        {"[sim] 'lopp' \u2014 did you mean loop? (line 3)"}},
       {"a variable that is not declared",
        "int count = 0;\nvoid setup() {}\nvoid loop() {\n  Serial.println(counter);\n}\n",
-       std::nullopt,
-       {"[sim] 'counter' is not defined \u2014 did you mean count? (line 4)", "undefined"}},
+       "Line 4: 'counter' is not defined \u2014 did you mean count?",
+       {"[sim] 'counter' is not defined \u2014 did you mean count? (line 4)"}},
+      {"a slip stored to, and one in a function never called",
+       "int count = 0;\nvoid unused() { Count = 1; }\nvoid setup() { Serial.println(1); }\n"
+       "void loop() {\n  Count = 2;\n}\n",
+       "Line 5: 'Count' is not defined \u2014 did you mean count?",
+       {"[sim] 'Count' is not defined \u2014 did you mean count? (line 2)", "1"}},
       {"a library name stays a stub",
        "#include <Wire.h>\nvoid setup() { Wire.begin(); }\nvoid "
        "loop() {}\n",
@@ -379,6 +404,10 @@ TEST(LearnerSketches, MistakesAreNamed) {
        "void setup() {\n  int x = 5\n  Serial.println(x);\n}\nvoid loop() {}\n",
        "Line 2: missing ';' at the end of this line",
        {}},
+      {"a field default that is no value as written",
+       "struct P {\n  long t = millis();\n};\nvoid setup() {}\nvoid loop() {}\n",
+       "the default of 't' in 'P' must be a number, a text, true or false (line 2)",
+       {}},
       {"break outside a loop",
        "void setup() {\n  break;\n}\nvoid loop() {}\n",
        "'break' belongs inside a loop or a 'switch' (line 2)",
@@ -390,6 +419,18 @@ TEST(LearnerSketches, MistakesAreNamed) {
     EXPECT_EQ(run.error, m.error);
     EXPECT_EQ(run.lines, m.lines);
   }
+}
+
+// A slip stops the sketch where it is used instead of acting as a stub: the LED written with
+// `low` is never driven high.
+TEST(LearnerSketches, ASlipDrivesNoPin) {
+  SketchRuntime runtime(
+      "void setup() { pinMode(D13, OUTPUT); digitalWrite(D13, LOW); }\n"
+      "void loop() {\n  digitalWrite(D13, low);\n}\n");
+  EXPECT_EQ(runtime.tick(0, {}).pinDriveVolts.at("D13"), 0.0);
+  const SketchTickResult r = runtime.tick(100, {});
+  EXPECT_EQ(r.error, "Line 3: 'low' is not defined \u2014 did you mean LOW?");
+  EXPECT_EQ(r.pinDriveVolts.at("D13"), 0.0);
 }
 
 TEST(LearnerSketches, OledExampleStartsAndHalts) {
