@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/application.h>
 #include <gtkmm/dialog.h>
+#include <gtkmm/messagedialog.h>
 
 #include <csignal>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "host/storageRecovery.hpp"
 #include "host/styleSheet.hpp"
 #include "lib/circuit/circuitStore.hpp"
+#include "lib/circuit/pendingWriteStore.hpp"
 #include "ui/theme.hpp"
 
 namespace sparkbench {
@@ -43,7 +45,11 @@ class Host {
     std::string error;
     StorageDialogs dialogs;
     storage_ = openStorage(SqliteKeyValueStore::defaultPath(), dialogs, error);
-    if (!storage_) throw std::runtime_error(error);
+    if (!storage_) {
+      if (endRequested_) return;  // the session ended while a question was open
+      throw std::runtime_error(error);
+    }
+    keeper_ = std::make_unique<PendingWriteStore>(*storage_);
     runEarlyThemeStep(*storage_);
   }
 
@@ -53,12 +59,14 @@ class Host {
       window_->present();  // started again while running: show the one window
       return;
     }
-    themes_ = std::make_unique<WindowThemeApplier>(*storage_);
-    desktop_ = std::make_unique<DesktopServices>(*storage_);
+    // Every write goes through the keeper, so one the storage refuses is kept and shown.
+    themes_ = std::make_unique<WindowThemeApplier>(*keeper_);
+    desktop_ = std::make_unique<DesktopServices>(*keeper_);
     store_ = std::make_unique<CircuitStore>(
-        StorePlatform{*storage_, desktop_->timers(), desktop_->clock(), *themes_});
+        StorePlatform{*keeper_, desktop_->timers(), desktop_->clock(), *themes_});
     window_ = std::make_unique<MainWindow>(
         *store_, desktop_->services(), loadResourceImage(ICON_32), loadResourceImage(BRAND_MARK));
+    window_->watchStorage(*store_, *keeper_);
     // Dialogs are modal over the main window.
     desktop_->setParent(window_.get());
     // Whatever waits to be saved is written before the program ends.
@@ -77,25 +85,74 @@ class Host {
   // window goes. Before there is a window the program just ends.
   void end() {
     endRequested_ = true;
+    // Start-up questions too: their answer is Cancel, which writes nothing.
+    for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+      auto* dialog = dynamic_cast<Gtk::Dialog*>(top);
+      if (dialog && dialog->get_visible()) dialog->response(Gtk::RESPONSE_CANCEL);
+    }
     if (window_) {
-      for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
-        auto* dialog = dynamic_cast<Gtk::Dialog*>(top);
-        if (dialog && dialog->get_visible()) dialog->response(Gtk::RESPONSE_CANCEL);
-      }
       store_->flushPendingSave();
       window_->hide();
     }
     app_.quit();
   }
 
+  // The window's close button: as end(), but work that could not be written is not given up
+  // without asking.
+  void closeRequested() {
+    if (asking_) return;  // the question is already open
+    if (!window_ || !store_) return end();
+    store_->flushPendingSave();
+    // The storage may take the work now; only what it still refuses is worth a question.
+    if (keeper_->hasUnsavedWrites()) keeper_->retry();
+    if (unsavedWork() && !discardUnsavedWork()) return;
+    if (endRequested_) return;  // ended while the question was open
+    end();
+  }
+
   ~Host() { gdk_event_handler_set(&Host::plainDispatch, nullptr, nullptr); }
 
  private:
+  bool unsavedWork() const { return keeper_->hasUnsavedWrites() || store_->hasUnsavedProjects(); }
+
+  // Asks whether to close although work is not saved; "Try Again" writes it when the storage
+  // takes it now, and the window closes.
+  bool discardUnsavedWork() {
+    enum Answer { TryAgain = 1, Discard = 2 };
+    Gtk::MessageDialog question(*window_, "Your work is not saved", false, Gtk::MESSAGE_WARNING,
+                                Gtk::BUTTONS_NONE, true);
+    question.set_title(UNSAVED_WORK_TITLE);
+    question.add_button("Cancel", Gtk::RESPONSE_CANCEL);
+    question.add_button("Try Again", TryAgain);
+    question.add_button("Close Without Saving", Discard);
+    question.set_default_response(Gtk::RESPONSE_CANCEL);
+    asking_ = true;
+    struct Asked {
+      bool& asking;
+      ~Asked() { asking = false; }
+    } asked{asking_};
+    for (;;) {
+      std::string why = keeper_->failure().value_or("");
+      if (why.empty() && store_->projectsReadFailure()) {
+        why = "the stored projects could not be read, so nothing is written over them";
+      }
+      question.set_secondary_text("Sparkbench could not save your latest work (" + why +
+                                  "). If you close it now, that work is lost.");
+      const int answer = question.run();
+      if (endRequested_ || answer == Gtk::RESPONSE_CANCEL || answer == Gtk::RESPONSE_DELETE_EVENT) {
+        return false;
+      }
+      if (answer == Discard) return true;
+      keeper_->retry();
+      if (!unsavedWork()) return true;
+    }
+  }
+
   static void dispatchEvent(GdkEvent* event, gpointer self) {
     auto* host = static_cast<Host*>(self);
     if (event->type == GDK_DELETE && host->window_ && host->window_->get_window() &&
         event->any.window == host->window_->get_window()->gobj()) {
-      host->end();
+      host->closeRequested();
       return;
     }
     gtk_main_do_event(event);
@@ -104,7 +161,9 @@ class Host {
 
   Gtk::Application& app_;
   bool endRequested_ = false;
+  bool asking_ = false;
   std::unique_ptr<SqliteKeyValueStore> storage_;
+  std::unique_ptr<PendingWriteStore> keeper_;
   std::unique_ptr<DesktopServices> desktop_;
   std::unique_ptr<WindowThemeApplier> themes_;
   std::unique_ptr<CircuitStore> store_;

@@ -117,7 +117,8 @@ MainWindow::MainWindow(CircuitStore& store, WorkbenchServices& services,
                           [&history = workbench_.canvas().history()](std::function<void()> close) {
                             return std::make_unique<TimeTravelDialog>(history, std::move(close));
                           });
-  root_.add(workbench_);
+  column_.pack_end(workbench_, Gtk::PACK_EXPAND_WIDGET);
+  root_.add(column_);
   // Invisible, but mapped with the window so that it sees the first showing.
   themeInit_.set_halign(Gtk::ALIGN_START);
   themeInit_.set_valign(Gtk::ALIGN_START);
@@ -130,6 +131,11 @@ MainWindow::MainWindow(CircuitStore& store, WorkbenchServices& services,
   const WindowSize size =
       initialWindowSize(WindowSize{whole.width, whole.height}, workAreaOf(get_screen()));
   set_default_size(size.width, size.height);
+}
+
+void MainWindow::watchStorage(CircuitStore& store, PendingWriteStore& storage) {
+  storageBanner_ = std::make_unique<StorageBanner>(store, storage);
+  column_.pack_start(*storageBanner_, Gtk::PACK_SHRINK);
 }
 
 }  // namespace sparkbench

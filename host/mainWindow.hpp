@@ -6,11 +6,14 @@
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/applicationwindow.h>
+#include <gtkmm/box.h>
 #include <gtkmm/overlay.h>
 
+#include <memory>
 #include <optional>
 
 #include "assistant/client/assistantStore.hpp"
+#include "host/storageBanner.hpp"
 #include "lib/circuit/workbenchServices.hpp"
 #include "ui/theme.hpp"
 #include "ui/workbenchLayout.hpp"
@@ -43,14 +46,20 @@ class MainWindow : public Gtk::ApplicationWindow {
   WorkbenchServices& services() { return services_; }
   AssistantStore& assistant() { return assistant_; }
 
+  // Shows above the workbench when the work in `storage` is not being kept (StorageBanner).
+  void watchStorage(CircuitStore& store, PendingWriteStore& storage);
+  StorageBanner* storageBanner() { return storageBanner_.get(); }
+
  private:
   WorkbenchServices& services_;
   // Before the workbench: its dialogs and panels use the assistant store to the end.
   AssistantApi assistantApi_;
   AssistantStore assistant_;
   Gtk::Overlay root_;
+  Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
   ThemeInit themeInit_;
   WorkbenchLayout workbench_;  // its dialogs are layers over the whole of it
+  std::unique_ptr<StorageBanner> storageBanner_;
 };
 
 }  // namespace sparkbench

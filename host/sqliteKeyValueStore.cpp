@@ -191,13 +191,31 @@ StoredRead SqliteKeyValueStore::read(const std::string& key) {
 
 bool SqliteKeyValueStore::runWrite(sqlite3_stmt* statement) {
   // A single statement outside BEGIN is its own transaction.
-  int rc = sqlite3_step(statement);
-  return rc == SQLITE_DONE;
+  const int rc = sqlite3_step(statement);
+  if (rc == SQLITE_DONE) return true;
+  // SQLite's own words for a full disk (or a full store) are "database or disk is full".
+  writeFailure_ = (rc & 0xff) == SQLITE_FULL ? "the disk is full" : sqlite3_errmsg(db_);
+  return false;
+}
+
+long long SqliteKeyValueStore::limitPages(long long pages) {
+  sqlite3_stmt* statement = nullptr;
+  const std::string sql = "PRAGMA max_page_count = " + std::to_string(pages);
+  long long inForce = 0;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW) {
+    inForce = sqlite3_column_int64(statement, 0);
+  }
+  sqlite3_finalize(statement);
+  return inForce;
 }
 
 bool SqliteKeyValueStore::set(const std::string& key, const std::string& value) {
   StatementReset reset{set_};
-  if (!bindText(set_, 1, key) || !bindText(set_, 2, value)) return false;
+  if (!bindText(set_, 1, key) || !bindText(set_, 2, value)) {
+    writeFailure_ = sqlite3_errmsg(db_);
+    return false;
+  }
   return runWrite(set_);
 }
 

@@ -45,6 +45,11 @@ class SqliteKeyValueStore : public KeyValueStore {
   StoredRead read(const std::string& key) override;
   bool set(const std::string& key, const std::string& value) override;
   bool remove(const std::string& key) override;
+  std::string writeFailure() const override { return writeFailure_; }
+
+  // Caps the file at `pages` database pages (PRAGMA max_page_count): a write that needs more
+  // fails as on a full disk. Gives the cap in force, which is never below the file's size.
+  long long limitPages(long long pages);
 
  private:
   explicit SqliteKeyValueStore(sqlite3* db) : db_(db) {}
@@ -56,6 +61,7 @@ class SqliteKeyValueStore : public KeyValueStore {
   sqlite3_stmt* get_ = nullptr;
   sqlite3_stmt* set_ = nullptr;
   sqlite3_stmt* remove_ = nullptr;
+  std::string writeFailure_;
 };
 
 }  // namespace sparkbench

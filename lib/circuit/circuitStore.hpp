@@ -104,6 +104,15 @@ class CircuitStore {
   const std::optional<std::string>& projectsReadFailure() const {
     return repository_.readFailure();
   }
+  // After a failed read: reads the stored projects again and opens them; projects made or
+  // changed in the meantime are added to them, so nothing is lost. False while the read still
+  // fails (projectsReadFailure() says why).
+  bool retryReadingProjects();
+  // After a failed read: keeps the stored text aside and stores the list in memory from now
+  // on. False while the stored text still cannot be read or kept aside.
+  bool continueWithFreshProjects();
+  // Work on the projects that is stored nowhere because the stored list could not be read.
+  bool hasUnsavedProjects() const { return repository_.hasRefusedSaves(); }
 
   // Writes a pending auto-save at once; the host calls it when the window closes.
   void flushPendingSave();

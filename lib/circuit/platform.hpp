@@ -32,6 +32,12 @@ class KeyValueStore {
   }
   virtual bool set(const std::string& key, const std::string& value) = 0;
   virtual bool remove(const std::string& key) = 0;
+  // Why the latest write failed, in words for the user ("the disk is full"); empty when the
+  // store cannot say.
+  virtual std::string writeFailure() const { return {}; }
+  // Something the store had to do on its own that the user must be told of (its file was
+  // deleted or replaced and made again), once.
+  virtual std::optional<std::string> takeNotice() { return std::nullopt; }
 };
 
 // One-shot timers on the user-interface thread.

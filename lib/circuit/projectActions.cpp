@@ -51,6 +51,38 @@ void CircuitStore::initProjects() {
   openProject(loaded.projects, loaded.activeProjectId);
 }
 
+bool CircuitStore::retryReadingProjects() {
+  if (!repository_.readFailure()) return true;
+  const bool changedMeanwhile = repository_.hasRefusedSaves();
+  const CircuitState& current = getState();
+  ProjectList meanwhile = repository_.withActiveCircuitSaved(current);
+  std::optional<ProjectRepository::Loaded> loaded = repository_.retryLoad();
+  if (!loaded) {
+    update([](CircuitState&) {});  // the reason changed: views look again
+    return false;
+  }
+  ProjectList projects = loaded->projects;
+  if (changedMeanwhile) {
+    std::vector<Project> joined = *loaded->projects;
+    joined.insert(joined.end(), meanwhile->begin(), meanwhile->end());
+    projects = makeProjectList(std::move(joined));
+    repository_.save(projects);
+  }
+  for (const Project& left : *current.projects) sessions_.disposeProject(left);
+  openProject(projects, loaded->activeProjectId);
+  return true;
+}
+
+bool CircuitStore::continueWithFreshProjects() {
+  if (!repository_.keepStoredListAside()) {
+    update([](CircuitState&) {});
+    return false;
+  }
+  const bool saved = saveActiveCircuit();
+  if (const auto& active = getState().activeProjectId) repository_.saveActiveProjectId(*active);
+  return saved;
+}
+
 bool CircuitStore::saveActiveCircuit() {
   const CircuitState& current = getState();
   if (!current.activeProjectId || !current.activeCircuitId) return false;

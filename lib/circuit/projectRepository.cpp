@@ -16,13 +16,52 @@ ProjectRepository::~ProjectRepository() {
   cancelScheduledSave();
 }
 
+namespace {
+
+std::string readFailureOf(const StoredRead& read) {
+  return read.error.empty() ? "the stored projects could not be read" : read.error;
+}
+
+}  // namespace
+
 ProjectRepository::Loaded ProjectRepository::load() {
+  return loadFrom(storage_.read(PROJECTS_KEY));
+}
+
+std::optional<ProjectRepository::Loaded> ProjectRepository::retryLoad() {
   StoredRead read = storage_.read(PROJECTS_KEY);
+  if (read.status == StoredRead::Status::Failed) {
+    readFailure_ = readFailureOf(read);
+    return std::nullopt;
+  }
+  readFailure_.reset();
+  refusedSaves_ = false;
+  return loadFrom(std::move(read));
+}
+
+bool ProjectRepository::keepStoredListAside() {
+  if (!readFailure_) return true;
+  StoredRead read = storage_.read(PROJECTS_KEY);
+  if (read.status == StoredRead::Status::Failed) {
+    readFailure_ = readFailureOf(read);
+    return false;
+  }
+  // Whatever the text is, readable or not, the list in memory replaces it: it is kept first.
+  if (read.status == StoredRead::Status::Value &&
+      !keepUnreadableText(storage_, PROJECTS_KEY, read.value)) {
+    return false;
+  }
+  readFailure_.reset();
+  refusedSaves_ = false;
+  return true;
+}
+
+ProjectRepository::Loaded ProjectRepository::loadFrom(StoredRead read) {
   std::vector<Project> projects;
   if (read.status == StoredRead::Status::Failed) {
     // What the key holds is unknown, so nothing may replace it in this run; the program goes
     // on with a fresh list in memory and says so.
-    readFailure_ = read.error.empty() ? "the stored projects could not be read" : read.error;
+    readFailure_ = readFailureOf(read);
   } else {
     StoredProjects stored = readStoredProjects(read.status == StoredRead::Status::Value
                                                    ? std::optional(std::move(read.value))
@@ -43,7 +82,7 @@ ProjectRepository::Loaded ProjectRepository::load() {
   }
   if (projects.empty()) {
     projects.push_back(newProject("Untitled Project"));
-    save(makeProjectList(projects));
+    if (!readFailure_) save(makeProjectList(projects));
   }
   ProjectList list = makeProjectList(std::move(projects));
   const Project* active = nullptr;
@@ -56,7 +95,10 @@ ProjectRepository::Loaded ProjectRepository::load() {
 }
 
 bool ProjectRepository::save(const ProjectList& projects) {
-  if (readFailure_) return false;
+  if (readFailure_) {
+    refusedSaves_ = true;
+    return false;
+  }
   // Until the unreadable list is safe under its own key, it is not overwritten.
   if (!keepUnreadableProjects()) return false;
   return storage_.set(PROJECTS_KEY, writer_.write(*projects));

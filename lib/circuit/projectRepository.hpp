@@ -39,6 +39,17 @@ class ProjectRepository {
   // the oldest key, or a new "Untitled Project", which is stored at once. A failed read gives
   // a fresh "Untitled Project" that is never stored (see readFailure).
   Loaded load();
+  // After a failed read: reads the stored list again. Nothing while it still fails
+  // (readFailure() then holds the new reason); otherwise what load() gives, and the stored list
+  // is written again from now on.
+  std::optional<Loaded> retryLoad();
+  // After a failed read, when the user would rather go on with the list in memory: the stored
+  // text is kept aside (under UNREADABLE_PROJECTS_KEY), and saves write again. False, and
+  // still nothing written over the stored list, while its text cannot be read or kept.
+  bool keepStoredListAside();
+  // A save was refused because the stored list could not be read: the list in memory holds
+  // work that is stored nowhere.
+  bool hasRefusedSaves() const { return refusedSaves_; }
 
   // Stores the list; false when the storage refused it (or refused to keep the unreadable
   // text aside first, in which case the old text stays where it is).
@@ -62,6 +73,7 @@ class ProjectRepository {
 
  private:
   bool keepUnreadableProjects();
+  Loaded loadFrom(StoredRead read);
 
   KeyValueStore& storage_;
   TimerScheduler& timers_;
@@ -70,6 +82,7 @@ class ProjectRepository {
   // The stored project list text when it could not be read, until it is kept aside.
   std::optional<std::string> unreadableProjects_;
   std::optional<std::string> readFailure_;
+  bool refusedSaves_ = false;
   ProjectListWriter writer_;
 };
 

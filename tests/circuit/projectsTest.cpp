@@ -257,6 +257,60 @@ TEST(UnreadableProjects, AFailedReadIsNotAnEmptyListAndNothingIsWrittenOverIt) {
   EXPECT_EQ(next.getState().activeProjectId, "p1");
 }
 
+// After a failed read the user either reads again or goes on with the list in memory; either
+// way the work done meanwhile and the stored text both survive.
+TEST(UnreadableProjects, RetryOpensTheStoredListWithTheWorkDoneMeanwhileAdded) {
+  FailingReads storage;
+  testing::ManualTime time;
+  testing::RecordingThemeApplier themes;
+  const std::string stored = Json::array({storedProject("p1", "Mine")}).dump();
+  storage.values[PROJECTS_KEY] = stored;
+  storage.values[ACTIVE_PROJECT_ID_KEY] = "p1";
+  storage.failingKey = PROJECTS_KEY;
+  CircuitStore store(StorePlatform{storage, time, time, themes});
+  store.initProjects();
+  EXPECT_FALSE(store.hasUnsavedProjects());
+  EXPECT_FALSE(store.retryReadingProjects());  // still failing: nothing changes
+  EXPECT_TRUE(store.projectsReadFailure());
+  store.addComponent("led", 0, 0);
+  time.advance(AUTO_SAVE_DELAY_MS);
+  EXPECT_TRUE(store.hasUnsavedProjects());
+  EXPECT_EQ(storage.values.at(PROJECTS_KEY), stored);
+
+  storage.failingKey.clear();
+  EXPECT_TRUE(store.retryReadingProjects());
+  EXPECT_FALSE(store.projectsReadFailure());
+  EXPECT_FALSE(store.hasUnsavedProjects());
+  EXPECT_EQ(store.getState().activeProjectId, "p1");
+  const Json saved = Json::parse(storage.values.at(PROJECTS_KEY));
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[0]["id"], "p1");
+  EXPECT_EQ(saved[1]["circuits"][0]["circuit"]["components"].size(), 1u);
+}
+
+TEST(UnreadableProjects, AFreshListIsStoredOnlyOnceTheOldTextIsKeptAside) {
+  FailingReads storage;
+  testing::ManualTime time;
+  testing::RecordingThemeApplier themes;
+  storage.values[PROJECTS_KEY] = "[{\"half a list\"";
+  storage.failingKey = PROJECTS_KEY;
+  CircuitStore store(StorePlatform{storage, time, time, themes});
+  store.initProjects();
+  store.addComponent("led", 0, 0);
+  EXPECT_FALSE(store.continueWithFreshProjects());  // unreadable still: nothing written
+  EXPECT_EQ(storage.values.at(PROJECTS_KEY), "[{\"half a list\"");
+  EXPECT_FALSE(storage.values.contains(UNREADABLE_PROJECTS_KEY));
+
+  storage.failingKey.clear();
+  EXPECT_TRUE(store.continueWithFreshProjects());
+  EXPECT_FALSE(store.projectsReadFailure());
+  EXPECT_EQ(storage.values.at(UNREADABLE_PROJECTS_KEY), "[{\"half a list\"");
+  const Json saved = Json::parse(storage.values.at(PROJECTS_KEY));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0]["circuits"][0]["circuit"]["components"].size(), 1u);
+  EXPECT_EQ(storage.values.at(ACTIVE_PROJECT_ID_KEY), saved[0]["id"]);
+}
+
 TEST_F(Projects, StoredActiveIdChoosesTheProjectAndFallsBackToTheFirst) {
   Json list = Json::array({storedProject("p1", "One"), storedProject("p2", "Two")});
   list[1]["activeCircuitId"] = "nothing";

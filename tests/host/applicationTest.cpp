@@ -13,6 +13,7 @@
 #include <map>
 #include <thread>
 
+#include "host/application.hpp"
 #include "host/sqliteKeyValueStore.hpp"
 #include "host/storageRecovery.hpp"
 #include "learn/course/courseProgress.hpp"
@@ -480,7 +481,7 @@ std::string bytesOf(const std::string& file) {
 // A storage file the program cannot use: it asks, and starts afresh with the old file kept
 // beside the new one, byte for byte; or, when the user quits, it leaves the file alone.
 TEST(Application, AStorageFileThatHoldsNoStoreIsKeptAsideAfterAsking) {
-  enum class Answer { StartFresh, Quit };
+  enum class Answer { StartFresh, Quit, SessionEnds };
   struct Case {
     const char* name;
     bool database;  // an SQLite file of another shape, or plain bytes
@@ -490,6 +491,8 @@ TEST(Application, AStorageFileThatHoldsNoStoreIsKeptAsideAfterAsking) {
       {"not a database, start fresh", false, Answer::StartFresh},
       {"another table shape, start fresh", true, Answer::StartFresh},
       {"not a database, quit", false, Answer::Quit},
+      // SIGTERM at log-out while the question is open: the program ends, having written nothing.
+      {"not a database, the session ends", false, Answer::SessionEnds},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -518,7 +521,13 @@ TEST(Application, AStorageFileThatHoldsNoStoreIsKeptAsideAfterAsking) {
     ASSERT_NE(dialog, 0u) << "no dialog asked what to do";
     EXPECT_EQ(findWindow(display, "Sparkbench"), 0u);  // the workbench waits for the answer
 
-    if (c.answer == Answer::Quit) {
+    if (c.answer == Answer::SessionEnds) {
+      kill(app.pid, SIGTERM);
+      EXPECT_EQ(waitForExit(app.pid, 30), 0);
+      close(app.stderrFd);
+      EXPECT_EQ(bytesOf(file), original);
+      EXPECT_FALSE(g_file_test(kept.c_str(), G_FILE_TEST_EXISTS));
+    } else if (c.answer == Answer::Quit) {
       requestClose(display, dialog);
       EXPECT_EQ(waitForExit(app.pid, 30), 101);
       const std::string errors = readAll(app.stderrFd);
@@ -544,4 +553,65 @@ TEST(Application, AStorageFileThatHoldsNoStoreIsKeptAsideAfterAsking) {
   }
 }
 
+// Another program holds the storage file's write lock, so every save fails ("database is
+// locked"): the window shows it, closing asks first, and once the lock is gone the work is
+// written as the window closes. The session ending while the question is open still ends the
+// program with status 0.
+TEST(Application, WorkThatCannotBeSavedIsShownAndClosingAsksFirst) {
+  enum class Then { LockReleased, SessionEnds };
+  for (Then then : {Then::LockReleased, Then::SessionEnds}) {
+    SCOPED_TRACE(then == Then::LockReleased ? "lock released" : "session ends");
+    TempHome home;
+    const std::string dataHome = home.path + "/data";
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    Started app = start(home.path, dataHome);
+    const Window window = waitForWindow(display);
+    ASSERT_NE(window, 0u);
+    const std::string toolbarColour = settled([&] { return pixel(display, window, 640, 2); },
+                                              [](const std::string& c) { return c == "#f9fafb"; });
+    ASSERT_EQ(toolbarColour, "#f9fafb");
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(storagePath(dataHome).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // A part dragged from the palette onto the canvas: an edit that auto-save tries to write.
+    ASSERT_TRUE(
+        xdotool("mousemove 96 160 sleep 0.1 mousedown 1 sleep 0.1 mousemove 150 200 "
+                "sleep 0.02 mousemove 400 300 sleep 0.02 mousemove 690 400 sleep 0.02 "
+                "mousemove 700 400 sleep 0.2 mouseup 1"));
+    // The banner's colour where the toolbar was.
+    EXPECT_EQ(settled([&] { return pixel(display, window, 640, 2); },
+                      [](const std::string& c) { return c == "#ffe2e2"; }),
+              "#ffe2e2");
+
+    requestClose(display, window);
+    const Window question = waitForWindow(display, sparkbench::UNSAVED_WORK_TITLE);
+    ASSERT_NE(question, 0u) << "closing did not ask";
+    if (then == Then::SessionEnds) {
+      kill(app.pid, SIGTERM);
+      EXPECT_EQ(waitForExit(app.pid, 30), 0);
+      sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_close(other);
+    } else {
+      pressReturnIn(question);  // Cancel, the default: the window stays
+      EXPECT_EQ(settled([&] { return findWindow(display, sparkbench::UNSAVED_WORK_TITLE); },
+                        [](Window w) { return w == 0; }),
+                0u);
+      EXPECT_EQ(waitpid(app.pid, nullptr, WNOHANG), 0) << "the program ended";
+      sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_close(other);
+      requestClose(display, window);
+      EXPECT_EQ(waitForExit(app.pid, 30), 0);
+      std::string error;
+      auto storage = SqliteKeyValueStore::open(storagePath(dataHome), error);
+      ASSERT_TRUE(storage) << error;
+      EXPECT_NE(storage->get(sparkbench::PROJECTS_KEY).value_or("").find(R"("components":[{)"),
+                std::string::npos);
+    }
+    close(app.stderrFd);
+    g_spawn_close_pid(app.pid);
+    XCloseDisplay(display);
+  }
+}
 }  // namespace
