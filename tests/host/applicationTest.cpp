@@ -18,6 +18,7 @@
 #include "host/storageRecovery.hpp"
 #include "learn/course/courseProgress.hpp"
 #include "lib/circuit/circuitStore.hpp"
+#include "support/runningProgram.hpp"
 
 // Xlib's macros (None, Status, ...) clash with the test framework: include it last.
 #include <X11/Xatom.h>
@@ -128,36 +129,8 @@ bool anyWindowOfTheProgram(Display* display) {
   return found;
 }
 
-// The first icon of _NET_WM_ICON: width and height.
-std::pair<long, long> iconSize(Display* display, Window window) {
-  Atom type;
-  int format;
-  unsigned long items, after;
-  unsigned char* data = nullptr;
-  const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
-  if (XGetWindowProperty(display, window, icon, 0, 2, False, XA_CARDINAL, &type, &format, &items,
-                         &after, &data) != Success ||
-      data == nullptr || items < 2) {
-    return {0, 0};
-  }
-  const auto* values = reinterpret_cast<const long*>(data);
-  std::pair<long, long> size{values[0], values[1]};
-  XFree(data);
-  return size;
-}
-
-// What the close button of the title bar does: ask the window to close.
-void requestClose(Display* display, Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
-}
+using sparkbench::testing::iconSize;
+using sparkbench::testing::requestClose;
 
 // The colour of one pixel of the screen, as "#rrggbb".
 std::string pixel(Display* display, Window window, int x, int y) {
