@@ -279,7 +279,7 @@ void CircuitCanvas::on_drag_data_received(const Glib::RefPtr<Gdk::DragContext>&,
 
 void CircuitCanvas::press(double x, double y) {
   const CircuitState& state = store_.getState();
-  auto hit = findTerminalAt(*state.components, x, y);
+  auto hit = hits_.terminalAt(state.components, x, y);
   if (pendingWire_) {
     // The next press ends the wire: on another terminal it connects, anywhere else it cancels.
     const std::string from = pendingWire_->from.id;
@@ -296,18 +296,15 @@ void CircuitCanvas::press(double x, double y) {
     wireDragged_ = false;
     return;
   }
-  const auto& components = *state.components;
-  for (auto it = components.rbegin(); it != components.rend(); ++it) {
-    const Component& component = **it;
-    if (!hitTestComponent(component, x, y)) continue;
-    draggedId_ = component.id;
-    grabOffsetX_ = x - component.x;
-    grabOffsetY_ = y - component.y;
-    store_.selectComponent(component.id);
+  if (const ComponentPtr component = hits_.componentAt(state.components, x, y)) {
+    draggedId_ = component->id;
+    grabOffsetX_ = x - component->x;
+    grabOffsetY_ = y - component->y;
+    store_.selectComponent(component->id);
     return;
   }
   // Wires lie under the parts, so a part's body wins over a wire that crosses it.
-  if (auto wire = findWireAt(components, *state.wires, x, y)) {
+  if (auto wire = hits_.wireAt(state.components, state.wires, x, y)) {
     store_.selectWire(*wire);
     return;
   }
@@ -321,7 +318,7 @@ void CircuitCanvas::move(double x, double y) {
     if (pointerHeld_ && std::hypot(x - wirePressX_, y - wirePressY_) > DRAG_TO_WIRE_DISTANCE) {
       wireDragged_ = true;
     }
-    auto hit = findTerminalAt(*store_.getState().components, x, y);
+    auto hit = hits_.terminalAt(store_.getState().components, x, y);
     const bool snap = hit && hit->terminal->id != pendingWire_->from.id;
     pendingWire_->toX = snap ? hit->terminal->x : x;
     pendingWire_->toY = snap ? hit->terminal->y : y;
@@ -351,7 +348,7 @@ void CircuitCanvas::release(std::optional<CanvasPoint> at) {
   const std::string from = pendingWire_->from.id;
   pendingWire_.reset();
   if (!at) return;
-  auto hit = findTerminalAt(*state.components, at->x, at->y);
+  auto hit = hits_.terminalAt(state.components, at->x, at->y);
   if (hit && hit->terminal->id != from && findTerminalById(*state.components, from)) {
     store_.addWire(from, hit->terminal->id);
   }

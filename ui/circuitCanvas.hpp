@@ -15,6 +15,7 @@
 #include "lib/circuit/circuitStore.hpp"
 #include "lib/circuit/historyStore.hpp"
 #include "ui/canvasBanners.hpp"
+#include "ui/canvasHitIndex.hpp"
 #include "ui/editTransaction.hpp"
 #include "ui/paint.hpp"
 #include "ui/sceneCache.hpp"
@@ -123,7 +124,8 @@ class CircuitCanvas : public Gtk::DrawingArea {
   double grabOffsetY_ = 0;
   EditTransaction dragTransaction_;
 
-  SceneCache cache_;  // the still layers, drawn again only when they change
+  SceneCache cache_;     // the still layers, drawn again only when they change
+  CanvasHitIndex hits_;  // what lies under the pointer, without walking every part
   guint tickId_ = 0;
   gint64 firstFrameUs_ = -1;
   double time_ = 0;
