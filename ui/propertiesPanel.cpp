@@ -145,22 +145,28 @@ class ResistanceGroup : public NumberGroup {
   SolveResultPtr result_;
 };
 
-// A meter's reading of the live circuit, in place of the resistance it is modelled with.
+// The solve whose values the inspector shows for a state of the store.
+using ShownSolve = std::function<SolveResultPtr(const CircuitState&)>;
+
+// A meter's reading of the circuit on show, in place of the resistance it is modelled with.
 class MeterReadingGroup : public EditorGroup {
  public:
-  MeterReadingGroup() : reading_(addLabel(*this, "", "field-label")) {
+  explicit MeterReadingGroup(ShownSolve shownSolve)
+      : reading_(addLabel(*this, "", "field-label")), shownSolve_(std::move(shownSolve)) {
     reading_.set_name("meter-reading");
   }
 
   void refresh(const ComponentPtr& component, const CircuitState& state) override {
-    if (component == shown_ && state.solveResult == result_) return;
+    const SolveResultPtr result = shownSolve_(state);
+    if (component == shown_ && result == result_) return;
     shown_ = component;
-    result_ = state.solveResult;
+    result_ = result;
     reading_.set_text("Reading \u2014 " + meterReadingLabel(*component, *result_));
   }
 
  private:
   Gtk::Label& reading_;
+  ShownSolve shownSolve_;
   ComponentPtr shown_;
   SolveResultPtr result_;
 };
@@ -387,7 +393,8 @@ class WireInspector : public Gtk::Box {
 class ComponentEditor : public Gtk::Box {
  public:
   ComponentEditor(CircuitStore& store, const Component& component,
-                  const BoardSectionFactory& boardSection, PlotSelection* plots)
+                  const BoardSectionFactory& boardSection, PlotSelection* plots,
+                  const ShownSolve& shownSolve)
       : Gtk::Box(Gtk::ORIENTATION_VERTICAL, PANEL_GAP), id_(component.id) {
     Gtk::Label& title = addLabel(*this, componentLabel(component.type), "inspector-title");
     title.set_name("component-title");
@@ -398,7 +405,7 @@ class ComponentEditor : public Gtk::Box {
     }
     const std::string& type = component.type;
     if (isMeter(type)) {
-      addGroup(std::make_unique<MeterReadingGroup>());
+      addGroup(std::make_unique<MeterReadingGroup>(shownSolve));
     } else if (isResistanceBased(type)) {
       addGroup(std::make_unique<ResistanceGroup>(store, component));
     }
@@ -462,6 +469,7 @@ PropertiesPanel::PropertiesPanel(CircuitStore& store, PlotSelection* plots)
 }
 
 PropertiesPanel::~PropertiesPanel() {
+  followHistory_.reset();
   subscription_.reset();
   editor_.reset();
   wireInspector_.reset();
@@ -471,6 +479,23 @@ void PropertiesPanel::setBoardSectionFactory(BoardSectionFactory factory) {
   boardSection_ = std::move(factory);
   editor_.reset();
   refresh(store_.getState());
+}
+
+void PropertiesPanel::followHistory(HistoryStore& history) {
+  history_ = &history;
+  followHistory_ =
+      history.subscribe([this](const HistoryState& next, const HistoryState& previous) {
+        // Only a change of the snapshot on view changes what is shown.
+        if (next.viewedSnapshot() != previous.viewedSnapshot()) refresh(store_.getState());
+      });
+  refresh(store_.getState());
+}
+
+SolveResultPtr PropertiesPanel::shownSolve(const CircuitState& state) const {
+  if (history_) {
+    if (const Snapshot* past = history_->getState().viewedSnapshot()) return past->solveResult;
+  }
+  return state.solveResult;
 }
 
 void PropertiesPanel::refresh(const CircuitState& state) {
@@ -496,7 +521,9 @@ void PropertiesPanel::refresh(const CircuitState& state) {
   noSelection_.hide();
   if (!editor_ || editor_->componentId() != selected->id) {
     editor_.reset();
-    editor_ = std::make_unique<ComponentEditor>(store_, *selected, boardSection_, plots_);
+    editor_ = std::make_unique<ComponentEditor>(
+        store_, *selected, boardSection_, plots_,
+        [this](const CircuitState& shown) { return shownSolve(shown); });
     column_.pack_start(*editor_, Gtk::PACK_SHRINK);
     editor_->show();
   }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "lib/circuit/circuitStore.hpp"
+#include "lib/circuit/historyStore.hpp"
 #include "lib/simulation/partValidity.hpp"
 #include "ui/plotSelection.hpp"
 
@@ -51,9 +52,12 @@ class PropertiesPanel : public Gtk::ScrolledWindow {
 
   // Every board section from now on gets the factory's widget; the shown editor is rebuilt.
   void setBoardSectionFactory(BoardSectionFactory factory);
+  // A meter reads what the canvas shows: the snapshot of `history` on view, or the live solve.
+  void followHistory(HistoryStore& history);
 
  private:
   void refresh(const CircuitState& state);
+  SolveResultPtr shownSolve(const CircuitState& state) const;
 
   CircuitStore& store_;
   PlotSelection* plots_;
@@ -63,7 +67,9 @@ class PropertiesPanel : public Gtk::ScrolledWindow {
   std::unique_ptr<ComponentEditor> editor_;
   std::unique_ptr<WireInspector> wireInspector_;
   BoardSectionFactory boardSection_;
+  const HistoryStore* history_ = nullptr;
   Subscription subscription_;
+  Subscription followHistory_;
 };
 
 }  // namespace sparkbench

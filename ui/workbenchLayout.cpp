@@ -95,6 +95,7 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
     canvas_.grab_focus();  // the button goes away; the keyboard stays on the canvas
   });
   canvasOverlay_.add_overlay(liveButton_);
+  inspector_.followHistory(canvas_.history());
   followHistory_ =
       canvas_.history().subscribe([this](const HistoryState& next, const HistoryState& previous) {
         if (next.scrubIndex.has_value() != previous.scrubIndex.has_value()) {

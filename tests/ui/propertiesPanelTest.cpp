@@ -10,6 +10,7 @@
 #include "layoutTestSupport.hpp"
 #include "lib/records/catalogue.hpp"
 #include "lib/records/valueLabels.hpp"
+#include "lib/simulation/meterReading.hpp"
 #include "ui/propertiesFields.hpp"
 #include "ui/propertiesPanel.hpp"
 #include "ui/serialMonitor.hpp"
@@ -518,6 +519,49 @@ TEST_F(PropertiesSimulationTest, SerialMonitorFollowsTheNewestLineUnlessScrolled
   EXPECT_TRUE(monitor->following());
   ASSERT_TRUE(printMore(5));
   EXPECT_TRUE(testing::pumpUntil([&] { return scroll->get_value() == bottom(); }));
+}
+
+}  // namespace
+}  // namespace sparkbench
+
+namespace sparkbench {
+namespace {
+
+TEST_F(PropertiesSimulationTest, MeterReadingFollowsTheSnapshotOnView) {
+  HistoryStore history;  // outlives the panel that follows it
+  PropertiesPanel shown{store};
+  shown.followHistory(history);
+  std::string battery = store.addComponent("battery", 200, 200);
+  std::string resistor = store.addComponent("resistor", 400, 200);
+  std::string led = store.addComponent("led", 600, 200);
+  std::string ammeter = store.addComponent("ammeter", 400, 400);
+  wire(battery, 1, resistor, 0);
+  wire(resistor, 1, led, 0);
+  wire(led, 1, ammeter, 0);
+  wire(ammeter, 1, battery, 0);
+  store.selectComponent(ammeter);
+  auto record = [&] {
+    tick();
+    history.pushSnapshot(snapshotInputOf(now, store.getState()));
+  };
+  record();
+  store.setProperty(battery, "voltage", Json(9));
+  record();
+  auto* reading = findNamed<Gtk::Label>(shown, "meter-reading");
+  ASSERT_NE(reading, nullptr);
+  EXPECT_EQ(reading->get_text(), "Reading \u2014 31.3 mA");
+
+  // Back in time: the reading of that tick, and it stays while the live circuit changes.
+  history.setScrubIndex(0);
+  EXPECT_EQ(reading->get_text(), "Reading \u2014 13.91 mA");
+  store.setProperty(battery, "voltage", Json(3));
+  tick();
+  EXPECT_EQ(reading->get_text(), "Reading \u2014 13.91 mA");
+  // Live again: the live solve's reading.
+  history.setScrubIndex(std::nullopt);
+  const std::string live = meterReadingLabel(*component(ammeter), *store.getState().solveResult);
+  EXPECT_NE(live, "13.91 mA");
+  EXPECT_EQ(reading->get_text(), "Reading \u2014 " + live);
 }
 
 }  // namespace
