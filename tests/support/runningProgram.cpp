@@ -250,15 +250,19 @@ std::pair<long, long> Screen::iconSize(WindowId window) const {
 
 Picture Screen::picture(WindowId window) const {
   const auto [width, height] = size(window);
+  return picture(window, 0, 0, width, height);
+}
+
+Picture Screen::picture(WindowId window, int x, int y, int width, int height) const {
   if (width <= 0 || height <= 0) return {};
-  XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(width),
+  XImage* image = XGetImage(display_, window, x, y, static_cast<unsigned>(width),
                             static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (image == nullptr) return {};
   std::vector<unsigned> rgb(static_cast<size_t>(width) * static_cast<size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
-          static_cast<unsigned>(XGetPixel(image, x, y) & 0xffffff);
+  for (int row = 0; row < height; ++row) {
+    for (int column = 0; column < width; ++column) {
+      rgb[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)] =
+          static_cast<unsigned>(XGetPixel(image, column, row) & 0xffffff);
     }
   }
   XDestroyImage(image);

@@ -114,6 +114,8 @@ class Screen {
   std::pair<int, int> position(WindowId window) const;
   std::pair<long, long> iconSize(WindowId window) const;
   Picture picture(WindowId window) const;
+  // Only the part of it from (x, y), `width` by `height` pixels, which is quicker to take.
+  Picture picture(WindowId window, int x, int y, int width, int height) const;
   Pixel pixel(WindowId window, int x, int y) const;
   // What a title bar's close button does: the window manager asks the window to close.
   void requestClose(WindowId window) const;
