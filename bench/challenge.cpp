@@ -5,7 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <istream>
+#include <streambuf>
+#include <string>
+
 #include "lib/records/catalogue.hpp"
+#include "lib/simulation/challengeJson.hpp"
 
 namespace sparkbench {
 namespace {
@@ -70,6 +75,48 @@ void BM_VerifyChallenge(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(verifyChallenge(circuit, challenge));
 }
 BENCHMARK(BM_VerifyChallenge)->Unit(benchmark::kMicrosecond);
+
+// A challenge file of a million checks, made as it is read; counts the bytes read.
+class MillionChecks : public std::streambuf {
+ public:
+  MillionChecks() { give(R"({"title": "t", "goal": "g", "checks": [)"); }
+  std::size_t given = 0;
+
+ protected:
+  int_type underflow() override {
+    if (left_ == 0) return traits_type::eof();
+    --left_;
+    give(std::string(CHECK) + (left_ > 0 ? ", " : "]}"));
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  static constexpr const char* CHECK =
+      R"j({"description": "The LED lights", "switchSettings": [], "expectations": [{"ref": )j"
+      R"j({"type": "led", "occurrence": 1}, "metric": "current", "comparator": ">", )j"
+      R"j("thresholdAbs": 0.001, "description": "LED current (A)"}]})j";
+  void give(std::string text) {
+    chunk_ = std::move(text);
+    given += chunk_.size();
+    setg(chunk_.data(), chunk_.data(), chunk_.data() + chunk_.size());
+  }
+  std::size_t left_ = 1'000'000;
+  std::string chunk_;
+};
+
+// A file of a million checks (214 MB) is refused at its 51st check, as it is read.
+void BM_RefuseMillionCheckChallenge(benchmark::State& state) {
+  std::size_t bytesRead = 0;
+  for (auto _ : state) {
+    MillionChecks file;
+    std::istream in(&file);
+    const ReadResult<Challenge> read = readChallengeDocument(in);
+    if (read) state.SkipWithError("a million checks were accepted");
+    bytesRead = file.given;
+  }
+  state.counters["bytes_read"] = static_cast<double>(bytesRead);
+}
+BENCHMARK(BM_RefuseMillionCheckChallenge)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace sparkbench

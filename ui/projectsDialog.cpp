@@ -325,6 +325,13 @@ void ProjectsDialog::deleteProject(const std::string& projectId, const std::stri
   store_.deleteProject(projectId);
 }
 
+std::string invalidExportMessage(const std::string& whyNot) {
+  if (whyNot.empty()) return INVALID_EXPORT_MESSAGE;
+  std::string message(INVALID_EXPORT_MESSAGE);
+  message.back() = ':';
+  return message + " " + whyNot + ".";
+}
+
 void ProjectsDialog::importFile() {
   std::weak_ptr<bool> alive = alive_;
   services_.fileInput.chooseFile("Import Project",
@@ -340,8 +347,9 @@ void ProjectsDialog::importFile() {
                                    }
                                    // On success the new project is listed, at the top; the active
                                    // one stays.
-                                   if (!store_.importProject(choice.contents))
-                                     setMessage(INVALID_EXPORT_MESSAGE);
+                                   std::string whyNot;
+                                   if (!store_.importProject(choice.contents, &whyNot))
+                                     setMessage(invalidExportMessage(whyNot));
                                  });
 }
 

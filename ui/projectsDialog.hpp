@@ -28,6 +28,10 @@ inline constexpr const char* PROJECT_EXPORT_TYPE = "application/json";
 inline constexpr const char* NEW_PROJECT_NAME = "Untitled Project";
 inline constexpr const char* PICTURE_TYPE = "image/png";
 
+// The refusal of an import, with where the file is wrong when that is known: "That file is not
+// a valid project export: project.circuits: expected an array, missing."
+std::string invalidExportMessage(const std::string& whyNot);
+
 // "Delete the project "NAME" and its N circuits?" ("its 1 circuit" for one).
 std::string deleteProjectQuestion(const std::string& name, std::size_t circuitCount);
 

@@ -84,8 +84,10 @@ class CircuitStore {
   std::string duplicateProject(std::string id);
   // The export file's text, or nothing when no project has that id.
   std::optional<std::string> exportProject(std::string id) const;
-  // The new project's id, or nothing when the text is not a valid export.
-  std::optional<std::string> importProject(const std::string& text);
+  // The new project's id, or nothing when the text is not a valid export; then `whyNot`, when
+  // given, says where the file is wrong ("project.circuits: expected ...", as the headless tool
+  // says it).
+  std::optional<std::string> importProject(const std::string& text, std::string* whyNot = nullptr);
   // The new circuit's id, or "" when no project is active.
   std::string addCircuit(std::string name);
   void switchCircuit(std::string id);

@@ -184,9 +184,13 @@ std::optional<std::string> CircuitStore::exportProject(std::string id) const {
   return writeProjectExport(current);
 }
 
-std::optional<std::string> CircuitStore::importProject(const std::string& text) {
+std::optional<std::string> CircuitStore::importProject(const std::string& text,
+                                                       std::string* whyNot) {
   ReadResult<ProjectExport> read = readProjectExport(text);
-  if (!read) return std::nullopt;
+  if (!read) {
+    if (whyNot) *whyNot = read.error;
+    return std::nullopt;
+  }
   ProjectExport* file = &*read.value;
   Project project;
   project.id = generateId();

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "lib/records/jsonStream.hpp"
+
 namespace sparkbench {
 namespace {
 
@@ -143,6 +145,36 @@ ReadResult<Challenge> challengeFromDocument(const Json& document) {
     return challengeFromJson(*document.find("challenge"), "challenge");
   }
   return challengeFromJson(document, "challenge");
+}
+
+namespace {
+
+// The bounds challengeFromJson applies, at the paths where a challenge file holds its lists:
+// the challenge at the root or under "challenge" in a saved answer.
+std::optional<JsonListLimit> challengeListLimit(const JsonPath& path) {
+  std::size_t at = 0;
+  if (!path.empty() && !path[0].index && path[0].key == "challenge") at = 1;
+  if (path.size() == at + 1 && path[at].key == "checks") {
+    return JsonListLimit{MAX_CHALLENGE_CHECKS, "challenge.checks"};
+  }
+  if (path.size() == at + 3 && path[at].key == "checks" && path[at + 1].index) {
+    const std::string& list = path[at + 2].key;
+    const std::size_t most = list == "switchSettings" ? MAX_CHECK_SWITCH_SETTINGS
+                             : list == "expectations" ? MAX_CHECK_EXPECTATIONS
+                                                      : 0;
+    if (most == 0) return std::nullopt;
+    return JsonListLimit{most,
+                         "challenge.checks[" + std::to_string(*path[at + 1].index) + "]." + list};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ReadResult<Challenge> readChallengeDocument(std::istream& in) {
+  const ReadResult<Json> document = parseJsonStream(in, challengeListLimit);
+  if (!document) return ReadResult<Challenge>::failure(document.error);
+  return challengeFromDocument(*document.value);
 }
 
 Json componentRefToJson(const ComponentRef& ref) {

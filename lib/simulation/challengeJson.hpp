@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <istream>
 #include <string>
 
 #include "lib/records/circuitJson.hpp"
@@ -33,6 +34,11 @@ ReadResult<Challenge> challengeFromJson(const Json& value, const std::string& pa
 // A challenge file: the challenge object itself, or a saved answer of the service that holds it
 // under "challenge".
 ReadResult<Challenge> challengeFromDocument(const Json& document);
+
+// A challenge file read from a stream as challengeFromDocument reads its value, with the lists
+// of checks, switch settings and expectations bounded while the text is read: a file of a
+// million checks is refused at its 51st, without the rest being read or held.
+ReadResult<Challenge> readChallengeDocument(std::istream& in);
 
 Json componentRefToJson(const ComponentRef& ref);
 Json expectationToJson(const Expectation& expectation);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <sstream>
 
 #include "lib/simulation/challengeJson.hpp"
 
@@ -153,6 +154,14 @@ TEST(ChallengeJson, RefusesMalformedChallengesWithThePathOfTheFault) {
     const ReadResult<Challenge> read = challengeFromJson(json);
     EXPECT_FALSE(read);
     EXPECT_EQ(read.error, c.message);
+    // Read from a file's text, bare or as a saved answer, the fault is named the same way;
+    // the limits are applied while the text is read.
+    // (NaN and infinities have no JSON text.)
+    if (!json.is_object() || c.message.ends_with("expected a finite number")) continue;
+    for (const Json& document : {json, Json({{"challenge", json}})}) {
+      std::istringstream text(writeJson(document));
+      EXPECT_EQ(readChallengeDocument(text).error, c.message);
+    }
   }
 
   // Exactly at the limits is fine.
@@ -161,6 +170,8 @@ TEST(ChallengeJson, RefusesMalformedChallengesWithThePathOfTheFault) {
   full["checks"] = Json::array();
   for (std::size_t i = 0; i < MAX_CHALLENGE_CHECKS; ++i) full["checks"].push_back(check);
   EXPECT_TRUE(challengeFromJson(full));
+  std::istringstream text(writeJson(full));
+  EXPECT_TRUE(readChallengeDocument(text));
 }
 
 TEST(ChallengeJson, DocumentIsAChallengeOrASavedServiceAnswer) {

@@ -106,8 +106,14 @@ TEST_F(VerifyTool, RefusesBadChallengeFilesAndArguments) {
     std::string content;
     std::string error;
   };
+  std::string thousandChecks = R"({"title": "t", "goal": "g", "checks": [)";
+  for (int i = 0; i < 1000; ++i) {
+    thousandChecks += R"({"description": "d", "switchSettings": [], "expectations": []},)";
+  }
+  thousandChecks += "{}]}";
   const Case cases[] = {
       {"not JSON", "{", "not valid JSON: the text ends too early at line 1, column 2"},
+      {"a thousand checks", thousandChecks, "challenge.checks: more than 50 entries"},
       {"no checks", R"({"title": "t", "goal": "g"})",
        "challenge.checks: expected an array, missing"},
       {"threshold as text",

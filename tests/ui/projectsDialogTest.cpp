@@ -382,22 +382,30 @@ TEST_F(ProjectsDialogTest, ImportShowsItsMessageForFilesThatAreNoExportUntilTheN
   EXPECT_EQ(projects.message(), "");
   EXPECT_EQ(projects.rows().size(), 1u);
 
+  // Each refusal says where the file is wrong, in the words of the headless tool.
   struct Case {
     const char* name;
     const char* file;
     const char* text;
+    const char* whyNot;
   };
   const Case refused[] = {
-      {"not JSON", "notes.json", "these are my notes, not a project"},
-      {"JSON of another shape", "circuit.json", "{\"components\": [], \"wires\": []}"},
+      {"not JSON", "notes.json", "these are my notes, not a project",
+       "not valid JSON: unexpected text at line 1, column 2"},
+      {"JSON of another shape", "circuit.json", "{\"components\": [], \"wires\": []}",
+       "version: expected a number, missing"},
       {"an export without circuits", "empty.json",
-       "{\"version\": 2, \"name\": \"X\", \"circuits\": [], \"activeCircuitId\": \"c\"}"},
-      {"binary bytes", "image.json", "\x89PNG\r\n\x1a\n\xff\xfe"},
+       "{\"version\": 2, \"name\": \"X\", \"circuits\": [], \"activeCircuitId\": \"c\"}",
+       "circuits: expected an array of at least one circuit, found an array"},
+      // Read as text, the bytes that are not UTF-8 become U+FFFD before the file is judged.
+      {"binary bytes", "image.json", "\x89PNG\r\n\x1a\n\xff\xfe",
+       "not valid JSON: unexpected text at line 1, column 2"},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.name);
     importFile(c.file, c.text);
-    EXPECT_EQ(projects.message(), INVALID_EXPORT_MESSAGE);
+    EXPECT_EQ(projects.message(),
+              std::string("That file is not a valid project export: ") + c.whyNot + ".");
     EXPECT_TRUE(projects.messageLabel().get_visible());
     EXPECT_EQ(projects.rows().size(), 1u);
     EXPECT_EQ(store.getState().projects->size(), 1u);
@@ -408,7 +416,8 @@ TEST_F(ProjectsDialogTest, ImportShowsItsMessageForFilesThatAreNoExportUntilTheN
   projects.importButton().clicked();
   waitForFileDialog(files).response(Gtk::RESPONSE_CANCEL);
   ASSERT_TRUE(pumpUntil([&] { return files.openDialog() == nullptr; }));
-  EXPECT_EQ(projects.message(), INVALID_EXPORT_MESSAGE);
+  EXPECT_EQ(projects.message(),
+            invalidExportMessage("not valid JSON: unexpected text at line 1, column 2"));
   platform.time.advance(MINUTE);
   importFile("valid.json",
              "{\"version\": 1, \"name\": \"From a teacher\", \"activeCircuitId\": \"c1\","
@@ -421,7 +430,8 @@ TEST_F(ProjectsDialogTest, ImportShowsItsMessageForFilesThatAreNoExportUntilTheN
 
   // The message does not outlive the dialog.
   importFile("again.json", "not json");
-  EXPECT_EQ(projects.message(), INVALID_EXPORT_MESSAGE);
+  EXPECT_EQ(projects.message(),
+            invalidExportMessage("not valid JSON: unexpected text at line 1, column 2"));
   close();
   EXPECT_EQ(open().message(), "");
 }

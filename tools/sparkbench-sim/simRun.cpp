@@ -32,11 +32,14 @@ ReadResult<std::string> readTextFile(const std::string& path) {
 
 ReadResult<Challenge> readChallengeFile(const std::string& path) {
   using Result = ReadResult<Challenge>;
-  const ReadResult<std::string> text = readTextFile(path);
-  if (!text) return Result::failure(text.error);
-  const ReadResult<Json> document = parseJson(*text.value);
-  if (!document) return Result::failure(document.error);
-  return challengeFromDocument(*document.value);
+  std::error_code code;
+  if (std::filesystem::is_directory(path, code)) return Result::failure("is a directory");
+  // Read as it streams in, so the bounds on its lists hold before the whole file is read.
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Result::failure(std::string("cannot open: ") + std::strerror(errno));
+  ReadResult<Challenge> challenge = readChallengeDocument(in);
+  if (in.bad()) return Result::failure("cannot read");
+  return challenge;
 }
 
 ReadResult<SimInput> readSimInput(const Json& document) {

@@ -1,0 +1,117 @@
+// JSON read from a stream: the same value or the same error as parseJson on the whole text, and
+// a bounded list refused at the entry past its bound, before the rest of the text is read.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include "lib/records/jsonStream.hpp"
+
+namespace sparkbench {
+namespace {
+
+ReadResult<Json> streamed(const std::string& text, const JsonListLimits& limits = {}) {
+  std::istringstream in(text);
+  return parseJsonStream(in, limits);
+}
+
+TEST(JsonStream, ReadsAsParseJsonDoes) {
+  const std::string texts[] = {
+      "{\"a\": [1, 2.5, \"x\", true, null, {\"b\": []}], \"c\": {}}",
+      "\xEF\xBB\xBF{\"ok\": \"\xE2\x82\xAC\"}",  // byte order mark, euro sign
+      "  7  ",
+      std::string(500, '[') + std::string(500, ']'),
+      "",
+      " \n\t ",
+      "{\"a\": ",
+      "{\n  \"a\": x\n}",
+      "[1,\n 2,\n 3]\n]",
+      "[1e999]",
+      "{\"a\": \"\xc3\x28\"}",
+      "\xed\xa0\x80",  // a surrogate
+      "\xc0\xaf",      // overlong
+      "[1, 2\xff]",
+      std::string("[1, \0 2]", 8),
+      std::string("[1]\0 2]", 7),
+      "[1, x, \"\xff\"]",  // a syntax error before bytes that are not UTF-8
+      std::string("[\"a\0b\"]", 7),
+      "[\"\xE2\x82\"]",  // a character cut short
+      std::string(100000, '['),
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 24));
+    const ReadResult<Json> whole = parseJson(text);
+    const ReadResult<Json> stream = streamed(text);
+    ASSERT_EQ(static_cast<bool>(stream), static_cast<bool>(whole)) << stream.error;
+    if (whole) {
+      EXPECT_EQ(*stream.value, *whole.value);
+    } else {
+      EXPECT_EQ(stream.error, whole.error);
+    }
+  }
+}
+
+// "{"items": [{}, {}, ...]}" with a million entries, made as it is read; counts what was read.
+class ManyEntries : public std::streambuf {
+ public:
+  explicit ManyEntries(std::size_t entries) : left_(entries) { refill("{\"items\": ["); }
+  std::size_t given = 0;
+
+ protected:
+  int_type underflow() override {
+    if (left_ > 0) {
+      refill(--left_ > 0 ? "{\"a\": [1, 2]}, " : "{\"a\": [1, 2]}");
+    } else if (!closed_) {
+      closed_ = true;
+      refill("]}");
+    } else {
+      return traits_type::eof();
+    }
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  void refill(const std::string& text) {
+    chunk_ = text;
+    given += chunk_.size();
+    setg(chunk_.data(), chunk_.data(), chunk_.data() + chunk_.size());
+  }
+  std::size_t left_;
+  bool closed_ = false;
+  std::string chunk_;
+};
+
+TEST(JsonStream, BoundedListsAreRefusedAtTheFirstEntryPastTheBound) {
+  const JsonListLimits limits = [](const JsonPath& path) -> std::optional<JsonListLimit> {
+    if (path.size() == 1 && path[0].key == "items") return JsonListLimit{50, "doc.items"};
+    if (path.size() == 3 && path[1].index && path[2].key == "a") {
+      return JsonListLimit{1, "doc.items[" + std::to_string(*path[1].index) + "].a"};
+    }
+    return std::nullopt;
+  };
+  const JsonListLimits itemsOnly = [](const JsonPath& path) -> std::optional<JsonListLimit> {
+    if (path.size() == 1 && path[0].key == "items") return JsonListLimit{50, "doc.items"};
+    return std::nullopt;
+  };
+  ManyEntries million(1'000'000);
+  std::istream in(&million);
+  EXPECT_EQ(parseJsonStream(in, itemsOnly).error, "doc.items: more than 50 entries");
+  EXPECT_LT(million.given, 2000u);  // the 51st entry is where reading stopped
+  ManyEntries fifty(50);
+  std::istream within(&fifty);
+  const ReadResult<Json> bounded = parseJsonStream(within, itemsOnly);
+  ASSERT_TRUE(bounded) << bounded.error;
+  EXPECT_EQ(bounded.value->at("items").size(), 50u);
+
+  // Each list is bounded where it is, named with its path; lists at other paths are not.
+  EXPECT_EQ(streamed(R"({"items": [{"a": [1]}, {"a": [1, 2]}]})", limits).error,
+            "doc.items[1].a: more than 1 entries");
+  const ReadResult<Json> others =
+      streamed(R"({"items": [{"a": [1], "b": [1, 2]}], "a": [1, 2]})", limits);
+  ASSERT_TRUE(others) << others.error;
+  EXPECT_EQ(others.value->at("a").size(), 2u);
+}
+
+}  // namespace
+}  // namespace sparkbench
