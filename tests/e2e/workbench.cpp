@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "lib/circuit/projectRepository.hpp"
+#include "ui/workbenchLayout.hpp"
 
 namespace sparkbench::testing {
 
@@ -61,19 +62,18 @@ Workbench::Workbench(const TempHome& home) : home_(home), program_(home) {
   if (window_ == 0) return;
   const auto [wx, wy] = screen_.position(window_);
   windowAt_ = {wx, wy};
-  // The canvas is the white, gridded area around the window's centre: walked from inside it
-  // up and left to its border. Its frame comes a little after the window maps.
+  // The canvas is the white, gridded area in the middle of the window: walked from inside it
+  // left to its border along a row below the parts the tests place, then up to its border close
+  // to its left edge, where no test puts a part. Its frame comes a little after the window maps.
   ready_ = waitUntil([&] {
     const Picture picture = screen_.picture(window_);
-    const int x = picture.width() / 2;
-    int y = picture.height() - 60;
-    if (!onCanvas(picture.at(x, y))) return false;
-    while (onCanvas(picture.at(x, y - 1))) --y;
-    int left = x;
-    const int row = y + 600;  // below the parts the tests place
+    const int row = picture.height() - 60;
+    int left = picture.width() / 2;
     if (!onCanvas(picture.at(left, row))) return false;
     while (onCanvas(picture.at(left - 1, row))) --left;
-    canvasOrigin_ = {left, y};
+    int top = row;
+    while (onCanvas(picture.at(left + 6, top - 1))) --top;
+    canvasOrigin_ = {left, top};
     tileCentres_ = whiteRuns(canvasOrigin_.y - 40, picture.height(), 20,
                              [&](int i) { return picture.at(170, i); });
     buttonRow_ = 14;
@@ -93,6 +93,23 @@ ScreenPoint Workbench::paletteTile(int index) const {
 
 ScreenPoint Workbench::toolbarButton(int index) const {
   return {windowAt_.x + buttons_.at(static_cast<size_t>(index)), windowAt_.y + buttonRow_ + 8};
+}
+
+std::vector<ScreenPoint> Workbench::inspectorButtons(std::size_t least) const {
+  // The inspector is the window's right column; its buttons start after its left padding and are
+  // white inside their border, on the panel's grey.
+  std::vector<ScreenPoint> buttons;
+  waitUntil([&] {
+    const Picture picture = screen_.picture(window_);
+    const int column = picture.width() - INSPECTOR_WIDTH + 18;
+    buttons.clear();
+    for (int y :
+         whiteRuns(60, picture.height(), 12, [&](int i) { return picture.at(column, i); })) {
+      buttons.push_back({windowAt_.x + column, windowAt_.y + y});
+    }
+    return buttons.size() >= least;
+  });
+  return buttons;
 }
 
 Pixel Workbench::canvasPixel(double canvasX, double canvasY) const {

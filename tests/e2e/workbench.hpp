@@ -35,6 +35,8 @@ class Workbench {
   // Challenge, Import from Photo, Live Narration).
   ScreenPoint toolbarButton(int index) const;
   std::size_t toolbarButtonCount() const { return buttons_.size(); }
+  // The inspector's buttons from top to bottom, once at least `least` are shown.
+  std::vector<ScreenPoint> inspectorButtons(std::size_t least) const;
   // The canvas pixel at this canvas point, as the screen shows it now.
   Pixel canvasPixel(double canvasX, double canvasY) const;
   Picture picture() const { return screen_.picture(window_); }
