@@ -379,16 +379,19 @@ int run(int argc, char** argv) {
     return EXIT_BAD_INPUT;
   };
 
-  const ReadResult<std::string> text = readTextFile(file);
-  if (!text) return fail(text.error);
   if (options.sketch) {
+    const ReadResult<std::string> text = readTextFile(file);
+    if (!text) return fail(text.error);
     printReport(
         buildSketchReport(runSketch(*text.value, options.ticks.value_or(1), options.period())));
     return 0;
   }
-  const ReadResult<Json> document = parseJson(*text.value);
+  // The parsed file goes as soon as its records are made: a file of 200,000 parts would
+  // otherwise be held twice beside the solve and its report.
+  ReadResult<Json> document = readJsonFile(file);
   if (!document) return fail(document.error);
   ReadResult<SimInput> input = readSimInput(*document.value);
+  document = ReadResult<Json>::failure("");
   if (!input) return fail(input.error);
   if (options.verify) {
     ReadResult<Challenge> challenge = readChallengeFile(*options.verify);

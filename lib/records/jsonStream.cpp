@@ -235,6 +235,14 @@ class Builder {
   }
 
   bool close() {
+    // Lists and objects grow by doubling; a large file's many small objects would otherwise
+    // keep up to twice the room they need.
+    Json& done = *frames_.back().value;
+    if (done.is_object()) {
+      done.get_ref<Json::object_t&>().shrink_to_fit();
+    } else {
+      done.get_ref<Json::array_t&>().shrink_to_fit();
+    }
     frames_.pop_back();
     return true;
   }

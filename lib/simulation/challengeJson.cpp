@@ -171,6 +171,10 @@ std::optional<JsonListLimit> challengeListLimit(const JsonPath& path) {
 
 }  // namespace
 
+JsonListLimits challengeListLimits() {
+  return challengeListLimit;
+}
+
 ReadResult<Challenge> readChallengeDocument(std::istream& in) {
   const ReadResult<Json> document = parseJsonStream(in, challengeListLimit);
   if (!document) return ReadResult<Challenge>::failure(document.error);

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "lib/records/circuitJson.hpp"
+#include "lib/records/jsonStream.hpp"
 #include "lib/simulation/challenge.hpp"
 
 namespace sparkbench {
@@ -39,6 +40,8 @@ ReadResult<Challenge> challengeFromDocument(const Json& document);
 // of checks, switch settings and expectations bounded while the text is read: a file of a
 // million checks is refused at its 51st, without the rest being read or held.
 ReadResult<Challenge> readChallengeDocument(std::istream& in);
+// The bounds readChallengeDocument applies, for a reader of its own.
+JsonListLimits challengeListLimits();
 
 Json componentRefToJson(const ComponentRef& ref);
 Json expectationToJson(const Expectation& expectation);

@@ -30,16 +30,21 @@ ReadResult<std::string> readTextFile(const std::string& path) {
   return Result::success(std::move(text));
 }
 
-ReadResult<Challenge> readChallengeFile(const std::string& path) {
-  using Result = ReadResult<Challenge>;
+ReadResult<Json> readJsonFile(const std::string& path, const JsonListLimits& limits) {
+  using Result = ReadResult<Json>;
   std::error_code code;
   if (std::filesystem::is_directory(path, code)) return Result::failure("is a directory");
-  // Read as it streams in, so the bounds on its lists hold before the whole file is read.
+  // Parsed as it streams in: the text is never held whole beside its value, and the bounds on
+  // lists hold before the rest of the file is read.
   std::ifstream in(path, std::ios::binary);
   if (!in) return Result::failure(std::string("cannot open: ") + std::strerror(errno));
-  ReadResult<Challenge> challenge = readChallengeDocument(in);
-  if (in.bad()) return Result::failure("cannot read");
-  return challenge;
+  return parseJsonStream(in, limits);
+}
+
+ReadResult<Challenge> readChallengeFile(const std::string& path) {
+  ReadResult<Json> document = readJsonFile(path, challengeListLimits());
+  if (!document) return ReadResult<Challenge>::failure(std::move(document.error));
+  return challengeFromDocument(*document.value);
 }
 
 ReadResult<SimInput> readSimInput(const Json& document) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/records/circuitJson.hpp"
+#include "lib/records/jsonStream.hpp"
 #include "lib/runtime/sketchRuntime.hpp"
 #include "lib/simulation/challenge.hpp"
 #include "lib/simulation/circuitStep.hpp"
@@ -107,6 +108,9 @@ struct SketchRun {
 ReadResult<std::string> readTextFile(const std::string& path);
 
 // A challenge file: a challenge object, or a saved answer of the service that holds one.
+// A JSON file parsed as it is read, with `limits` on its lists; a folder or a file that cannot
+// be opened is named as such.
+ReadResult<Json> readJsonFile(const std::string& path, const JsonListLimits& limits = {});
 ReadResult<Challenge> readChallengeFile(const std::string& path);
 
 // A project export, read exactly as the window's import reads it (its active circuit is
