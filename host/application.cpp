@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "host/mainWindow.hpp"
 #include "host/resources.hpp"
 #include "host/sqliteKeyValueStore.hpp"
+#include "host/storageLock.hpp"
 #include "host/storageRecovery.hpp"
 #include "host/styleSheet.hpp"
 #include "lib/circuit/circuitStore.hpp"
@@ -43,8 +45,18 @@ class Host {
     installStyleSheet();
     applyTheme("light");
     std::string error;
+    const std::filesystem::path file = SqliteKeyValueStore::defaultPath();
+    StorageLock::Outcome locked = StorageLock::Outcome::Failed;
+    lock_ = StorageLock::take(file, locked, error);
+    if (locked == StorageLock::Outcome::HeldElsewhere) {
+      // The other program owns the file: this one says so and ends, touching nothing.
+      showAlreadyOpen(file);
+      endRequested_ = true;
+      app_.quit();
+      return;
+    }
     StorageDialogs dialogs;
-    storage_ = openStorage(SqliteKeyValueStore::defaultPath(), dialogs, error);
+    storage_ = openStorage(file, dialogs, error);
     if (!storage_) {
       if (endRequested_) return;  // the session ended while a question was open
       throw std::runtime_error(error);
@@ -162,6 +174,7 @@ class Host {
   Gtk::Application& app_;
   bool endRequested_ = false;
   bool asking_ = false;
+  std::unique_ptr<StorageLock> lock_;
   std::unique_ptr<SqliteKeyValueStore> storage_;
   std::unique_ptr<PendingWriteStore> keeper_;
   std::unique_ptr<DesktopServices> desktop_;

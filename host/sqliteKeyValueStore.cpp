@@ -1,11 +1,15 @@
 #include "host/sqliteKeyValueStore.hpp"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
 #include <system_error>
+
+#include "host/storageRecovery.hpp"
 
 namespace sparkbench {
 namespace {
@@ -89,6 +93,8 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::filesy
     }
     std::unique_ptr<SqliteKeyValueStore> opened(new SqliteKeyValueStore(db));
     if (!opened->prepare(error, kind)) return nullptr;
+    opened->path_ = file;
+    opened->rememberFiles();
     return opened;
   }();
   if (!store && problem) *problem = kind;
@@ -162,10 +168,159 @@ bool SqliteKeyValueStore::prepareStatements(std::string& error) {
 }
 
 SqliteKeyValueStore::~SqliteKeyValueStore() {
+  closeConnection();
+}
+
+void SqliteKeyValueStore::closeConnection() {
   sqlite3_finalize(get_);
   sqlite3_finalize(set_);
   sqlite3_finalize(remove_);
   sqlite3_close(db_);
+  get_ = set_ = remove_ = nullptr;
+  db_ = nullptr;
+}
+
+namespace {
+
+std::optional<std::pair<unsigned long long, unsigned long long>> statOf(
+    const std::filesystem::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+  return std::pair<unsigned long long, unsigned long long>(info.st_dev, info.st_ino);
+}
+
+std::filesystem::path journalOf(const std::filesystem::path& file, const char* suffix) {
+  return std::filesystem::path(file.string() + suffix);
+}
+
+}  // namespace
+
+void SqliteKeyValueStore::rememberFiles() {
+  auto identity = [](const std::filesystem::path& file) -> std::optional<Identity> {
+    auto found = statOf(file);
+    if (!found) return std::nullopt;
+    return Identity{found->first, found->second};
+  };
+  file_ = identity(path_);
+  // The journals live as long as the connection: remembered, they can be told from a journal
+  // that belongs to a file put in place of ours.
+  wal_ = identity(journalOf(path_, "-wal"));
+  shm_ = identity(journalOf(path_, "-shm"));
+}
+
+bool SqliteKeyValueStore::fileIsStillOurs() {
+  if (!db_) return moveToNewFile(std::filesystem::exists(path_));
+  const auto now = statOf(path_);
+  if (now && file_ && Identity{now->first, now->second} == *file_) {
+    if (!wal_ || !shm_) rememberFiles();
+    // A move that could not write everything yet tries again.
+    if (unplaced_) {
+      if (!writeAll(*unplaced_)) return false;
+      unplaced_.reset();
+    }
+    return true;
+  }
+  return moveToNewFile(now.has_value());
+}
+
+bool SqliteKeyValueStore::readAll(Rows& rows) {
+  sqlite3_stmt* all = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM kv", -1, &all, nullptr);
+  while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+    rc = sqlite3_step(all);
+    if (rc != SQLITE_ROW) break;
+    const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
+    const int keySize = sqlite3_column_bytes(all, 0);
+    const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(all, 1));
+    const int valueSize = sqlite3_column_bytes(all, 1);
+    rows.emplace_back(std::string(key ? key : "", static_cast<std::size_t>(keySize)),
+                      std::string(value ? value : "", static_cast<std::size_t>(valueSize)));
+  }
+  sqlite3_finalize(all);
+  if (rc == SQLITE_DONE) return true;
+  writeFailure_ =
+      std::string("the storage file was moved and cannot be read: ") + sqlite3_errmsg(db_);
+  return false;
+}
+
+bool SqliteKeyValueStore::writeAll(const Rows& rows) {
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    writeFailure_ = sqlite3_errmsg(db_);
+    return false;
+  }
+  for (const auto& [key, value] : rows) {
+    StatementReset reset{set_};
+    if (!bindText(set_, 1, key) || !bindText(set_, 2, value) || !runWrite(set_)) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      return false;
+    }
+  }
+  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    writeFailure_ = (sqlite3_extended_errcode(db_) & 0xff) == SQLITE_FULL ? "the disk is full"
+                                                                          : sqlite3_errmsg(db_);
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+  return true;
+}
+
+bool SqliteKeyValueStore::moveToNewFile(bool replaced) {
+  if (db_) {
+    Rows rows;
+    if (!readAll(rows)) return false;
+    unplaced_ = std::move(rows);
+    // Our journals belong to the file that is gone; left at the path, the next open would
+    // replay them over whatever file is there now.
+    const std::pair<const char*, std::optional<Identity>> journals[] = {{"-wal", wal_},
+                                                                        {"-shm", shm_}};
+    for (const auto& [suffix, identity] : journals) {
+      const auto found = statOf(journalOf(path_, suffix));
+      if (identity && found && Identity{found->first, found->second} == *identity) {
+        ::unlink(journalOf(path_, suffix).c_str());
+      }
+    }
+    closeConnection();
+  }
+  std::string error;
+  std::filesystem::path keptAs;
+  if (replaced) {
+    keptAs = freeKeptAsideName(path_, "replaced");
+    if (!moveAside(path_, keptAs, error)) {
+      writeFailure_ = "the storage file was replaced and cannot be kept aside: " + error;
+      return false;
+    }
+  }
+  // A deleted folder is made again by open().
+  StorageProblem problem = StorageProblem::Unavailable;
+  std::unique_ptr<SqliteKeyValueStore> fresh = open(path_, error, &problem);
+  if (!fresh) {
+    writeFailure_ = "the storage file was " + std::string(replaced ? "replaced" : "deleted") +
+                    " and cannot be made again: " + error;
+    return false;
+  }
+  std::swap(db_, fresh->db_);
+  std::swap(get_, fresh->get_);
+  std::swap(set_, fresh->set_);
+  std::swap(remove_, fresh->remove_);
+  file_ = fresh->file_;
+  wal_ = fresh->wal_;
+  shm_ = fresh->shm_;
+  if (!writeAll(*unplaced_)) return false;
+  unplaced_.reset();
+  if (replaced) {
+    notice_ = "The storage file " + path_.string() +
+              " was replaced while Sparkbench ran. Your work is kept in it; the file that "
+              "replaced it is kept beside it as " +
+              keptAs.filename().string() + ".";
+  } else {
+    notice_ = "The storage file " + path_.string() +
+              " was deleted while Sparkbench ran. It was made again with all your work.";
+  }
+  return true;
+}
+
+std::optional<std::string> SqliteKeyValueStore::takeNotice() {
+  return std::exchange(notice_, std::nullopt);
 }
 
 std::optional<std::string> SqliteKeyValueStore::get(const std::string& key) {
@@ -175,6 +330,15 @@ std::optional<std::string> SqliteKeyValueStore::get(const std::string& key) {
 }
 
 StoredRead SqliteKeyValueStore::read(const std::string& key) {
+  if (!db_) {
+    // Between files: what the old one held.
+    if (unplaced_) {
+      for (const auto& [stored, value] : *unplaced_) {
+        if (stored == key) return StoredRead{StoredRead::Status::Value, value, {}};
+      }
+    }
+    return StoredRead{};
+  }
   StatementReset reset{get_};
   auto failed = [&] {
     return StoredRead{StoredRead::Status::Failed, {}, describe(db_, "cannot read " + key)};
@@ -211,6 +375,7 @@ long long SqliteKeyValueStore::limitPages(long long pages) {
 }
 
 bool SqliteKeyValueStore::set(const std::string& key, const std::string& value) {
+  if (!fileIsStillOurs()) return false;
   StatementReset reset{set_};
   if (!bindText(set_, 1, key) || !bindText(set_, 2, value)) {
     writeFailure_ = sqlite3_errmsg(db_);
@@ -220,6 +385,7 @@ bool SqliteKeyValueStore::set(const std::string& key, const std::string& value) 
 }
 
 bool SqliteKeyValueStore::remove(const std::string& key) {
+  if (!fileIsStillOurs()) return false;
   StatementReset reset{remove_};
   if (!bindText(remove_, 1, key)) return false;
   return runWrite(remove_);

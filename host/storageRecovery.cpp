@@ -32,15 +32,16 @@ bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesy
 
 }  // namespace
 
-std::filesystem::path keptAsideName(const std::filesystem::path& file, int n) {
-  std::string name = file.stem().string() + ".unreadable";
+std::filesystem::path keptAsideName(const std::filesystem::path& file, int n,
+                                    const std::string& why) {
+  std::string name = file.stem().string() + "." + why;
   if (n > 1) name += "-" + std::to_string(n);
   return file.parent_path() / (name + file.extension().string());
 }
 
-std::filesystem::path freeKeptAsideName(const std::filesystem::path& file) {
+std::filesystem::path freeKeptAsideName(const std::filesystem::path& file, const std::string& why) {
   for (int n = 1;; ++n) {
-    std::filesystem::path candidate = keptAsideName(file, n);
+    std::filesystem::path candidate = keptAsideName(file, n, why);
     bool free = !present(candidate);
     for (const char* suffix : JOURNAL_SUFFIXES)
       free = free && !present(withSuffix(candidate, suffix));

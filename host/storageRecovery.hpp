@@ -17,11 +17,14 @@ namespace sparkbench {
 inline constexpr const char* STORAGE_DIALOG_TITLE = "Sparkbench: saved work cannot be opened";
 
 // The name the nth kept copy of a storage file gets beside it: "storage.sqlite3" becomes
-// "storage.unreadable.sqlite3", then "storage.unreadable-2.sqlite3", and so on.
-std::filesystem::path keptAsideName(const std::filesystem::path& file, int n);
+// "storage.unreadable.sqlite3", then "storage.unreadable-2.sqlite3", and so on ("replaced" for
+// a file found in place of the program's own).
+std::filesystem::path keptAsideName(const std::filesystem::path& file, int n,
+                                    const std::string& why = "unreadable");
 
 // The first kept name that is free for the file and its "-wal" and "-shm" journals.
-std::filesystem::path freeKeptAsideName(const std::filesystem::path& file);
+std::filesystem::path freeKeptAsideName(const std::filesystem::path& file,
+                                        const std::string& why = "unreadable");
 
 // Renames the file, and its journals when present, to `keptAs` without replacing anything
 // that exists there. Gives false with the reason in `error`; the file is then where it was.

@@ -15,6 +15,7 @@
 
 #include "host/application.hpp"
 #include "host/sqliteKeyValueStore.hpp"
+#include "host/storageLock.hpp"
 #include "host/storageRecovery.hpp"
 #include "learn/course/courseProgress.hpp"
 #include "lib/circuit/circuitStore.hpp"
@@ -522,6 +523,46 @@ TEST(Application, AStorageFileThatHoldsNoStoreIsKeptAsideAfterAsking) {
       EXPECT_TRUE(storage->get(sparkbench::PROJECTS_KEY).has_value());
     }
     g_spawn_close_pid(app.pid);
+    XCloseDisplay(display);
+  }
+}
+
+// Two programs on one storage file (two desktop sessions of the same user; without a session
+// bus the second cannot hand over to the first): the second says so and ends, the file as it
+// was; the first goes on.
+TEST(Application, ASecondProgramOnTheSameStorageSaysItIsAlreadyOpenAndTouchesNothing) {
+  enum class Answer { Close, SessionEnds };
+  for (Answer answer : {Answer::Close, Answer::SessionEnds}) {
+    SCOPED_TRACE(answer == Answer::Close ? "closed" : "session ends");
+    TempHome home;
+    const std::string dataHome = home.path + "/data";
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    Started first = start(home.path, dataHome);
+    const Window window = waitForWindow(display);
+    ASSERT_NE(window, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string file = storagePath(dataHome);
+    const std::string before = bytesOf(file) + bytesOf(file + "-wal");
+
+    Started second = start(home.path + "/second", dataHome);
+    const Window dialog = waitForWindow(display, sparkbench::ALREADY_OPEN_TITLE);
+    ASSERT_NE(dialog, 0u) << "the second program did not say it";
+    if (answer == Answer::Close) {
+      pressReturnIn(dialog);
+    } else {
+      kill(second.pid, SIGTERM);
+    }
+    EXPECT_EQ(waitForExit(second.pid, 30), 0);
+    close(second.stderrFd);
+    g_spawn_close_pid(second.pid);
+    EXPECT_EQ(bytesOf(file) + bytesOf(file + "-wal"), before);
+
+    EXPECT_EQ(waitpid(first.pid, nullptr, WNOHANG), 0) << "the first program ended";
+    requestClose(display, window);
+    EXPECT_EQ(waitForExit(first.pid, 30), 0);
+    close(first.stderrFd);
+    g_spawn_close_pid(first.pid);
     XCloseDisplay(display);
   }
 }

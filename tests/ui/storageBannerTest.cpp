@@ -32,6 +32,7 @@ class FailNextRead : public KeyValueStore {
   }
   bool remove(const std::string& key) override { return inner_.remove(key); }
   std::string writeFailure() const override { return inner_.writeFailure(); }
+  std::optional<std::string> takeNotice() override { return inner_.takeNotice(); }
   std::string failKey;
 
  private:
@@ -168,6 +169,28 @@ TEST(StorageBanner, AFailedReadOffersRetryAndAFreshListAndWritesNothingUntilAske
       EXPECT_EQ(stored[0]["circuits"][0]["circuit"]["components"].size(), 1u);
     }
   }
+}
+
+TEST(StorageBanner, AFileReplacedWhileRunningIsToldWithWhereTheWorkWentUntilDismissed) {
+  TempDir dir;
+  const auto file = dir.path / "storage.sqlite3";
+  BannerSession session(file);
+  {
+    std::string error;
+    auto backup = SqliteKeyValueStore::open(dir.path / "backup.sqlite3", error);
+    ASSERT_TRUE(backup) << error;
+    backup->set(PROJECTS_KEY, "[]");
+  }
+  std::filesystem::rename(dir.path / "backup.sqlite3", file);
+  session.store->addComponent("led", 0, 0);
+  session.store->flushPendingSave();
+  ASSERT_TRUE(pumpUntil([&] { return session.banner().get_mapped(); }));
+  EXPECT_NE(session.banner().text().find("was replaced while Sparkbench ran"), std::string::npos);
+  EXPECT_NE(session.banner().text().find("storage.replaced.sqlite3"), std::string::npos);
+  EXPECT_NE(storedProjects(file).find("\"led\""), std::string::npos);
+  EXPECT_EQ(session.banner().firstButton().get_label(), "Dismiss");
+  session.click(session.banner().firstButton());
+  EXPECT_TRUE(pumpUntil([&] { return !session.banner().get_visible(); }));
 }
 
 }  // namespace
