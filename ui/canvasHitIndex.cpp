@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
 
 namespace sparkbench {
 
@@ -13,6 +14,8 @@ constexpr double CELL = 64;
 // A box that would fill more cells than this (a wire across a huge circuit) is looked at by
 // every question instead.
 constexpr double MOST_CELLS = 1024;
+// The grid never has more cells than this: cells grow for circuits spread far apart.
+constexpr double MOST_GRID_CELLS = 1 << 20;
 // Points farther out than this are answered by walking the lists: no pointer goes there, and
 // cell numbers stay far from overflowing.
 constexpr double FAR = 1e9;
@@ -23,36 +26,102 @@ bool CanvasHitIndex::nearCanvas(double x, double y) {
   return std::abs(x) < FAR && std::abs(y) < FAR;
 }
 
-CanvasHitIndex::Cell CanvasHitIndex::cellOf(std::int64_t column, std::int64_t row) {
-  return static_cast<Cell>(static_cast<std::uint64_t>(column) << 32 ^
-                           static_cast<std::uint32_t>(row));
+void CanvasHitIndex::Grid::clear() {
+  entries_.clear();
+  offsets_.clear();
+  items_.clear();
+  everywhere_.clear();
+  columns_ = rows_ = 0;
 }
 
-void CanvasHitIndex::place(Buckets& buckets, std::vector<std::uint32_t>& everywhere, const Box& box,
-                           std::uint32_t item) {
-  const double left = std::floor(box.left / CELL), right = std::floor(box.right / CELL);
-  const double top = std::floor(box.top / CELL), bottom = std::floor(box.bottom / CELL);
-  const bool bounded = std::isfinite(left) && std::isfinite(right) && std::isfinite(top) &&
-                       std::isfinite(bottom) && std::abs(left) < FAR && std::abs(right) < FAR &&
-                       std::abs(top) < FAR && std::abs(bottom) < FAR;
-  if (!bounded || (right - left + 1) * (bottom - top + 1) > MOST_CELLS) {
-    everywhere.push_back(item);
-    return;
+bool CanvasHitIndex::Grid::cellRange(const Box& box, std::int64_t& c0, std::int64_t& c1,
+                                     std::int64_t& r0, std::int64_t& r1) const {
+  const double left = std::floor(box.left / cell_), right = std::floor(box.right / cell_);
+  const double top = std::floor(box.top / cell_), bottom = std::floor(box.bottom / cell_);
+  // Written so that NaN fails too.
+  if (!(std::abs(left) < FAR && std::abs(right) < FAR && std::abs(top) < FAR &&
+        std::abs(bottom) < FAR)) {
+    return false;
   }
-  for (auto column = static_cast<std::int64_t>(left); column <= static_cast<std::int64_t>(right);
-       ++column) {
-    for (auto row = static_cast<std::int64_t>(top); row <= static_cast<std::int64_t>(bottom);
-         ++row) {
-      buckets[cellOf(column, row)].push_back(item);
+  c0 = static_cast<std::int64_t>(left);
+  c1 = static_cast<std::int64_t>(right);
+  r0 = static_cast<std::int64_t>(top);
+  r1 = static_cast<std::int64_t>(bottom);
+  return static_cast<double>(c1 - c0 + 1) * static_cast<double>(r1 - r0 + 1) <= MOST_CELLS;
+}
+
+void CanvasHitIndex::Grid::build() {
+  // The cells each box touches, at the finest cell size that keeps the grid of the boxes'
+  // extent within MOST_GRID_CELLS: a circuit spread far apart gets coarser cells, never a huge
+  // grid.
+  struct Range {
+    std::int64_t c0 = 0, c1 = -1, r0 = 0, r1 = -1;
+    bool inCells() const { return c1 >= c0; }
+  };
+  std::vector<Range> ranges(entries_.size());
+  cell_ = CELL;
+  for (;;) {
+    std::int64_t minColumn = 0, maxColumn = -1, minRow = 0, maxRow = -1;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      Range& range = ranges[i];
+      if (!cellRange(entries_[i].box, range.c0, range.c1, range.r0, range.r1)) {
+        range = Range{};
+        continue;
+      }
+      if (maxColumn < minColumn) {
+        minColumn = range.c0, maxColumn = range.c1, minRow = range.r0, maxRow = range.r1;
+        continue;
+      }
+      minColumn = std::min(minColumn, range.c0);
+      maxColumn = std::max(maxColumn, range.c1);
+      minRow = std::min(minRow, range.r0);
+      maxRow = std::max(maxRow, range.r1);
+    }
+    firstColumn_ = minColumn;
+    firstRow_ = minRow;
+    columns_ = maxColumn - minColumn + 1;
+    rows_ = maxRow - minRow + 1;
+    if (static_cast<double>(columns_) * static_cast<double>(rows_) <= MOST_GRID_CELLS) break;
+    cell_ *= 2;
+  }
+  auto cellIndex = [&](std::int64_t c, std::int64_t r) {
+    return static_cast<std::size_t>((r - firstRow_) * columns_ + (c - firstColumn_));
+  };
+  // Counted, then filled in list order: every cell's items come out in ascending order.
+  offsets_.assign(static_cast<std::size_t>(columns_ * rows_) + 1, 0);
+  for (const Range& range : ranges) {
+    for (std::int64_t r = range.r0; r <= range.r1 && range.inCells(); ++r) {
+      for (std::int64_t c = range.c0; c <= range.c1; ++c) ++offsets_[cellIndex(c, r) + 1];
     }
   }
+  for (std::size_t i = 1; i < offsets_.size(); ++i) offsets_[i] += offsets_[i - 1];
+  items_.resize(offsets_.back());
+  std::vector<std::uint32_t> next(offsets_.begin(), offsets_.end() - 1);
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Range& range = ranges[i];
+    if (!range.inCells()) {
+      everywhere_.push_back(entries_[i].item);
+      continue;
+    }
+    for (std::int64_t r = range.r0; r <= range.r1; ++r) {
+      for (std::int64_t c = range.c0; c <= range.c1; ++c) {
+        items_[next[cellIndex(c, r)]++] = entries_[i].item;
+      }
+    }
+  }
+  entries_.clear();
+  entries_.shrink_to_fit();
 }
 
-const std::vector<std::uint32_t>* CanvasHitIndex::bucketAt(const Buckets& buckets, double x,
-                                                           double y) {
-  auto found = buckets.find(cellOf(static_cast<std::int64_t>(std::floor(x / CELL)),
-                                   static_cast<std::int64_t>(std::floor(y / CELL))));
-  return found == buckets.end() ? nullptr : &found->second;
+template <typename Visit>
+void CanvasHitIndex::Grid::visitAt(double x, double y, Visit visit) const {
+  const std::int64_t c = static_cast<std::int64_t>(std::floor(x / cell_)) - firstColumn_;
+  const std::int64_t r = static_cast<std::int64_t>(std::floor(y / cell_)) - firstRow_;
+  if (c >= 0 && r >= 0 && c < columns_ && r < rows_) {
+    const auto at = static_cast<std::size_t>(r * columns_ + c);
+    for (std::uint32_t i = offsets_[at]; i < offsets_[at + 1]; ++i) visit(items_[i]);
+  }
+  for (std::uint32_t item : everywhere_) visit(item);
 }
 
 void CanvasHitIndex::indexParts(const ComponentList& components) {
@@ -60,25 +129,24 @@ void CanvasHitIndex::indexParts(const ComponentList& components) {
   parts_ = components;
   terminals_.clear();
   terminalCells_.clear();
-  terminalsEverywhere_.clear();
   partCells_.clear();
-  partsEverywhere_.clear();
   if (!components) return;
   for (std::uint32_t p = 0; p < components->size(); ++p) {
     const ComponentPtr& component = (*components)[p];
     if (!component) continue;
     const Bounds b = componentBounds(*component);
-    place(partCells_, partsEverywhere_, {b.left, b.top, b.left + b.width, b.top + b.height}, p);
+    partCells_.add({b.left, b.top, b.left + b.width, b.top + b.height}, p);
     for (std::uint32_t t = 0; t < component->terminals.size(); ++t) {
       const Terminal& terminal = component->terminals[t];
       const auto item = static_cast<std::uint32_t>(terminals_.size());
       terminals_.emplace_back(p, t);
-      place(terminalCells_, terminalsEverywhere_,
-            {terminal.x - TERMINAL_HIT_RADIUS, terminal.y - TERMINAL_HIT_RADIUS,
-             terminal.x + TERMINAL_HIT_RADIUS, terminal.y + TERMINAL_HIT_RADIUS},
-            item);
+      terminalCells_.add({terminal.x - TERMINAL_HIT_RADIUS, terminal.y - TERMINAL_HIT_RADIUS,
+                          terminal.x + TERMINAL_HIT_RADIUS, terminal.y + TERMINAL_HIT_RADIUS},
+                         item);
     }
   }
+  partCells_.build();
+  terminalCells_.build();
 }
 
 std::optional<TerminalHit> CanvasHitIndex::terminalAt(const ComponentList& components, double x,
@@ -88,19 +156,15 @@ std::optional<TerminalHit> CanvasHitIndex::terminalAt(const ComponentList& compo
   indexParts(components);
   // The top-most part wins, and within a part its first terminal, as findTerminalAt has it.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> best;
-  auto consider = [&](const std::vector<std::uint32_t>& items) {
-    for (std::uint32_t item : items) {
-      const auto [p, t] = terminals_[item];
-      const Terminal& terminal = (*components)[p]->terminals[t];
-      const double dx = terminal.x - x;
-      const double dy = terminal.y - y;
-      // Written so that a terminal without a finite place is never near.
-      if (!(dx * dx + dy * dy <= TERMINAL_HIT_RADIUS * TERMINAL_HIT_RADIUS)) continue;
-      if (!best || p > best->first || (p == best->first && t < best->second)) best = {p, t};
-    }
-  };
-  if (const auto* bucket = bucketAt(terminalCells_, x, y)) consider(*bucket);
-  consider(terminalsEverywhere_);
+  terminalCells_.visitAt(x, y, [&](std::uint32_t item) {
+    const auto [p, t] = terminals_[item];
+    const Terminal& terminal = (*components)[p]->terminals[t];
+    const double dx = terminal.x - x;
+    const double dy = terminal.y - y;
+    // Written so that a terminal without a finite place is never near.
+    if (!(dx * dx + dy * dy <= TERMINAL_HIT_RADIUS * TERMINAL_HIT_RADIUS)) return;
+    if (!best || p > best->first || (p == best->first && t < best->second)) best = {p, t};
+  });
   if (!best) return std::nullopt;
   const ComponentPtr& owner = (*components)[best->first];
   return TerminalHit{owner, &owner->terminals[best->second]};
@@ -116,13 +180,9 @@ ComponentPtr CanvasHitIndex::componentAt(const ComponentList& components, double
   }
   indexParts(components);
   std::optional<std::uint32_t> best;
-  auto consider = [&](const std::vector<std::uint32_t>& items) {
-    for (std::uint32_t p : items) {
-      if ((!best || p > *best) && hitTestComponent(*(*components)[p], x, y)) best = p;
-    }
-  };
-  if (const auto* bucket = bucketAt(partCells_, x, y)) consider(*bucket);
-  consider(partsEverywhere_);
+  partCells_.visitAt(x, y, [&](std::uint32_t p) {
+    if ((!best || p > *best) && hitTestComponent(*(*components)[p], x, y)) best = p;
+  });
   return best ? (*components)[*best] : nullptr;
 }
 
@@ -132,13 +192,17 @@ void CanvasHitIndex::indexWires(const ComponentList& components, const WireList&
   wires_ = wires;
   paths_.clear();
   wireCells_.clear();
-  wiresEverywhere_.clear();
   // The owner of every terminal id, the first as findTerminalOwner finds it.
-  std::unordered_map<std::string_view, TerminalOwner> owners;
+  struct Owner {
+    const Component* component;
+    std::size_t index;
+  };
+  std::unordered_map<std::string_view, Owner> owners;
+  owners.reserve(2 * components->size());
   for (const ComponentPtr& component : *components) {
     if (!component) continue;
     for (std::size_t i = 0; i < component->terminals.size(); ++i) {
-      owners.try_emplace(component->terminals[i].id, TerminalOwner{component, i});
+      owners.try_emplace(component->terminals[i].id, Owner{component.get(), i});
     }
   }
   paths_.resize(wires->size());
@@ -149,7 +213,7 @@ void CanvasHitIndex::indexWires(const ComponentList& components, const WireList&
     auto to = owners.find(wire->toTerminal);
     if (from == owners.end() || to == owners.end()) continue;
     const Component* owner =
-        from->second.component == to->second.component ? from->second.component.get() : nullptr;
+        from->second.component == to->second.component ? from->second.component : nullptr;
     WirePath& path = paths_[w];
     path = wirePath(from->second.component->terminals[from->second.index],
                     to->second.component->terminals[to->second.index], owner);
@@ -165,11 +229,11 @@ void CanvasHitIndex::indexWires(const ComponentList& components, const WireList&
         std::isnan(path.back().y)) {
       box = Box{NAN, NAN, NAN, NAN};
     }
-    place(wireCells_, wiresEverywhere_,
-          {box.left - WIRE_HIT_DISTANCE, box.top - WIRE_HIT_DISTANCE, box.right + WIRE_HIT_DISTANCE,
-           box.bottom + WIRE_HIT_DISTANCE},
-          w);
+    wireCells_.add({box.left - WIRE_HIT_DISTANCE, box.top - WIRE_HIT_DISTANCE,
+                    box.right + WIRE_HIT_DISTANCE, box.bottom + WIRE_HIT_DISTANCE},
+                   w);
   }
+  wireCells_.build();
 }
 
 std::optional<std::string> CanvasHitIndex::wireAt(const ComponentList& components,
@@ -177,10 +241,8 @@ std::optional<std::string> CanvasHitIndex::wireAt(const ComponentList& component
   if (!components || !wires) return std::nullopt;
   if (!nearCanvas(x, y)) return findWireAt(*components, *wires, x, y);
   indexWires(components, wires);
-  std::vector<std::uint32_t> candidates = wiresEverywhere_;
-  if (const auto* bucket = bucketAt(wireCells_, x, y)) {
-    candidates.insert(candidates.end(), bucket->begin(), bucket->end());
-  }
+  std::vector<std::uint32_t> candidates;
+  wireCells_.visitAt(x, y, [&](std::uint32_t w) { candidates.push_back(w); });
   // In list order, so of equally near wires the later one wins, as findWireAt has it.
   std::sort(candidates.begin(), candidates.end());
   std::optional<std::string> hit;

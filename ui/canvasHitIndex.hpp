@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "lib/records/catalogue.hpp"
@@ -27,33 +26,51 @@ class CanvasHitIndex {
                                     double x, double y);
 
  private:
-  using Cell = std::int64_t;
-  using Buckets = std::unordered_map<Cell, std::vector<std::uint32_t>>;
   struct Box {
     double left, top, right, bottom;
   };
+  // Items (indices into a list) in square cells over the boxes' extent, all in two flat arrays:
+  // a cell's items are items[offsets[cell] .. offsets[cell + 1]), in list order. A box that is
+  // not finite, lies far out or would fill too many cells is in `everywhere` instead, which
+  // every question looks through.
+  class Grid {
+   public:
+    void clear();
+    void add(const Box& box, std::uint32_t item) { entries_.push_back({box, item}); }
+    // Lays the added boxes into cells; adding more afterwards needs another build.
+    void build();
+    // Calls `visit` with every item whose box may hold the point.
+    template <typename Visit>
+    void visitAt(double x, double y, Visit visit) const;
+
+   private:
+    struct Entry {
+      Box box;
+      std::uint32_t item;
+    };
+    bool cellRange(const Box& box, std::int64_t& c0, std::int64_t& c1, std::int64_t& r0,
+                   std::int64_t& r1) const;
+
+    std::vector<Entry> entries_;
+    double cell_ = 64;
+    std::int64_t firstColumn_ = 0, firstRow_ = 0, columns_ = 0, rows_ = 0;
+    std::vector<std::uint32_t> offsets_;
+    std::vector<std::uint32_t> items_;
+    std::vector<std::uint32_t> everywhere_;
+  };
   static bool nearCanvas(double x, double y);
-  static Cell cellOf(std::int64_t column, std::int64_t row);
-  // Adds `item` to every cell the box touches; a box too large for that, or not finite, goes to
-  // `everywhere`, which every question looks through.
-  static void place(Buckets& buckets, std::vector<std::uint32_t>& everywhere, const Box& box,
-                    std::uint32_t item);
-  static const std::vector<std::uint32_t>* bucketAt(const Buckets& buckets, double x, double y);
   void indexParts(const ComponentList& components);
   void indexWires(const ComponentList& components, const WireList& wires);
 
   ComponentList parts_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> terminals_;  // part index, terminal index
-  Buckets terminalCells_;                                           // items index terminals_
-  std::vector<std::uint32_t> terminalsEverywhere_;
-  Buckets partCells_;
-  std::vector<std::uint32_t> partsEverywhere_;
+  Grid terminalCells_;                                              // items index terminals_
+  Grid partCells_;
 
   ComponentList wireParts_;
   WireList wires_;
   std::vector<WirePath> paths_;  // one per wire, empty when an end is missing
-  Buckets wireCells_;
-  std::vector<std::uint32_t> wiresEverywhere_;
+  Grid wireCells_;
 };
 
 }  // namespace sparkbench

@@ -96,6 +96,23 @@ TEST(CanvasHitIndex, AnswersAsWalkingEveryPartAndWireDoes) {
   for (const auto& p : points) expectSameAnswers(index, c, p[0], p[1]);
 }
 
+TEST(CanvasHitIndex, ACircuitSpreadFarApartGetsCoarserCellsAndTheSameAnswers) {
+  // Fine cells over this extent would be trillions: the grid takes coarser ones.
+  const ComponentPtr near = at("near", "battery", 100, 100);
+  const ComponentPtr far = at("far", "resistor", 4e7, 3e7);
+  const Crowd c{makeComponentList({near, at("over", "led", 110, 100), far}),
+                makeWireList({wire("long", near->terminals[1], far->terminals[0].id)})};
+  CanvasHitIndex index;
+  for (double dx = -50; dx <= 50; dx += 3) {
+    for (double dy = -30; dy <= 30; dy += 3) {
+      expectSameAnswers(index, c, 100 + dx, 100 + dy);
+      expectSameAnswers(index, c, 4e7 + dx, 3e7 + dy);
+    }
+  }
+  expectSameAnswers(index, c, 2e7 + 50, 1.5e7 + 50);  // on the long wire
+  EXPECT_EQ(index.wireAt(c.components, c.wires, 2e7 + 50, 1.5e7 + 50).value_or("-"), "long");
+}
+
 TEST(CanvasHitIndex, FollowsTheListsItIsAskedAbout) {
   Crowd c = crowd();
   CanvasHitIndex index;
