@@ -36,22 +36,40 @@ bool changed(const Picture& before, const Picture& after) {
   return false;
 }
 
-TEST(ClosingTheWindow, EndsTheProgramWhileADropDownListIsOpen) {
-  // An open list holds GTK's grab, under which GTK's own dispatch drops a close request.
-  TempHome home;
-  seedCircuit(home, meterLoop());
-  Workbench bench(home);
-  ASSERT_TRUE(bench.ready()) << "the workbench did not show its canvas";
-  ASSERT_TRUE(bench.click(bench.toolbarButton(buttonOf(ToolbarDialog::Settings))));
-  ASSERT_TRUE(waitUntil([&] { return dimmed(bench); })) << "no dialog opened";
-  // The simulation speed's list, a little below the centred panel's middle.
-  const auto [width, height] = bench.screen().size(bench.window());
-  const std::size_t shown = bench.screen().viewableWindows();
-  ASSERT_TRUE(bench.click(ScreenPoint{width / 2 - 18, height / 2 + 27}));
-  ASSERT_TRUE(waitUntil([&] { return bench.screen().viewableWindows() > shown; }))
-      << "the list did not open";
-  bench.screen().requestClose(bench.window());
-  EXPECT_EQ(bench.program().waitForExit(std::chrono::seconds(20)), 0);
+TEST(ClosingTheWindow, EndsTheProgramWhileAGrabIsHeld) {
+  // An open drop-down list holds a grab of GTK's, under which GTK's own dispatch drops a close
+  // request; a part dragged from the palette and not yet dropped holds the pointer. Either shows
+  // a window of its own: the list, or the part's drag icon.
+  enum class Grab { DropDownList, PaletteDrag };
+  for (Grab grab : {Grab::DropDownList, Grab::PaletteDrag}) {
+    SCOPED_TRACE(grab == Grab::DropDownList ? "drop-down list" : "palette drag");
+    TempHome home;
+    seedCircuit(home, meterLoop());
+    Workbench bench(home);
+    ASSERT_TRUE(bench.ready()) << "the workbench did not show its canvas";
+    const std::size_t shown = bench.screen().viewableWindows();
+    if (grab == Grab::DropDownList) {
+      ASSERT_TRUE(bench.click(bench.toolbarButton(buttonOf(ToolbarDialog::Settings))));
+      ASSERT_TRUE(waitUntil([&] { return dimmed(bench); })) << "no dialog opened";
+      // The simulation speed's list, a little below the centred panel's middle.
+      const auto [width, height] = bench.screen().size(bench.window());
+      ASSERT_TRUE(bench.click(ScreenPoint{width / 2 - 18, height / 2 + 27}));
+    } else {
+      const ScreenPoint from = bench.paletteTile(0), over = bench.onScreen(600, 500);
+      ASSERT_TRUE(xdotool("mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) +
+                          " sleep 0.1 mousedown 1 sleep 0.1 mousemove " +
+                          std::to_string(from.x + 40) + " " + std::to_string(from.y + 10) +
+                          " sleep 0.05 mousemove " + std::to_string(over.x) + " " +
+                          std::to_string(over.y)));
+    }
+    ASSERT_TRUE(waitUntil([&] { return bench.screen().viewableWindows() > shown; }))
+        << "neither the list nor the drag icon showed";
+    bench.screen().requestClose(bench.window());
+    EXPECT_EQ(bench.program().waitForExit(std::chrono::seconds(20)), 0);
+    if (grab == Grab::PaletteDrag) {
+      ASSERT_TRUE(xdotool("mouseup 1"));
+    }
+  }
 }
 
 TEST(ClosingTheWindow, EndsTheProgramAndKeepsTheWorkWhateverIsOpen) {
