@@ -215,6 +215,18 @@ void loop() { for (long i = 0; i < 199000; i++) t = "" + (i * 0.1); }
 const char* const HOSTILE_NUMBER_LINES = R"(
 void loop() { for (long i = 0; i < 199000; i++) Serial.println(i); }
 )";
+// A search for a long needle that almost matches everywhere in a long text.
+const char* const HOSTILE_SEARCHES = R"(
+String s = "a";
+String needle = "a";
+long n = 0;
+void setup() {
+  for (int i = 0; i < 16; i++) s = s + s;
+  for (int i = 0; i < 15; i++) needle = needle + needle;
+  needle = needle + "b";
+}
+void loop() { for (long i = 0; i < 199000; i++) n = n + s.indexOf(needle) + s.lastIndexOf(needle); }
+)";
 const char* const HOSTILE_PIN_WRITES = R"(
 void loop() { for (long i = 0; i < 199000; i++) digitalWrite(13, i % 2); }
 )";
@@ -255,6 +267,7 @@ BENCHMARK_CAPTURE(hostileTick, textToNumber, HOSTILE_TEXT_TO_NUMBER)->Unit(bench
 BENCHMARK_CAPTURE(hostileTick, numberToText, HOSTILE_NUMBER_TO_TEXT)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(hostileTick, numberLines, HOSTILE_NUMBER_LINES)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(hostileTick, pinWrites, HOSTILE_PIN_WRITES)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostileTick, searches, HOSTILE_SEARCHES)->Unit(benchmark::kMillisecond);
 
 // Fifty boards in one tick, each printing as fast as it can: together they share one budget.
 void BM_HostileTickManyBoards(benchmark::State& state) {

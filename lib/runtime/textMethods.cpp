@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "lib/runtime/sketchLibrary.hpp"
 #include "lib/runtime/vm.hpp"
@@ -70,16 +72,31 @@ std::string changeCase(std::string text, bool upper) {
   return text;
 }
 
+// Searches take time in proportion to the text and the needle whatever they hold (glibc's
+// memmem), which is what they are charged; a plain find can take their product.
+std::size_t findText(std::string_view text, std::string_view needle, std::size_t from) {
+  if (from > text.size()) return std::string::npos;
+  if (needle.empty()) return from;
+  const void* at = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+  return at == nullptr ? std::string::npos
+                       : static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+}
+
 long long indexOf(const std::string& text, const std::string& needle, std::size_t from) {
-  if (from > text.size()) return -1;
-  const std::size_t at = text.find(needle, from);
+  const std::size_t at = findText(text, needle, from);
   return at == std::string::npos ? -1 : static_cast<long long>(at);
 }
 
 long long lastIndexOf(const std::string& text, const std::string& needle, std::size_t from) {
   if (needle.size() > text.size()) return -1;
-  const std::size_t at = text.rfind(needle, from);
-  return at == std::string::npos ? -1 : static_cast<long long>(at);
+  // The last match starting at or before `from` is the first match of the reversed needle in
+  // the reversed text that ends there.
+  const std::size_t end = std::min(text.size(), std::min(from, text.size()) + needle.size());
+  const std::string reversedText(text.rbegin() + static_cast<std::ptrdiff_t>(text.size() - end),
+                                 text.rend());
+  const std::string reversedNeedle(needle.rbegin(), needle.rend());
+  const std::size_t at = findText(reversedText, reversedNeedle, 0);
+  return at == std::string::npos ? -1 : static_cast<long long>(end - at - needle.size());
 }
 
 }  // namespace
@@ -107,13 +124,21 @@ bool callTextMethod(const std::string& text, std::string_view name, const Sketch
   if (name == "length") return number(static_cast<double>(textLength(text)));
   if (name == "c_str" || name == "toString") return give(text);
   if (name == "isEmpty") return boolean(text.empty());
+  // A search costs about twice a scan of the text (more with a long needle that nearly
+  // matches), on top of what every method is charged.
+  auto chargeSearch = [&](const std::string& needle) {
+    if (reporter != nullptr) reporter->work += text.size() + needle.size();
+  };
   if (name == "indexOf") {
-    return number(static_cast<double>(
-        indexOf(text, textArg(arg(0), reporter), position(arg(1), 0, reporter))));
+    const std::string needle = textArg(arg(0), reporter);
+    chargeSearch(needle);
+    return number(static_cast<double>(indexOf(text, needle, position(arg(1), 0, reporter))));
   }
   if (name == "lastIndexOf") {
     const std::size_t from = position(arg(1), text.size(), reporter);
-    return number(static_cast<double>(lastIndexOf(text, textArg(arg(0), reporter), from)));
+    const std::string needle = textArg(arg(0), reporter);
+    chargeSearch(needle);
+    return number(static_cast<double>(lastIndexOf(text, needle, from)));
   }
   if (name == "substring") {
     std::size_t from = std::min(position(arg(0), 0, reporter), text.size());
@@ -164,9 +189,10 @@ bool callTextMethod(const std::string& text, std::string_view name, const Sketch
     const std::string from = textArg(arg(0), reporter);
     const std::string to = textArg(arg(1), reporter);
     if (from.empty()) return give(text);
+    chargeSearch(from);
     std::string out;
     std::size_t at = 0;
-    for (std::size_t hit; (hit = text.find(from, at)) != std::string::npos;
+    for (std::size_t hit; (hit = findText(text, from, at)) != std::string::npos;
          at = hit + from.size()) {
       out.append(text, at, hit - at);
       out += to;

@@ -822,6 +822,7 @@ RunOutcome SketchVm::resume() {
                            describe(fn->calleeNames, VM_IP() - 2) + " is not a function");
           }
           VM_CHARGE(memberWork);
+          VM_TAKE_VALUE_WORK();
           while (sp > object + 1) VM_POP();
           *object = std::move(result);
         }

@@ -122,6 +122,14 @@ TEST(LearnerSketches, StringMethods) {
        "String top(\"t\");\nvoid setup() {\n  String s(\"x\"); String n(42); String h(255, HEX);"
        " int k(7);\n  Serial.println(top + s + n + h + k);\n}\nvoid loop() {}\n",
        {"tx42FF7"}},
+      {"searches from a position",
+       inSetup(
+           "String r = \"abcabc\"; Serial.println(r.lastIndexOf(\"bc\", 3));"
+           " Serial.println(r.lastIndexOf(\"bc\")); Serial.println(r.indexOf(\"bc\", 2));"
+           " Serial.println(r.lastIndexOf(\"abc\", 0)); Serial.println(r.lastIndexOf(\"x\"));"
+           " Serial.println(r.indexOf(\"c\", 9)); String a = \"aaaaa\"; a.replace(\"aa\", \"b\");"
+           " Serial.println(a);"),
+       {"1", "4", "4", "0", "-1", "-1", "bba"}},
       {"one character written",
        inSetup("char msg[] = \"hello\"; msg[0] = 'H'; Serial.println(msg); String t = \"ab\";"
                " String u = t; t[1] = 'X'; Serial.println(t + u); msg[2] = '\\0';"
