@@ -4,6 +4,9 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "ui/circuitPicture.hpp"
 #include "ui/dialogPanel.hpp"
@@ -13,7 +16,13 @@ namespace sparkbench {
 
 namespace {
 
-constexpr int PANEL_GAP = 12;            // 0.75 rem
+constexpr int PANEL_GAP = 12;  // 0.75 rem
+constexpr int ROW_GAP = 8;     // 0.5 rem
+// Rows made beyond those in view, above and below, so a scroll rarely shows a gap; and the
+// rows made before the list knows its height.
+constexpr int ROWS_AROUND_VIEW = 20;
+constexpr int ROWS_BEFORE_LAYOUT = 40;
+constexpr int PITCH_BEFORE_MEASURE = 40;
 constexpr double MAX_PANEL_SHARE = 0.8;  // of the window's height
 constexpr const char* UNREADABLE_FILE_MESSAGE = "That file could not be read.";
 constexpr const char* SAVE_FAILED_MESSAGE = "The export could not be saved: ";
@@ -53,18 +62,19 @@ std::string freeProjectName(const std::vector<Project>& projects) {
 
 std::vector<std::string> keptRowOrder(const std::vector<std::string>& shown,
                                       const std::vector<Project>& projects) {
-  std::vector<std::string> fresh;
+  const std::unordered_set<std::string> wasShown(shown.begin(), shown.end());
+  std::unordered_set<std::string> present;
+  for (const Project& project : projects) present.insert(project.id);
+  std::vector<std::string> order;
+  order.reserve(projects.size());
+  std::unordered_set<std::string> placed;
   for (const Project* project : projectsByRecency(projects)) {
-    if (std::find(shown.begin(), shown.end(), project->id) == shown.end()) {
-      fresh.push_back(project->id);
+    if (!wasShown.count(project->id) && placed.insert(project->id).second) {
+      order.push_back(project->id);
     }
   }
-  std::vector<std::string> order = fresh;
   for (const std::string& id : shown) {
-    const bool present =
-        std::any_of(projects.begin(), projects.end(), [&](const Project& p) { return p.id == id; });
-    const bool twice = std::find(order.begin(), order.end(), id) != order.end();
-    if (present && !twice) order.push_back(id);
+    if (present.count(id) && placed.insert(id).second) order.push_back(id);
   }
   return order;
 }
@@ -146,7 +156,15 @@ ProjectsDialog::ProjectsDialog(CircuitStore& store, WorkbenchServices& services,
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller_.set_shadow_type(Gtk::SHADOW_NONE);
   scroller_.set_propagate_natural_height(true);
+  list_.pack_start(spaceAbove_, Gtk::PACK_SHRINK);
+  list_.pack_end(spaceBelow_, Gtk::PACK_SHRINK);
+  spaceAbove_.set_no_show_all(true);
+  spaceBelow_.set_no_show_all(true);
   scroller_.add(list_);
+  scrolled_ =
+      scroller_.get_vadjustment()->signal_value_changed().connect([this] { scheduleRowsInView(); });
+  resized_ =
+      scroller_.get_vadjustment()->signal_changed().connect([this] { scheduleRowsInView(); });
   pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
 
   addClass(footer_, "projects-footer");
@@ -197,6 +215,9 @@ ProjectsDialog::~ProjectsDialog() {
   subscription_.reset();
   windowResize_.disconnect();
   heightLimit_.disconnect();
+  rowsInView_.disconnect();
+  scrolled_.disconnect();
+  resized_.disconnect();
   for (auto& [id, row] : rows_) row->stopRenaming();
 }
 
@@ -225,42 +246,103 @@ ProjectRow* ProjectsDialog::rowFor(const std::string& projectId) {
 }
 
 void ProjectsDialog::refresh(const CircuitState& state) {
-  const double now = services_.clock.nowMs();
-  std::map<std::string, std::unique_ptr<ProjectRow>> kept;
-  int position = 0;
   order_ = keptRowOrder(order_, *state.projects);
-  for (const std::string& projectId : order_) {
-    const Project* project = findProject(state.projects, projectId);
-    if (!project || kept.count(project->id)) continue;
-    std::unique_ptr<ProjectRow> row;
-    if (auto it = rows_.find(project->id); it != rows_.end()) {
-      row = std::move(it->second);
-      rows_.erase(it);
-    } else {
-      row = std::make_unique<ProjectRow>(project->id);
-      const std::string id = project->id;
-      ProjectRow* made = row.get();
-      made->nameButton().signal_clicked().connect([this, id] { store_.switchProject(id); });
-      made->renameButton().signal_clicked().connect([this, made] { startRename(*made); });
-      made->duplicateButton().signal_clicked().connect([this, id] { store_.duplicateProject(id); });
-      made->exportButton().signal_clicked().connect([this, id] { exportProject(id); });
-      made->deleteButton().signal_clicked().connect(
-          [this, made] { deleteProject(made->projectId(), made->projectName()); });
-      list_.pack_start(*made, Gtk::PACK_SHRINK);
-      made->show();
+  const double now = services_.clock.nowMs();
+  std::unordered_map<std::string, const Project*> byId;
+  for (const Project& project : *state.projects) byId.emplace(project.id, &project);
+  // Rows whose project is gone go; the click that deleted one is still being handled.
+  for (auto it = rows_.begin(); it != rows_.end();) {
+    auto project = byId.find(it->first);
+    if (project != byId.end()) {
+      it->second->display(*project->second, project->first == state.activeProjectId,
+                          formatRelativeTime(project->second->updatedAt, now));
+      ++it;
+      continue;
     }
-    row->display(*project, project->id == state.activeProjectId,
-                 formatRelativeTime(project->updatedAt, now));
-    list_.reorder_child(*row, position++);
-    kept.emplace(project->id, std::move(row));
+    it->second->stopRenaming();
+    list_.remove(*it->second);
+    Glib::signal_idle().connect_once([gone = std::shared_ptr<ProjectRow>(it->second.release())] {});
+    it = rows_.erase(it);
   }
-  // Rows of deleted projects; the click that deleted one is still being handled.
-  for (auto& [id, row] : rows_) {
-    row->stopRenaming();
-    list_.remove(*row);
-    Glib::signal_idle().connect_once([gone = std::shared_ptr<ProjectRow>(row.release())] {});
+  showRowsInView();
+}
+
+ProjectRow& ProjectsDialog::makeRow(const std::string& projectId) {
+  auto row = std::make_unique<ProjectRow>(projectId);
+  ProjectRow* made = row.get();
+  const std::string id = projectId;
+  made->nameButton().signal_clicked().connect([this, id] { store_.switchProject(id); });
+  made->renameButton().signal_clicked().connect([this, made] { startRename(*made); });
+  made->duplicateButton().signal_clicked().connect([this, id] { store_.duplicateProject(id); });
+  made->exportButton().signal_clicked().connect([this, id] { exportProject(id); });
+  made->deleteButton().signal_clicked().connect(
+      [this, made] { deleteProject(made->projectId(), made->projectName()); });
+  const CircuitState& state = store_.getState();
+  if (const Project* project = findProject(state.projects, projectId)) {
+    made->display(*project, project->id == state.activeProjectId,
+                  formatRelativeTime(project->updatedAt, services_.clock.nowMs()));
   }
-  rows_ = std::move(kept);
+  list_.pack_start(*made, Gtk::PACK_SHRINK);
+  made->show();
+  rows_.emplace(projectId, std::move(row));
+  return *made;
+}
+
+void ProjectsDialog::scheduleRowsInView() {
+  if (rowsInView_.connected()) return;
+  // Between layouts, and before the frame is drawn, so the rows are there when it is.
+  rowsInView_ = Glib::signal_idle().connect(
+      [this] {
+        showRowsInView();
+        return false;
+      },
+      Glib::PRIORITY_HIGH_IDLE);
+}
+
+void ProjectsDialog::showRowsInView() {
+  const int count = static_cast<int>(order_.size());
+  const int pitch = rowPitch_ > 0 ? rowPitch_ : PITCH_BEFORE_MEASURE;
+  Glib::RefPtr<Gtk::Adjustment> scroll = scroller_.get_vadjustment();
+  int first = 0;
+  int last = std::min(count, ROWS_BEFORE_LAYOUT);
+  if (scroll->get_page_size() > 0) {
+    first = static_cast<int>(std::floor(scroll->get_value() / pitch)) - ROWS_AROUND_VIEW;
+    last = static_cast<int>(std::ceil((scroll->get_value() + scroll->get_page_size()) / pitch)) +
+           ROWS_AROUND_VIEW;
+    first = std::clamp(first, 0, count);
+    last = std::clamp(last, first, count);
+  }
+  const std::unordered_set<std::string> inView(order_.begin() + first, order_.begin() + last);
+  for (auto it = rows_.begin(); it != rows_.end();) {
+    if (inView.count(it->first)) {
+      ++it;
+      continue;
+    }
+    it->second->stopRenaming();
+    list_.remove(*it->second);
+    it = rows_.erase(it);
+  }
+  int position = 1;  // after the space above
+  for (int i = first; i < last; ++i) {
+    auto found = rows_.find(order_[static_cast<std::size_t>(i)]);
+    ProjectRow& row =
+        found != rows_.end() ? *found->second : makeRow(order_[static_cast<std::size_t>(i)]);
+    list_.reorder_child(row, position++);
+  }
+  if (rowPitch_ == 0 && !rows_.empty()) {
+    int minimum = 0;
+    int natural = 0;
+    rows_.begin()->second->get_preferred_height(minimum, natural);
+    if (natural > 0) rowPitch_ = natural + ROW_GAP;
+  }
+  // The rows not made keep their place: the list is as tall as if every row were there.
+  const int measured = rowPitch_ > 0 ? rowPitch_ : pitch;
+  auto standIn = [measured](Gtk::Box& space, int rowsStoodFor) {
+    space.set_visible(rowsStoodFor > 0);
+    space.set_size_request(-1, std::max(0, rowsStoodFor * measured - ROW_GAP));
+  };
+  standIn(spaceAbove_, first);
+  standIn(spaceBelow_, count - last);
 }
 
 void ProjectsDialog::startRename(ProjectRow& row) {

@@ -1,8 +1,9 @@
 // The "My Projects" dialog: every project, the most recently saved first, with the active one
-// highlighted. A row opens, renames, duplicates, exports or deletes its project; the footer
-// makes a new one, imports an export file and exports a picture of the circuit on the canvas.
-// It keeps no document state: only which row is
-// being renamed and the import message, both gone when it closes.
+// highlighted. Rows are made as they scroll into view (and a few around them), so a list of
+// thousands of projects opens as fast as a short one. A row opens, renames, duplicates, exports or
+// deletes its project; the footer makes a new one, imports an export file and exports a picture of
+// the circuit on the canvas. It keeps no document state: only which row is being renamed and the
+// import message, both gone when it closes.
 #pragma once
 
 #include <gtkmm/box.h>
@@ -99,12 +100,19 @@ class ProjectsDialog : public Gtk::Box {
   // The import message; empty when there is none.
   std::string message() const;
   Gtk::Label& messageLabel() { return message_; }
-  // The rows in their order on the screen.
+  // The rows that exist now (those in view and a few around them), in their order.
   std::vector<ProjectRow*> rows();
   ProjectRow* rowFor(const std::string& projectId);
+  // How many projects the list holds, made into rows or not.
+  std::size_t listedCount() const { return order_.size(); }
+  Gtk::ScrolledWindow& scroller() { return scroller_; }
 
  private:
   void refresh(const CircuitState& state);
+  // Makes the rows of the projects in view, drops the others, and sizes the space they stand for.
+  void showRowsInView();
+  void scheduleRowsInView();
+  ProjectRow& makeRow(const std::string& projectId);
   void startRename(ProjectRow& row);
   void exportProject(const std::string& projectId);
   void deleteProject(const std::string& projectId, const std::string& name);
@@ -126,8 +134,15 @@ class ProjectsDialog : public Gtk::Box {
   Gtk::Button close_{"Close"};
   Gtk::ScrolledWindow scroller_;
   Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 8};
+  // The height of the rows above and below those that exist.
+  Gtk::Box spaceAbove_;
+  Gtk::Box spaceBelow_;
   std::map<std::string, std::unique_ptr<ProjectRow>> rows_;
   std::vector<std::string> order_;  // project ids in the order of the rows
+  int rowPitch_ = 0;                // a row's height and the gap after it, once measured
+  sigc::connection rowsInView_;
+  sigc::connection scrolled_;
+  sigc::connection resized_;
   Gtk::Box footer_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Button newProject_{"New Project"};
   Gtk::Button import_{"Import"};

@@ -233,6 +233,56 @@ TEST_F(ProjectsDialogTest, ALongListScrollsInsideAPanelOfAtMostFourFifthsOfTheWi
   EXPECT_EQ(projects.rows().size(), 31u);
 }
 
+// Ten thousand projects: only the rows in view (and a few around them) are made, the list is as
+// tall as all of them, and scrolling to its end shows the oldest project in its place.
+TEST_F(ProjectsDialogTest, ManyProjectsAreListedWithRowsMadeAsTheyScrollIntoView) {
+  constexpr int COUNT = 10000;
+  Json list = Json::array();
+  for (int i = 0; i < COUNT; ++i) {
+    const std::string id = "p" + std::to_string(i);
+    list.push_back(
+        {{"id", id},
+         {"name", "Project " + std::to_string(i)},
+         {"updatedAt", 1000.0 + i},
+         {"activeCircuitId", id + "-c"},
+         {"circuits",
+          Json::array(
+              {{{"id", id + "-c"},
+                {"name", "Circuit 1"},
+                {"circuit", {{"components", Json::array()}, {"wires", Json::array()}}}}})}});
+  }
+  platform.storage.values[PROJECTS_KEY] = list.dump();
+  store.initProjects();
+  ProjectsDialog& projects = open();
+  ASSERT_TRUE(pumpUntil([&] { return projects.rows().front()->get_allocated_width() > 1; }));
+  pumpFor(50);
+  EXPECT_EQ(projects.listedCount(), static_cast<std::size_t>(COUNT));
+  EXPECT_LT(projects.rows().size(), 100u);
+  EXPECT_EQ(projects.rows().front()->projectName(), "Project 9999");  // the most recent
+
+  Glib::RefPtr<Gtk::Adjustment> scroll = projects.scroller().get_vadjustment();
+  const double rowPitch = scroll->get_upper() / COUNT;
+  EXPECT_GT(rowPitch, 20);  // the whole list's height, not only the rows made
+  scroll->set_value(scroll->get_upper() - scroll->get_page_size());
+  ProjectRow* oldest = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    oldest = projects.rowFor("p0");
+    return oldest != nullptr && oldest->get_mapped() && oldest->get_allocated_width() > 1;
+  }));
+  EXPECT_EQ(projects.rows().back(), oldest);
+  EXPECT_LT(projects.rows().size(), 100u);
+  EXPECT_EQ(projects.rowFor("p9999"), nullptr);
+  // In its place: as far down the list as if every row above it were there.
+  int x = 0;
+  int y = 0;
+  Gtk::Widget* rowBox = dynamic_cast<Gtk::Bin&>(*projects.scroller().get_child()).get_child();
+  oldest->translate_coordinates(*rowBox, 0, 0, x, y);
+  EXPECT_NEAR(y, (COUNT - 1) * rowPitch, rowPitch);
+  // It works like any row.
+  clickOn(oldest->nameButton());
+  EXPECT_TRUE(pumpUntil([&] { return store.getState().activeProjectId == "p0"; }));
+}
+
 TEST_F(ProjectsDialogTest, RenamesOneRowAtATimeWithTheTrimmedText) {
   store.createProject("Second");
   ProjectsDialog& projects = open();
