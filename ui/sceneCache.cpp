@@ -17,10 +17,34 @@ Cairo::RefPtr<Cairo::Surface> SceneCache::surfaceFor(Layer& layer,
   return layer.surface;
 }
 
+void SceneCache::drawFlow(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene,
+                          int width, int height) {
+  if (cr->get_target()->get_type() == Cairo::SURFACE_TYPE_IMAGE) {
+    drawSceneFlow(cr, scene, flow_);
+    return;
+  }
+  // On a window every dot drawn straight onto it is a request of its own to the display server
+  // (a mask sent, composited and freed), so a lit circuit of thousands of wires took seconds a
+  // frame and held up everything else the window had to show. The dots are stamped here in
+  // memory and sent as one picture.
+  if (!flowLayer_ || flowLayer_->get_width() != width || flowLayer_->get_height() != height) {
+    flowLayer_ = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, width, height);
+  }
+  auto layer = Cairo::Context::create(flowLayer_);
+  layer->set_operator(Cairo::OPERATOR_CLEAR);
+  layer->paint();
+  layer->set_operator(Cairo::OPERATOR_OVER);
+  drawSceneFlow(layer, scene, flow_);
+  flowLayer_->flush();
+  cr->set_source(flowLayer_, 0, 0);
+  cr->paint();
+}
+
 void SceneCache::clear() {
   backdrop_ = Layer{};
   parts_ = Layer{};
   flow_.clear();
+  flowLayer_ = {};
   moving_.reset();
 }
 
@@ -63,7 +87,7 @@ void SceneCache::draw(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState&
   cr->save();
   cr->set_source(backdrop, 0, 0);
   cr->paint();
-  drawSceneFlow(cr, scene, flow_);
+  drawFlow(cr, scene, width, height);
   cr->set_source(parts, 0, 0);
   cr->paint();
   if (!moving_->empty()) {

@@ -33,10 +33,15 @@ class SceneCache {
   Cairo::RefPtr<Cairo::Surface> surfaceFor(Layer& layer, const Cairo::RefPtr<Cairo::Context>& cr,
                                            Cairo::Content content, int width, int height);
 
+  // The moving layer: the current dots and the wire being drawn.
+  void drawFlow(const Cairo::RefPtr<Cairo::Context>& cr, const SceneState& scene, int width,
+                int height);
+
   Layer backdrop_;
   Layer parts_;
   std::vector<FlowSegment> flow_;
-  ComponentList moving_;  // the turning motors, drawn at every frame
+  Cairo::RefPtr<Cairo::ImageSurface> flowLayer_;  // where the dots are stamped for a window
+  ComponentList moving_;                          // the turning motors, drawn at every frame
   int width_ = 0;
   int height_ = 0;
   bool rebuilt_ = false;

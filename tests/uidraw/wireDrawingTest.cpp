@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/uidraw/drawingFixture.hpp"
 #include "ui/wireDrawing.hpp"
 
@@ -85,6 +87,58 @@ TEST(DrawCurrentFlow, AFarOffEndOnlyCostsTheVisibleStretch) {
   ASSERT_GT(centres.size(), 5u);
   for (std::size_t i = 1; i < centres.size(); ++i)
     EXPECT_NEAR(centres[i] - centres[i - 1], 24, 1.5);
+}
+
+// Dots on a plain image are written with pixman directly; under a clip of two rectangles they
+// go through cairo. Both must give the same pixels, over a transparent layer, over white, and
+// shifted by a whole-pixel translation, with a clip that cuts dots in half.
+TEST(DrawCurrentFlow, DirectStampsMatchCairoPixelForPixel) {
+  struct Case {
+    const char* name;
+    bool transparent;
+    double shiftX;
+    bool clipped;
+  };
+  const Case cases[] = {
+      {"on white", false, 0, false},
+      {"on a transparent layer", true, 0, false},
+      {"translated", false, 7, false},
+      {"clipped through a dot", false, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto draw = [&](bool throughCairo) {
+      Canvas canvas;
+      if (c.transparent) {
+        canvas.cr->set_operator(Cairo::OPERATOR_CLEAR);
+        canvas.cr->paint();
+        canvas.cr->set_operator(Cairo::OPERATOR_OVER);
+      }
+      canvas.cr->translate(c.shiftX, 0);
+      const double right = c.clipped ? 117 : 240;
+      if (throughCairo) {
+        // Two rectangles side by side make no single clip rectangle.
+        canvas.cr->rectangle(-c.shiftX, 0, 50, 200);
+        canvas.cr->rectangle(50 - c.shiftX, 0, right - 50, 200);
+        canvas.cr->clip();
+      } else {
+        canvas.cr->rectangle(-c.shiftX, 0, right, 200);
+        canvas.cr->clip();
+      }
+      for (int i = 0; i < 5; ++i) {
+        drawCurrentFlow(canvas.cr, {3.3, 20.0 + 30 * i}, {230, 60.0 + 25 * i}, 0.01 * (i + 1),
+                        0.137 * i);
+      }
+      canvas.surface->flush();
+      return canvas;
+    };
+    const Canvas direct = draw(false);
+    const Canvas cairo = draw(true);
+    const int bytes = direct.surface->get_stride() * direct.surface->get_height();
+    EXPECT_EQ(std::memcmp(direct.surface->get_data(), cairo.surface->get_data(), bytes), 0);
+    EXPECT_GT(direct.count(0, 0, 240, 200, [](const Pixel& p) { return near(p, ORANGE, 60); }),
+              100);
+  }
 }
 
 TEST(DrawWire, SolidAndDashed) {
