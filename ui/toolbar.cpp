@@ -206,6 +206,17 @@ int Toolbar::widthWithSaveShown() {
   return width;
 }
 
+std::vector<Gtk::Button*> Toolbar::commandButtons() {
+  std::vector<Gtk::Button*> buttons = {&rotate_, &delete_, &undo_, &redo_};
+  for (Gtk::Box* group : {&documentDialogs_, &toolDialogs_}) {
+    for (Gtk::Widget* child : group->get_children()) {
+      if (auto* button = dynamic_cast<Gtk::Button*>(child)) buttons.push_back(button);
+    }
+  }
+  buttons.push_back(&save_);
+  return buttons;
+}
+
 Gtk::Button* Toolbar::dialogButton(ToolbarDialog dialog) {
   return slots_[static_cast<std::size_t>(dialog)].button.get();
 }

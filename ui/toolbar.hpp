@@ -94,6 +94,8 @@ class Toolbar : public Gtk::Box {
   Gtk::Button& saveButton() { return save_; }
   Gtk::Label& saveNoteLabel() { return note_; }
   Gtk::Button* dialogButton(ToolbarDialog dialog);
+  // Every command button in its order from left to right, shown or not.
+  std::vector<Gtk::Button*> commandButtons();
 
  private:
   struct DialogSlot {

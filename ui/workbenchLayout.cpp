@@ -1,7 +1,10 @@
 #include "ui/workbenchLayout.hpp"
 
 #include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/scrollbar.h>
 #include <gtkmm/viewport.h>
 #include <gtkmm/window.h>
 
@@ -33,6 +36,28 @@ void SideColumn::get_preferred_width_vfunc(int& minimum, int& natural) const {
 }
 
 void SideColumn::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+  get_preferred_width_vfunc(minimum, natural);
+}
+
+void SizedColumn::setWidth(int width) {
+  if (width == width_) return;
+  width_ = width;
+  queue_resize();
+}
+
+void SizedColumn::release() {
+  if (!held_) return;
+  held_ = false;
+  queue_resize();
+}
+
+void SizedColumn::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+  if (held_) minimum = std::max(minimum, width_);
+  natural = std::max(minimum, width_);
+}
+
+void SizedColumn::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
   get_preferred_width_vfunc(minimum, natural);
 }
 
@@ -73,14 +98,35 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
   toolbarClip_.add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
   toolbarClip_.signal_scroll_event().connect(
       [this](GdkEventScroll* event) { return scrollToolbar(event); }, false);
-  root_.pack_start(toolbarClip_, Gtk::PACK_SHRINK);
+  toolbarRow_.get_style_context()->add_class("toolbar-row");
+  toolbarRow_.pack_start(toolbarClip_, Gtk::PACK_EXPAND_WIDGET);
+  more_.get_style_context()->add_class("toolbar-button");
+  more_.get_style_context()->add_class("toolbar-more");
+  more_.set_valign(Gtk::ALIGN_CENTER);
+  more_.get_accessible()->set_name("More tools");
+  more_.set_tooltip_text("More tools");
+  more_.set_no_show_all(true);
+  more_.signal_clicked().connect([this] { showMoreMenu(); });
+  toolbarRow_.pack_start(more_, Gtk::PACK_SHRINK);
+  // Decided after the allocation that changed the toolbar's room: showing the button inside it
+  // would take the room from under the allocation under way.
+  toolbarClip_.get_hadjustment()->signal_changed().connect([this] {
+    if (morePending_) return;
+    morePending_ = true;
+    Glib::signal_idle().connect_once([this] {
+      morePending_ = false;
+      updateMoreButton();
+    });
+  });
+  root_.pack_start(toolbarRow_, Gtk::PACK_SHRINK);
 
   root_.pack_start(tabStrip_, Gtk::PACK_SHRINK);
 
   // Fixed-width columns: set explicitly, so that stretchy content inside cannot widen them.
-  palette_.set_size_request(PALETTE_WIDTH, -1);
+  palette_.set_size_request(PALETTE_NARROWEST, -1);
   palette_.set_hexpand(false);
-  inspector_.set_size_request(INSPECTOR_WIDTH, -1);
+  // The divider sets the inspector's width; this is as narrow as it gets.
+  inspector_.set_size_request(INSPECTOR_NARROWEST, -1);
   inspector_.set_hexpand(false);
 
   canvasBorder_.set_shadow_type(Gtk::SHADOW_IN);
@@ -121,17 +167,67 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
     viewport->get_style_context()->add_class("canvas-area");
   }
 
-  columns_.pack_start(palette_, Gtk::PACK_SHRINK);
+  paletteColumn_.setWidth(PALETTE_WIDTH);
+  paletteColumn_.pack_start(palette_, Gtk::PACK_EXPAND_WIDGET);
+  columns_.pack_start(paletteColumn_, Gtk::PACK_SHRINK);
   middle_.pack_start(canvasScroller_, Gtk::PACK_EXPAND_WIDGET);
-  middle_.pack_start(plotPanel_, Gtk::PACK_SHRINK);
+  plotHide_.get_style_context()->add_class("toolbar-button");
+  plotHide_.get_style_context()->add_class("plot-hide");
+  plotHide_.get_accessible()->set_name("Hide the plot");
+  plotHide_.set_halign(Gtk::ALIGN_END);
+  plotHide_.set_valign(Gtk::ALIGN_START);
+  plotHide_.set_margin_top(4);
+  plotHide_.set_margin_end(4);
+  plotHide_.set_no_show_all(true);
+  // Hiding the plot takes every part off it; each part's "Plot" toggle brings it back.
+  plotHide_.signal_clicked().connect(
+      [this] { plots_.retain([](const std::string&) { return false; }); });
+  plotHide_.set_visible(!plots_.ids().empty());
+  plotsShown_ =
+      plots_.signalChanged().connect([this] { plotHide_.set_visible(!plots_.ids().empty()); });
+  plotStack_.add(plotPanel_);
+  plotStack_.add_overlay(plotHide_);
+  middle_.pack_start(plotStack_, Gtk::PACK_SHRINK);
   columns_.pack_start(middle_, Gtk::PACK_EXPAND_WIDGET);
   sidePanels_.get_style_context()->add_class("side-panels");
   sidePanels_.set_no_show_all(true);
   // A panel's stretchy content must not take width from the canvas.
   sidePanels_.set_hexpand(false);
   columns_.pack_start(sidePanels_, Gtk::PACK_SHRINK);
-  columns_.pack_start(inspector_, Gtk::PACK_SHRINK);
-  root_.pack_start(columns_, Gtk::PACK_EXPAND_WIDGET);
+  // The inspector sits behind a divider the learner can drag; it keeps its width when the
+  // window is resized, the canvas side takes the difference.
+  divider_.get_style_context()->add_class("inspector-divider");
+  divider_.pack1(columns_, true, false);
+  inspectorColumn_.setWidth(INSPECTOR_WIDTH);
+  inspectorColumn_.pack_start(inspector_, Gtk::PACK_EXPAND_WIDGET);
+  divider_.pack2(inspectorColumn_, false, false);
+  divider_.set_wide_handle(false);
+  root_.pack_start(divider_, Gtk::PACK_EXPAND_WIDGET);
+  root_.signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+    fitToWindow(allocation.get_width(), allocation.get_height());
+  });
+  // A drag of the divider is the learner's choice of width, kept from then on.
+  // Only a drag of the handle counts: the divider also moves by itself when the window is
+  // resized.
+  divider_.signal_button_press_event().connect(
+      [this](GdkEventButton*) {
+        draggingDivider_ = true;
+        if (!divider_.property_position_set()) divider_.set_position(divider_.get_position());
+        inspectorColumn_.release();
+        return false;
+      },
+      false);
+  divider_.signal_button_release_event().connect(
+      [this](GdkEventButton*) {
+        draggingDivider_ = false;
+        return false;
+      },
+      false);
+  divider_.property_position().signal_changed().connect([this] {
+    if (placingDivider_ || !draggingDivider_) return;
+    const int width = divider_.get_allocated_width() - divider_.get_position() - dividerHandle();
+    if (width > 0) inspectorWidth_ = width;
+  });
 
   // The keyboard's way of building: tiles place parts, the focused canvas edits them.
   palette_.signalPlace().connect([this](const std::string& type) { placeAtVisibleCentre(type); });
@@ -161,6 +257,7 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
 }
 
 WorkbenchLayout::~WorkbenchLayout() {
+  plotsShown_.disconnect();
   // The side panels belong to their openers, which go after this column does.
   for (Gtk::Widget* panel : sidePanels_.get_children()) sidePanels_.remove(*panel);
   followHistory_.reset();
@@ -187,6 +284,102 @@ void WorkbenchLayout::dismiss(Gtk::Widget& panel) {
   sidePanels_.remove(panel);
   std::erase_if(sideCloses_, [&](const auto& entry) { return entry.first == &panel; });
   if (sidePanels_.get_children().empty()) sidePanels_.hide();
+}
+
+int WorkbenchLayout::dividerHandle() const {
+  if (!columns_.get_mapped() || !inspectorColumn_.get_mapped()) return 1;
+  return std::max(0, divider_.get_allocated_width() - columns_.get_allocated_width() -
+                         inspectorColumn_.get_allocated_width());
+}
+
+void WorkbenchLayout::fitToWindow(int width, int height) {
+  if (width <= 1 || (width == fittedWidth_ && height == fittedHeight_)) return;
+  fittedWidth_ = width;
+  fittedHeight_ = height;
+  // Sizes are set once this allocation is over: setting them inside it would be lost.
+  if (!fitPending_) {
+    fitPending_ = true;
+    Glib::signal_idle().connect_once([this] {
+      fitPending_ = false;
+      applyFit();
+    });
+  }
+}
+
+void WorkbenchLayout::applyFit() {
+  int minimum = 0;
+  int canvasWidth = 0;
+  canvasFrame_.get_preferred_width(minimum, canvasWidth);
+  int canvasHeight = 0;
+  canvasFrame_.get_preferred_height(minimum, canvasHeight);
+  const int sideWidth = sidePanels_.get_visible() ? sidePanels_.get_allocated_width() : 0;
+  // A canvas taller than its area takes a vertical scroll bar, which takes width too.
+  int scrollBar = 0;
+  if (canvasScroller_.get_allocated_height() < canvasHeight) {
+    int natural = 0;
+    canvasScroller_.get_vscrollbar()->get_preferred_width(scrollBar, natural);
+  }
+  const int room = fittedWidth_ - canvasWidth - sideWidth - scrollBar - dividerHandle();
+  int palette = PALETTE_WIDTH;
+  int inspector = std::max(inspectorWidth_, INSPECTOR_NARROWEST);
+  int deficit = palette + inspector - room;
+  auto narrow = [&deficit](int& column, int narrowest, int share) {
+    const int cut = std::clamp(std::min(deficit, share), 0, std::max(0, column - narrowest));
+    column -= cut;
+    deficit -= cut;
+  };
+  if (deficit > 0) {
+    narrow(palette, PALETTE_NARROWEST, (deficit + 1) / 2);
+    narrow(inspector, INSPECTOR_NARROWEST, deficit);
+    narrow(palette, PALETTE_NARROWEST, deficit);
+  }
+  paletteColumn_.setWidth(palette);
+  if (!divider_.property_position_set()) {
+    inspectorColumn_.setWidth(inspector);
+  } else {
+    placingDivider_ = true;
+    divider_.set_position(std::max(0, fittedWidth_ - inspector - dividerHandle()));
+    placingDivider_ = false;
+  }
+  // The plot takes at most a quarter of the canvas area under the toolbar and the tabs.
+  const int middleHeight = middle_.get_allocated_height();
+  if (middleHeight > 1) {
+    plotPanel_.set_size_request(-1, std::min(PLOT_PANEL_HEIGHT, middleHeight / 4));
+  }
+}
+
+void WorkbenchLayout::updateMoreButton() {
+  Glib::RefPtr<Gtk::Adjustment> sideways = toolbarClip_.get_hadjustment();
+  const bool cut = sideways->get_upper() > sideways->get_page_size() + 0.5;
+  // Shown while the toolbar is cut off; hidden again once the toolbar fits without it.
+  if (cut && !more_.get_visible()) more_.show();
+  if (!cut && more_.get_visible()) {
+    int minimum = 0;
+    int natural = 0;
+    more_.get_preferred_width(minimum, natural);
+    if (sideways->get_upper() <= sideways->get_page_size() - natural) more_.hide();
+  }
+}
+
+void WorkbenchLayout::showMoreMenu() {
+  moreMenu_ = std::make_unique<Gtk::Menu>();
+  moreMenu_->get_style_context()->add_class("toolbar-more-menu");
+  const double shownFrom = toolbarClip_.get_hadjustment()->get_value();
+  const double shownTo = shownFrom + toolbarClip_.get_allocated_width();
+  for (Gtk::Button* button : toolbar_.commandButtons()) {
+    if (!button->get_visible()) continue;
+    int x = 0;
+    int y = 0;
+    if (!button->translate_coordinates(toolbar_, 0, 0, x, y)) continue;
+    // Only what the toolbar does not show whole.
+    if (x >= shownFrom && x + button->get_allocated_width() <= shownTo) continue;
+    auto* item = Gtk::manage(new Gtk::MenuItem(button->get_label()));
+    item->set_sensitive(button->is_sensitive());
+    item->signal_activate().connect([button] { button->clicked(); });
+    moreMenu_->append(*item);
+  }
+  moreMenu_->show_all();
+  moreMenu_->popup_at_widget(&more_, Gdk::GRAVITY_SOUTH_EAST, Gdk::GRAVITY_NORTH_EAST, nullptr);
 }
 
 void WorkbenchLayout::showLiveButton(bool viewingPast) {
