@@ -107,7 +107,11 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
   more_.set_tooltip_text("More tools");
   more_.set_no_show_all(true);
   more_.signal_clicked().connect([this] { showMoreMenu(); });
-  toolbarRow_.pack_start(more_, Gtk::PACK_SHRINK);
+  moreEnd_.get_style_context()->add_class("toolbar");
+  moreEnd_.get_style_context()->add_class("toolbar-end");
+  moreEnd_.set_no_show_all(true);
+  moreEnd_.pack_start(more_, Gtk::PACK_SHRINK);
+  toolbarRow_.pack_start(moreEnd_, Gtk::PACK_SHRINK);
   // Decided after the allocation that changed the toolbar's room: showing the button inside it
   // would take the room from under the allocation under way.
   toolbarClip_.get_hadjustment()->signal_changed().connect([this] {
@@ -206,6 +210,8 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
   root_.signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
     fitToWindow(allocation.get_width(), allocation.get_height());
   });
+  canvasScroller_.signal_size_allocate().connect(
+      [this](Gtk::Allocation&) { fitToWindow(fittedWidth_, fittedHeight_); });
   // A drag of the divider is the learner's choice of width, kept from then on.
   // Only a drag of the handle counts: the divider also moves by itself when the window is
   // resized.
@@ -293,9 +299,15 @@ int WorkbenchLayout::dividerHandle() const {
 }
 
 void WorkbenchLayout::fitToWindow(int width, int height) {
-  if (width <= 1 || (width == fittedWidth_ && height == fittedHeight_)) return;
+  // The canvas area's height counts too: a vertical scroll bar takes width from it.
+  const int areaHeight = canvasScroller_.get_allocated_height();
+  if (width <= 1 ||
+      (width == fittedWidth_ && height == fittedHeight_ && areaHeight == fittedAreaHeight_)) {
+    return;
+  }
   fittedWidth_ = width;
   fittedHeight_ = height;
+  fittedAreaHeight_ = areaHeight;
   // Sizes are set once this allocation is over: setting them inside it would be lost.
   if (!fitPending_) {
     fitPending_ = true;
@@ -333,6 +345,12 @@ void WorkbenchLayout::applyFit() {
     narrow(inspector, INSPECTOR_NARROWEST, deficit);
     narrow(palette, PALETTE_NARROWEST, deficit);
   }
+  // Where even the narrowest columns leave the canvas scrolling, they keep their widths:
+  // narrower columns would only cost their text room.
+  if (deficit > 0) {
+    palette = PALETTE_WIDTH;
+    inspector = std::max(inspectorWidth_, INSPECTOR_NARROWEST);
+  }
   paletteColumn_.setWidth(palette);
   if (!divider_.property_position_set()) {
     inspectorColumn_.setWidth(inspector);
@@ -352,12 +370,18 @@ void WorkbenchLayout::updateMoreButton() {
   Glib::RefPtr<Gtk::Adjustment> sideways = toolbarClip_.get_hadjustment();
   const bool cut = sideways->get_upper() > sideways->get_page_size() + 0.5;
   // Shown while the toolbar is cut off; hidden again once the toolbar fits without it.
-  if (cut && !more_.get_visible()) more_.show();
+  if (cut && !more_.get_visible()) {
+    more_.show();
+    moreEnd_.show();
+  }
   if (!cut && more_.get_visible()) {
     int minimum = 0;
     int natural = 0;
-    more_.get_preferred_width(minimum, natural);
-    if (sideways->get_upper() <= sideways->get_page_size() - natural) more_.hide();
+    moreEnd_.get_preferred_width(minimum, natural);
+    if (sideways->get_upper() <= sideways->get_page_size() - natural) {
+      more_.hide();
+      moreEnd_.hide();
+    }
   }
 }
 

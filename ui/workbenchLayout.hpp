@@ -127,6 +127,7 @@ class WorkbenchLayout : public DialogLayer {
   Gtk::Box root_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Box toolbarRow_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::ScrolledWindow toolbarClip_;
+  Gtk::Box moreEnd_{Gtk::ORIENTATION_HORIZONTAL, 0};
   Gtk::Button more_{"\u22ef"};
   std::unique_ptr<Gtk::Menu> moreMenu_;
   Gtk::Widget* toolbarNews_ = nullptr;  // shown at the toolbar's end, to scroll to once placed
@@ -136,6 +137,7 @@ class WorkbenchLayout : public DialogLayer {
   Gtk::Box columns_{Gtk::ORIENTATION_HORIZONTAL, 0};
   int fittedWidth_ = 0;
   int fittedHeight_ = 0;
+  int fittedAreaHeight_ = 0;
   int inspectorWidth_ = INSPECTOR_WIDTH;  // the width wanted: the default or the dragged one
   bool placingDivider_ = false;
   bool draggingDivider_ = false;

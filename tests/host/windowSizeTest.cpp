@@ -72,7 +72,9 @@ TEST(WindowSize, OpensAtTheWholeWorkbenchOrTheScreensSize) {
   };
   const Case cases[] = {
       {"1920x1080", WHOLE_WORKBENCH, true},
-      {"1366x768", "1366x768", false},  // the screen's size: the canvas area scrolls
+      // The screen's size: the canvas area scrolls up and down, but the palette and the
+      // inspector narrow so that it needs no sideways scroll bar.
+      {"1366x768", "1366x768", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.screen);
@@ -164,13 +166,15 @@ TEST(WindowSize, DISABLED_OnThisScreen) {
     return area.get_hscrollbar()->get_child_visible() || area.get_vscrollbar()->get_child_visible();
   };
   EXPECT_TRUE(test::pumpUntil([&] { return scrolls() != wholeCanvas; }, 2000));
-  // Where the whole canvas shows, all of it lies inside the visible area.
+  EXPECT_TRUE(test::pumpUntil([&] { return !area.get_hscrollbar()->get_child_visible(); }, 2000));
+  // All of the canvas lies inside the visible area, on the small screen too: only its margin
+  // is out of sight there.
   int x = 0;
   int y = 0;
   window.workbench().canvas().translate_coordinates(area, 0, 0, x, y);
   const bool inside = x >= 0 && y >= 0 && x + CANVAS_WIDTH <= area.get_allocated_width() &&
                       y + CANVAS_HEIGHT <= area.get_allocated_height();
-  EXPECT_EQ(inside, wholeCanvas);
+  EXPECT_TRUE(inside);
   window.hide();
 }
 

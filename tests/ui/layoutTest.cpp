@@ -71,13 +71,11 @@ TEST_F(LayoutTest, ColumnsAndACentredCanvasInALargeWindow) {
 TEST_F(LayoutTest, ScrollBarsWhenTheWindowIsSmallerThanTheCanvas) {
   showAt(1280, 800);
   // Too narrow for the canvas even with the palette and the inspector at their narrowest: they
-  // narrow, and the area scrolls sideways; the canvas keeps its size, and its 1 px border
-  // starts after the 1.5 rem margin.
-  ASSERT_TRUE(testing::pumpUntil([&] {
-    return layout.palette().get_allocated_width() == PALETTE_NARROWEST &&
-           layout.inspector().get_allocated_width() == INSPECTOR_NARROWEST;
-  }));
-  testing::pumpEvents();
+  // keep their widths and the area scrolls sideways; the canvas keeps its size, and its 1 px
+  // border starts after the 1.5 rem margin.
+  testing::pumpFor(100);
+  EXPECT_EQ(layout.palette().get_allocated_width(), PALETTE_WIDTH);
+  EXPECT_EQ(layout.inspector().get_allocated_width(), INSPECTOR_WIDTH);
   EXPECT_TRUE(layout.canvasArea().get_hscrollbar()->get_child_visible());
   EXPECT_GT(layout.canvasArea().get_hadjustment()->get_upper(),
             layout.canvasArea().get_hadjustment()->get_page_size());
