@@ -117,9 +117,10 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
   toolbarClip_.get_hadjustment()->signal_changed().connect([this] {
     if (morePending_) return;
     morePending_ = true;
-    Glib::signal_idle().connect_once([this] {
+    moreIdle_ = Glib::signal_idle().connect([this] {
       morePending_ = false;
       updateMoreButton();
+      return false;
     });
   });
   root_.pack_start(toolbarRow_, Gtk::PACK_SHRINK);
@@ -263,6 +264,8 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
 }
 
 WorkbenchLayout::~WorkbenchLayout() {
+  fitIdle_.disconnect();
+  moreIdle_.disconnect();
   plotsShown_.disconnect();
   // The side panels belong to their openers, which go after this column does.
   for (Gtk::Widget* panel : sidePanels_.get_children()) sidePanels_.remove(*panel);
@@ -311,9 +314,10 @@ void WorkbenchLayout::fitToWindow(int width, int height) {
   // Sizes are set once this allocation is over: setting them inside it would be lost.
   if (!fitPending_) {
     fitPending_ = true;
-    Glib::signal_idle().connect_once([this] {
+    fitIdle_ = Glib::signal_idle().connect([this] {
       fitPending_ = false;
       applyFit();
+      return false;
     });
   }
 }

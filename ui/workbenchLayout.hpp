@@ -143,6 +143,8 @@ class WorkbenchLayout : public DialogLayer {
   bool draggingDivider_ = false;
   bool fitPending_ = false;
   bool morePending_ = false;
+  sigc::connection fitIdle_;
+  sigc::connection moreIdle_;
   SizedColumn paletteColumn_;
   ComponentPalette palette_;
   PlotSelection plots_;
