@@ -79,6 +79,15 @@ class Host {
     window_ = std::make_unique<MainWindow>(
         *store_, desktop_->services(), loadResourceImage(ICON_32), loadResourceImage(BRAND_MARK));
     window_->watchStorage(*store_, *keeper_);
+    // A storage folder deleted while running takes the lock file with it; the store makes the
+    // folder again, and the lock is taken again beside the new file.
+    relock_ = keeper_->subscribe([this] {
+      const std::filesystem::path file = SqliteKeyValueStore::defaultPath();
+      if (!keeper_->notice() || std::filesystem::exists(StorageLock::lockFileOf(file))) return;
+      StorageLock::Outcome outcome = StorageLock::Outcome::Failed;
+      std::string error;
+      if (auto lock = StorageLock::take(file, outcome, error)) lock_ = std::move(lock);
+    });
     // Dialogs are modal over the main window.
     desktop_->setParent(window_.get());
     // Whatever waits to be saved is written before the program ends.
@@ -177,6 +186,7 @@ class Host {
   std::unique_ptr<StorageLock> lock_;
   std::unique_ptr<SqliteKeyValueStore> storage_;
   std::unique_ptr<PendingWriteStore> keeper_;
+  Subscription relock_;
   std::unique_ptr<DesktopServices> desktop_;
   std::unique_ptr<WindowThemeApplier> themes_;
   std::unique_ptr<CircuitStore> store_;

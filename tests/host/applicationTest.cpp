@@ -567,6 +567,52 @@ TEST(Application, ASecondProgramOnTheSameStorageSaysItIsAlreadyOpenAndTouchesNot
   }
 }
 
+// The data folder deleted while the program runs: the next save makes it again with all the
+// work, the window says so, and the folder's lock is taken again, so a second program still
+// finds Sparkbench open.
+TEST(Application, ADeletedDataFolderIsMadeAgainWithTheWorkAndItsLock) {
+  TempHome home;
+  const std::string dataHome = home.path + "/data";
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  Started app = start(home.path, dataHome);
+  const Window window = waitForWindow(display);
+  ASSERT_NE(window, 0u);
+  ASSERT_EQ(settled([&] { return pixel(display, window, 640, 2); },
+                    [](const std::string& c) { return c == "#f9fafb"; }),
+            "#f9fafb");
+  const std::string folder = dataHome + "/app.sparkbench.Sparkbench";
+  ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
+  ASSERT_TRUE(
+      xdotool("mousemove 96 160 sleep 0.1 mousedown 1 sleep 0.1 mousemove 150 200 "
+              "sleep 0.02 mousemove 400 300 sleep 0.02 mousemove 690 400 sleep 0.02 "
+              "mousemove 700 400 sleep 0.2 mouseup 1"));
+  EXPECT_EQ(settled([&] { return pixel(display, window, 640, 2); },
+                    [](const std::string& c) { return c == "#ffe2e2"; }),
+            "#ffe2e2");
+  const std::string file = storagePath(dataHome);
+  EXPECT_TRUE(g_file_test(sparkbench::StorageLock::lockFileOf(file).c_str(), G_FILE_TEST_EXISTS));
+
+  Started second = start(home.path + "/second", dataHome);
+  const Window dialog = waitForWindow(display, sparkbench::ALREADY_OPEN_TITLE);
+  EXPECT_NE(dialog, 0u) << "a second program started on the same storage";
+  if (dialog != 0) pressReturnIn(dialog);
+  EXPECT_EQ(waitForExit(second.pid, 30), 0);
+  close(second.stderrFd);
+  g_spawn_close_pid(second.pid);
+
+  requestClose(display, window);
+  EXPECT_EQ(waitForExit(app.pid, 30), 0);
+  close(app.stderrFd);
+  g_spawn_close_pid(app.pid);
+  XCloseDisplay(display);
+  std::string error;
+  auto storage = SqliteKeyValueStore::open(file, error);
+  ASSERT_TRUE(storage) << error;
+  EXPECT_NE(storage->get(sparkbench::PROJECTS_KEY).value_or("").find(R"("components":[{)"),
+            std::string::npos);
+}
+
 // Another program holds the storage file's write lock, so every save fails ("database is
 // locked"): the window shows it, closing asks first, and once the lock is gone the work is
 // written as the window closes. The session ending while the question is open still ends the
