@@ -2,12 +2,15 @@
 
 #include <gtkmm/viewport.h>
 
+#include <string_view>
 #include <variant>
 
 #include "assistant/client/assistantEndpoints.hpp"
 #include "assistant/client/serviceText.hpp"
 #include "assistant/client/trimText.hpp"
+#include "lib/records/valueLabels.hpp"
 #include "lib/simulation/challengeJson.hpp"
+#include "lib/simulation/challengeText.hpp"
 #include "lib/simulation/circuitSummary.hpp"
 #include "ui/wrapLabel.hpp"
 
@@ -51,8 +54,19 @@ std::string checkResultHeading(const CheckResult& result) {
 }
 
 std::string expectationResultLine(const ExpectationResult& result) {
-  return serviceWords(result.expectation.description) + ": " + formatMeasure(result) + " " +
-         (result.passed ? PASS_MARK : FAIL_MARK);
+  const Expectation& expectation = result.expectation;
+  // In the canvas's units ("13.91 mA", "4.98 V"), so the unit after the description goes.
+  std::string description = expectation.description;
+  for (std::string_view unit : {" (A)", " (V)"}) {
+    if (description.ends_with(unit)) description.resize(description.size() - unit.size());
+  }
+  std::string measure = formatMeasure(std::nullopt);
+  if (result.actual) {
+    measure = expectation.metric == CURRENT_METRIC ? formatAmps(*result.actual)
+                                                   : formatVolts(*result.actual);
+  }
+  if (result.unsolved) measure += " (this part's circuit did not solve: " + *result.unsolved + ")";
+  return serviceWords(description) + ": " + measure + " " + (result.passed ? PASS_MARK : FAIL_MARK);
 }
 
 std::string describeChallengeFailure(const AiError& error) {

@@ -69,9 +69,8 @@ TEST_F(ChallengeWindowTest, GenerateBuildAndVerify) {
   click(dialog.verifyButton());
   ASSERT_TRUE(dialog.resultArea().get_visible());
   EXPECT_EQ(dialog.resultHeading().get_text(), CHALLENGE_NOT_YET_TEXT);
-  EXPECT_EQ(dialog.resultBoxTexts().at(0),
-            (Lines{"\u2717 " + HELD, MISSING_COMPONENT_TEXT,
-                   "LED current with the button held (A): n/a \u2717"}));
+  EXPECT_EQ(dialog.resultBoxTexts().at(0), (Lines{"\u2717 " + HELD, MISSING_COMPONENT_TEXT,
+                                                  "LED current with the button held: n/a \u2717"}));
 
   // Built as asked: both checks hold, and the learner's button stays open.
   const std::string button = buildButtonLoop(fixture.store);
@@ -80,9 +79,9 @@ TEST_F(ChallengeWindowTest, GenerateBuildAndVerify) {
   EXPECT_EQ(
       dialog.resultBoxTexts(),
       (std::vector<Lines>{
-          {"\u2713 " + HELD, "LED current with the button held (A): 0.0139 \u2713"},
+          {"\u2713 " + HELD, "LED current with the button held: 13.91 mA \u2713"},
           {"\u2713 " + RELEASED,
-           "LED current with the button released (A): 0.0000 (this part's circuit did not "
+           "LED current with the button released: 0 \u00b5A (this part's circuit did not "
            "solve: Singular matrix \u2014 check for floating nodes or short circuits.) \u2713"}}));
   for (const auto& component : *fixture.store.getState().components) {
     if (component->id == button) {

@@ -68,8 +68,8 @@ TEST(ServiceText, ARightToLeftDescriptionKeepsTheMeasureAfterIt) {
   result.expectation.description = "\u202E" + description;  // an override is dropped, too
   result.actual = 0;
   const std::string line = expectationResultLine(result);
-  EXPECT_EQ(line, "\u200E\u2068" + description + "\u2069: 0.0000 \u2717");
-  EXPECT_EQ(withoutLayoutMarks(line), description + ": 0.0000 \u2717");
+  EXPECT_EQ(line, "\u200E\u2068" + description + "\u2069: 0 V \u2717");
+  EXPECT_EQ(withoutLayoutMarks(line), description + ": 0 V \u2717");
   EXPECT_EQ(isolatedText("a\nb"), "\u200E\u2068a\u2069\n\u200E\u2068b\u2069");
 
   PangoFontMap* fonts = pango_cairo_font_map_get_default();
@@ -86,7 +86,7 @@ TEST(ServiceText, ARightToLeftDescriptionKeepsTheMeasureAfterIt) {
       right = std::max({right, box.x, box.x + box.width});
     }
     PangoRectangle value;
-    pango_layout_index_to_pos(layout, static_cast<int>(text.find("0.0000")), &value);
+    pango_layout_index_to_pos(layout, static_cast<int>(text.find("0 V")), &value);
     g_object_unref(layout);
     return std::pair{right, std::min(value.x, value.x + value.width)};
   };
@@ -95,7 +95,7 @@ TEST(ServiceText, ARightToLeftDescriptionKeepsTheMeasureAfterIt) {
       rightEdgeOfDescription(line, description.size(), std::string("\u200E\u2068").size());
   EXPECT_LT(isolatedRight, isolatedValue);
   // Not isolated, the line takes its direction from the Hebrew and the measure moves left.
-  const std::string bare = description + ": 0.0000 \u2717";
+  const std::string bare = description + ": 0 V \u2717";
   const auto [bareRight, bareValue] = rightEdgeOfDescription(bare, description.size(), 0);
   EXPECT_GT(bareRight, bareValue);
   g_object_unref(context);
