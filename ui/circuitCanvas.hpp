@@ -1,7 +1,8 @@
 // The drawing area in the middle of the workbench: the circuit on its grid with the live
 // simulation, built with the mouse (drop parts from the palette, select, drag, draw wires), with
-// the undo and redo keys and the two banners. It redraws the whole scene on every frame from the
-// store's latest state and keeps only transient view state (a drag or a wire in progress).
+// the undo and redo keys and the two banners. It draws the store's latest state, the still layers
+// from a cache, asks for frames only while something moves, and keeps only transient view state
+// (a drag or a wire in progress) besides the cache and its hit grid.
 #pragma once
 
 #include <gdkmm/dragcontext.h>
