@@ -53,8 +53,11 @@ void CircuitStore::initProjects() {
 
 bool CircuitStore::retryReadingProjects() {
   if (!repository_.readFailure()) return true;
-  const bool changedMeanwhile = repository_.hasRefusedSaves();
+  flushPendingSave();
   const CircuitState& current = getState();
+  // Work done on the fresh list, saved or not (auto-save may be off), is not dropped.
+  const bool changedMeanwhile = repository_.hasRefusedSaves() || current.projects->size() > 1 ||
+                                !current.components->empty() || !current.wires->empty();
   ProjectList meanwhile = repository_.withActiveCircuitSaved(current);
   std::optional<ProjectRepository::Loaded> loaded = repository_.retryLoad();
   if (!loaded) {

@@ -286,6 +286,20 @@ TEST(UnreadableProjects, RetryOpensTheStoredListWithTheWorkDoneMeanwhileAdded) {
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(saved[0]["id"], "p1");
   EXPECT_EQ(saved[1]["circuits"][0]["circuit"]["components"].size(), 1u);
+
+  // An edit not yet written (auto-save waiting, or off) counts too; an untouched fresh list
+  // adds nothing.
+  for (const bool edited : {true, false}) {
+    SCOPED_TRACE(edited ? "edited" : "untouched");
+    const std::size_t before = Json::parse(storage.values.at(PROJECTS_KEY)).size();
+    storage.failingKey = PROJECTS_KEY;
+    CircuitStore again(StorePlatform{storage, time, time, themes});
+    again.initProjects();
+    if (edited) again.addComponent("led", 0, 0);
+    storage.failingKey.clear();
+    EXPECT_TRUE(again.retryReadingProjects());
+    EXPECT_EQ(Json::parse(storage.values.at(PROJECTS_KEY)).size(), before + (edited ? 1 : 0));
+  }
 }
 
 TEST(UnreadableProjects, AFreshListIsStoredOnlyOnceTheOldTextIsKeptAside) {
