@@ -237,6 +237,12 @@ class SketchGroup : public EditorGroup {
         }) {
     addLabel(*this, "Sketch (C++)", "field-label");
     pack_start(editor_, Gtk::PACK_SHRINK);
+    openEditor_.get_style_context()->add_class("toolbar-button");
+    openEditor_.get_style_context()->add_class("open-editor");
+    openEditor_.set_name("open-editor");
+    openEditor_.set_halign(Gtk::ALIGN_START);
+    openEditor_.signal_clicked().connect([this] { editor_.openLargeEditor(); });
+    pack_start(openEditor_, Gtk::PACK_SHRINK);
     addLabel(*this, SKETCH_HINT, "sketch-hint");
     wrapLabel(error_, "range-warning", WrapWidth::Column);
     error_.set_name("sketch-error");
@@ -281,6 +287,7 @@ class SketchGroup : public EditorGroup {
  private:
   std::string id_;
   SketchEditor editor_;
+  Gtk::Button openEditor_{"Open editor"};
   Gtk::Label error_;
   std::unique_ptr<Gtk::Widget> extra_;
   SerialMonitor serial_;

@@ -20,6 +20,8 @@ namespace {
 constexpr int INNER_V = 4;  // the text area's inner spacing: 0.25 rem by 0.5 rem
 constexpr int INNER_H = 8;
 constexpr int MARK_SIZE = 12;
+constexpr int LARGE_EDITOR_WIDTH = 760;
+constexpr int LARGE_EDITOR_HEIGHT = 560;
 
 void initSourceView() {
   static const bool done = [] {
@@ -69,39 +71,66 @@ SketchEditor::SketchEditor(CircuitStore& store, std::string componentId)
   buffer_->set_highlight_syntax(true);
   buffer_->set_highlight_matching_brackets(true);
 
-  view_.get_style_context()->add_class("monospace");
+  setUpView(view_);
   view_.set_name("sketch-editor");
   view_.get_accessible()->set_name("Sketch");
-  view_.set_wrap_mode(Gtk::WRAP_NONE);
-  view_.set_show_line_numbers(true);
-  view_.set_show_line_marks(true);
-  view_.set_auto_indent(true);
-  view_.set_tab_width(2);
-  view_.set_top_margin(INNER_V);
-  view_.set_bottom_margin(INNER_V);
-  view_.set_left_margin(INNER_H);
-  view_.set_right_margin(INNER_H);
+
+  add(view_);
+  buffer_->signal_changed().connect([this] { onChanged(); });
+  view_.signal_style_updated().connect([this] { fitRows(); });
+  fitRows();
+}
+
+void SketchEditor::setUpView(Gsv::View& view) {
+  view.get_style_context()->add_class("monospace");
+  view.set_wrap_mode(Gtk::WRAP_NONE);
+  view.set_show_line_numbers(true);
+  view.set_show_line_marks(true);
+  view.set_auto_indent(true);
+  view.set_tab_width(2);
+  view.set_top_margin(INNER_V);
+  view.set_bottom_margin(INNER_V);
+  view.set_left_margin(INNER_H);
+  view.set_right_margin(INNER_H);
   // Code is not prose: no spelling marks, no automatic capitals or word completion.
-  view_.set_input_hints(Gtk::INPUT_HINT_NO_SPELLCHECK | Gtk::INPUT_HINT_NO_EMOJI);
-  view_.set_input_purpose(Gtk::INPUT_PURPOSE_FREE_FORM);
+  view.set_input_hints(Gtk::INPUT_HINT_NO_SPELLCHECK | Gtk::INPUT_HINT_NO_EMOJI);
+  view.set_input_purpose(Gtk::INPUT_PURPOSE_FREE_FORM);
 
   auto errorMark = Gsv::MarkAttributes::create();
   errorMark->set_background(Gdk::RGBA("#ffe2e2"));
   errorMark->set_pixbuf(errorDot());
   errorMark->signal_query_tooltip_text().connect(
       [this](const Glib::RefPtr<Gsv::Mark>&) { return Glib::ustring(error_.value_or("")); });
-  view_.set_mark_attributes(SKETCH_ERROR_MARK, errorMark, 0);
-
-  add(view_);
-  buffer_->signal_changed().connect([this] { onChanged(); });
-  view_.signal_focus_out_event().connect(
+  view.set_mark_attributes(SKETCH_ERROR_MARK, errorMark, 0);
+  // One stretch of typing is one step of the circuit's undo, in either view.
+  view.signal_focus_out_event().connect(
       [this](GdkEventFocus*) {
         transaction_.end();
         return false;
       },
       false);
-  view_.signal_style_updated().connect([this] { fitRows(); });
-  fitRows();
+}
+
+void SketchEditor::openLargeEditor() {
+  if (!large_) {
+    large_ = std::make_unique<Gtk::Window>();
+    large_->set_title("Sketch");
+    large_->set_default_size(LARGE_EDITOR_WIDTH, LARGE_EDITOR_HEIGHT);
+    large_->get_style_context()->add_class("sketch-window");
+    if (auto* main = dynamic_cast<Gtk::Window*>(get_toplevel())) large_->set_transient_for(*main);
+    largeView_ = std::make_unique<Gsv::View>(buffer_);
+    setUpView(*largeView_);
+    largeView_->set_name("large-sketch-editor");
+    largeView_->get_accessible()->set_name("Sketch");
+    largeScroller_.get_style_context()->add_class("sketch-editor");
+    largeScroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+    largeScroller_.set_shadow_type(Gtk::SHADOW_NONE);
+    largeScroller_.add(*largeView_);
+    large_->add(largeScroller_);
+    large_->show_all();
+  }
+  large_->present();
+  largeView_->grab_focus();
 }
 
 void SketchEditor::fitRows() {

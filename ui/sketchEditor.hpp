@@ -12,7 +12,9 @@
 #include <gtksourceviewmm/view.h>
 // clang-format on
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +42,12 @@ class SketchEditor : public Gtk::ScrolledWindow {
   // Marks the line that the error names, or none.
   void showError(const std::optional<std::string>& error);
 
+  // A large window on the same text, beside the main window: the same buffer, so the same undo
+  // history and error mark, with line numbers. Opened again, it is brought to the front.
+  void openLargeEditor();
+  Gtk::Window* largeEditor() { return large_.get(); }
+  Gsv::View* largeView() { return largeView_.get(); }
+
   Gsv::View& view() { return view_; }
   Glib::RefPtr<Gsv::Buffer> buffer() { return buffer_; }
   // The marked line, counted from 1.
@@ -48,6 +56,7 @@ class SketchEditor : public Gtk::ScrolledWindow {
  private:
   void onChanged();
   void fitRows();
+  void setUpView(Gsv::View& view);
 
   CircuitStore& store_;
   std::string componentId_;
@@ -56,6 +65,9 @@ class SketchEditor : public Gtk::ScrolledWindow {
   EditTransaction transaction_;
   std::optional<std::string> error_;
   bool showing_ = false;
+  std::unique_ptr<Gtk::Window> large_;
+  Gtk::ScrolledWindow largeScroller_;
+  std::unique_ptr<Gsv::View> largeView_;
 };
 
 }  // namespace sparkbench

@@ -8,6 +8,9 @@
 #include "lib/records/valueLabels.hpp"
 #include "ui/serialInputLine.hpp"
 #include "ui/sketchEditor.hpp"
+// After the editor, whose header includes the library's umbrella header first.
+#include <gtksourceviewmm/markattributes.h>
+
 #include "ui/workbenchLayout.hpp"
 
 namespace sparkbench {
@@ -27,8 +30,9 @@ class SketchEditorTest : public ::testing::Test, public testing::WorkbenchFixtur
   }
 
   // A key typed on the keyboard: it reaches the window, which hands it to the focus.
-  void key(guint keyval, guint modifiers = 0) {
-    GdkWindow* target = window.get_window()->gobj();
+  void key(guint keyval, guint modifiers = 0) { keyIn(window, keyval, modifiers); }
+  void keyIn(Gtk::Window& into, guint keyval, guint modifiers = 0) {
+    GdkWindow* target = into.get_window()->gobj();
     GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
     event->key.window = GDK_WINDOW(g_object_ref(target));
     event->key.send_event = TRUE;
@@ -126,6 +130,52 @@ TEST_F(SketchEditorTest, CtrlZInTheEditorUndoesTypingNotTheCircuit) {
   EXPECT_EQ(code(), original);
   EXPECT_EQ(editor->buffer()->get_text(), original);
   EXPECT_EQ(store.getState().components->size(), 1u);
+}
+
+// "Open editor" shows the sketch in a large window on the same text: what is typed there is in
+// the inspector's editor and the store, its undo reaches back past edits made in the inspector
+// before the focus left it, and the error mark shows in both.
+TEST_F(SketchEditorTest, TheLargeEditorSharesTheTextTheUndoHistoryAndTheMark) {
+  ASSERT_NE(editor, nullptr);
+  const std::string original = code();
+  editor->view().grab_focus();
+  testing::pumpEvents();
+  editor->buffer()->place_cursor(editor->buffer()->begin());
+  key(GDK_KEY_a);
+  Gtk::Button* open = testing::findButton(layout.inspector(), "Open editor");
+  ASSERT_NE(open, nullptr);
+  testing::clickAt(testing::centreOf(*open));  // the inspector's editor loses the focus
+  ASSERT_TRUE(testing::pumpUntil([&] {
+    return editor->largeEditor() && editor->largeEditor()->get_mapped() &&
+           editor->largeEditor()->get_focus() == editor->largeView();
+  }));
+  Gtk::Window& large = *editor->largeEditor();
+  EXPECT_EQ(large.get_title(), "Sketch");
+  EXPECT_GT(editor->largeView()->get_allocated_width(), 600);
+  EXPECT_TRUE(editor->largeView()->get_show_line_numbers());
+  EXPECT_EQ(editor->largeView()->get_buffer(), editor->buffer());
+
+  editor->buffer()->place_cursor(editor->buffer()->begin());
+  keyIn(large, GDK_KEY_b);
+  EXPECT_EQ(editor->buffer()->get_text(), "ba" + original);
+  EXPECT_EQ(code(), "ba" + original);
+  keyIn(large, GDK_KEY_z, GDK_CONTROL_MASK);
+  keyIn(large, GDK_KEY_z, GDK_CONTROL_MASK);
+  EXPECT_EQ(editor->buffer()->get_text(), original);
+  EXPECT_EQ(code(), original);
+  keyIn(large, GDK_KEY_Z, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  EXPECT_EQ(code(), "a" + original);
+
+  store.setProperty(board, "code",
+                    Json(std::string("void setup() {\n  oops\n}\nvoid loop() {}\n")));
+  tick();
+  ASSERT_EQ(editor->markedLine(), 2);
+  GSList* marks =
+      gtk_source_buffer_get_source_marks_at_line(editor->buffer()->gobj(), 1, SKETCH_ERROR_MARK);
+  EXPECT_NE(marks, nullptr);
+  g_slist_free(marks);
+  int priority = 0;
+  EXPECT_TRUE(editor->largeView()->get_mark_attributes(SKETCH_ERROR_MARK, priority));
 }
 
 TEST_F(SketchEditorTest, LongLinesScrollSidewaysUnderLineNumbers) {
