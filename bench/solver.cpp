@@ -265,6 +265,8 @@ void BM_BuildGraph(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(buildGraph(circuit));
 }
 
+// The first solve of a circuit, with nothing kept (the cold solve), beside the tick's solve
+// with everything kept.
 BENCHMARK(BM_SolveLadder)
     ->Arg(10)
     ->Arg(30)
@@ -272,6 +274,7 @@ BENCHMARK(BM_SolveLadder)
     ->Arg(200)
     ->Arg(1000)
     ->Arg(5000)
+    ->Arg(10000)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SolveGrid)->Arg(10)->Arg(30)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickSolveLadder)
@@ -281,6 +284,7 @@ BENCHMARK(BM_TickSolveLadder)
     ->Arg(200)
     ->Arg(1000)
     ->Arg(5000)
+    ->Arg(10000)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickSolveGrid)->Arg(10)->Arg(30)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SolveStar)->Arg(20000)->Unit(benchmark::kMillisecond);

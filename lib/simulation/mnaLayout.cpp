@@ -180,9 +180,10 @@ class SlotMaker {
 }  // namespace
 
 MnaLayout buildMnaLayout(const std::vector<ComponentPtr>& components, const NodeMap& nodes,
-                         const std::unordered_set<std::string_view>& brokenIds,
-                         const std::vector<PinDrive>& pinDrives, std::size_t denseLimit) {
+                         const std::vector<char>& broken, const std::vector<PinDrive>& pinDrives,
+                         std::size_t denseLimit) {
   MnaLayout layout;
+  layout.elements.reserve(components.size());
   // Terminal ids are looked up only for pin drives.
   std::unordered_map<std::string_view, std::size_t> nodeOfId;
   for (std::size_t c = 0; c < components.size() && !pinDrives.empty(); ++c) {
@@ -213,7 +214,7 @@ MnaLayout buildMnaLayout(const std::vector<ComponentPtr>& components, const Node
     Element element = readElement(component, *family);
     element.nodeA = terminalNode(nodes, c, 0);
     element.nodeB = terminalNode(nodes, c, 1);
-    element.broken = brokenIds.contains(component.id);
+    element.broken = c < broken.size() && broken[c];
     layout.elements.push_back(std::move(element));
   }
   std::vector<bool> resistiveDrive;

@@ -98,9 +98,10 @@ struct MnaLayout {
   std::vector<std::size_t> currentOrder;
 };
 
-// Systems of more than `denseLimit` unknowns are solved sparsely.
+// Systems of more than `denseLimit` unknowns are solved sparsely. `broken` is by component
+// position (computeBrokenFlags).
 MnaLayout buildMnaLayout(const std::vector<ComponentPtr>& components, const NodeMap& nodes,
-                         const std::unordered_set<std::string_view>& brokenIds,
-                         const std::vector<PinDrive>& pinDrives, std::size_t denseLimit);
+                         const std::vector<char>& broken, const std::vector<PinDrive>& pinDrives,
+                         std::size_t denseLimit);
 
 }  // namespace sparkbench

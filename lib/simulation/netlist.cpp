@@ -2,10 +2,10 @@
 
 #include <limits>
 #include <string_view>
-#include <unordered_map>
 
 #include "lib/base/prefixed.hpp"
 #include "lib/simulation/disjointSets.hpp"
+#include "lib/simulation/terminalIndex.hpp"
 
 namespace sparkbench {
 
@@ -38,24 +38,16 @@ NodeMap assignNodes(const Circuit& circuit) {
                                 (component ? component->terminals.size() : 0));
   }
   // One union-find entry per distinct terminal id; terminals that share an id share a node.
-  std::unordered_map<std::string_view, std::size_t> entryOf;
-  entryOf.reserve(map.firstTerminal.back());
-  std::vector<std::size_t> entries;
-  entries.reserve(map.firstTerminal.back());
-  for (const auto& component : components) {
-    if (!component) continue;
-    for (const auto& terminal : component->terminals) {
-      entries.push_back(entryOf.try_emplace(terminal.id, entryOf.size()).first->second);
-    }
-  }
-  DisjointSets sets(entryOf.size());
+  const TerminalIndex index(components);
+  const std::vector<std::size_t>& entries = index.terminalEntries();
+  DisjointSets sets(index.entryCount());
 
   for (const auto& wire : wiresOf(circuit)) {
     if (!wire) continue;
-    auto from = entryOf.find(wire->fromTerminal);
-    auto to = entryOf.find(wire->toTerminal);
-    if (from == entryOf.end() || to == entryOf.end()) continue;
-    sets.join(from->second, to->second);
+    const std::size_t from = index.find(wire->fromTerminal);
+    const std::size_t to = index.find(wire->toTerminal);
+    if (from == TerminalIndex::NOT_FOUND || to == TerminalIndex::NOT_FOUND) continue;
+    sets.join(from, to);
   }
 
   // Terminals in component order name the nodes.

@@ -30,7 +30,11 @@ NodeMap nodesFromIds(const std::vector<ComponentPtr>& components) {
 
 }  // namespace
 
-IdSet findLedSeriesResistorIds(const std::vector<ComponentPtr>& components, const NodeMap& nodes) {
+namespace {
+
+// Per component: whether it is a resistor that is the single other part on a node of an LED.
+std::vector<char> ledSeriesResistorFlags(const std::vector<ComponentPtr>& components,
+                                         const NodeMap& nodes) {
   // For every node, the components owning its terminals (once per terminal), grouped by node.
   const std::size_t count = std::min(components.size(), nodes.componentCount());
   std::vector<std::size_t> ownerStart(nodes.nodeCount + 1, 0);
@@ -50,7 +54,7 @@ IdSet findLedSeriesResistorIds(const std::vector<ComponentPtr>& components, cons
     if (isVoltmeter(c)) continue;
     for (const std::size_t node : nodes.terminalNodes(c)) owners[fill[node]++] = c;
   }
-  IdSet result;
+  std::vector<char> result(components.size(), 0);
   for (std::size_t c = 0; c < count; ++c) {
     if (!components[c] || components[c]->type != "led") continue;
     const auto ledNodes = nodes.terminalNodes(c);
@@ -62,10 +66,21 @@ IdSet findLedSeriesResistorIds(const std::vector<ComponentPtr>& components, cons
       if (onNode.size() - own != 1) continue;
       for (const std::size_t owner : onNode) {
         if (owner != c && components[owner]->type == "resistor") {
-          result.insert(components[owner]->id);
+          result[owner] = 1;
         }
       }
     }
+  }
+  return result;
+}
+
+}  // namespace
+
+IdSet findLedSeriesResistorIds(const std::vector<ComponentPtr>& components, const NodeMap& nodes) {
+  const std::vector<char> flags = ledSeriesResistorFlags(components, nodes);
+  IdSet result;
+  for (std::size_t c = 0; c < flags.size(); ++c) {
+    if (flags[c]) result.insert(components[c]->id);
   }
   return result;
 }
@@ -84,18 +99,35 @@ std::optional<ResistanceRange> getEffectiveRange(const Component& component,
   return it->second;
 }
 
-std::vector<std::string> computeBrokenResistanceIds(const std::vector<ComponentPtr>& components,
-                                                    const NodeMap& nodes) {
-  const IdSet series = findLedSeriesResistorIds(components, nodes);
-  std::vector<std::string> broken;
-  for (const auto& component : components) {
-    if (!component) continue;
-    const auto range = getEffectiveRange(*component, series);
+std::vector<char> computeBrokenFlags(const std::vector<ComponentPtr>& components,
+                                     const NodeMap& nodes) {
+  // By position, not by id: this runs at every first solve of a circuit.
+  const std::vector<char> series = ledSeriesResistorFlags(components, nodes);
+  std::vector<char> broken(components.size(), 0);
+  for (std::size_t c = 0; c < components.size(); ++c) {
+    if (!components[c]) continue;
+    const Component& component = *components[c];
+    std::optional<ResistanceRange> range;
+    if (series[c]) {
+      range = LED_SERIES_RESISTOR_RANGE;
+    } else if (auto it = RESISTANCE_RANGES.find(component.type); it != RESISTANCE_RANGES.end()) {
+      range = it->second;
+    }
     if (!range) continue;
-    const double resistance = numberProperty(*component, "resistance", 0);
-    if (!(resistance >= range->min && resistance <= range->max)) broken.push_back(component->id);
+    const double resistance = numberProperty(component, "resistance", 0);
+    if (!(resistance >= range->min && resistance <= range->max)) broken[c] = 1;
   }
   return broken;
+}
+
+std::vector<std::string> computeBrokenResistanceIds(const std::vector<ComponentPtr>& components,
+                                                    const NodeMap& nodes) {
+  const std::vector<char> broken = computeBrokenFlags(components, nodes);
+  std::vector<std::string> ids;
+  for (std::size_t c = 0; c < broken.size(); ++c) {
+    if (broken[c]) ids.push_back(components[c]->id);
+  }
+  return ids;
 }
 
 std::vector<std::string> computeBrokenResistanceIds(const std::vector<ComponentPtr>& components) {

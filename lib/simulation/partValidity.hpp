@@ -51,5 +51,8 @@ std::optional<ResistanceRange> getEffectiveRange(const Component& component,
 std::vector<std::string> computeBrokenResistanceIds(const std::vector<ComponentPtr>& components);
 std::vector<std::string> computeBrokenResistanceIds(const std::vector<ComponentPtr>& components,
                                                     const NodeMap& nodes);
+// Per component, in order: whether it is broken.
+std::vector<char> computeBrokenFlags(const std::vector<ComponentPtr>& components,
+                                     const NodeMap& nodes);
 
 }  // namespace sparkbench

@@ -1,8 +1,5 @@
 #include "lib/simulation/solveCache.hpp"
 
-#include <string_view>
-#include <unordered_set>
-
 #include "lib/simulation/partValidity.hpp"
 
 namespace sparkbench {
@@ -18,7 +15,12 @@ void SolveCache::use(const Circuit& circuit) {
   components_ = circuit.components;
   wires_ = circuit.wires;
   nodes_ = assignNodes(circuit);
-  brokenIds_ = computeBrokenResistanceIds(componentsOf(circuit), nodes_);
+  const std::vector<ComponentPtr>& components = componentsOf(circuit);
+  brokenFlags_ = computeBrokenFlags(components, nodes_);
+  brokenIds_.clear();
+  for (std::size_t c = 0; c < brokenFlags_.size(); ++c) {
+    if (brokenFlags_[c]) brokenIds_.push_back(components[c]->id);
+  }
   graph_.reset();
   layout_.reset();
   filled_ = true;
@@ -49,8 +51,7 @@ MnaLayout& SolveCache::layout(const Circuit& circuit, const std::vector<PinDrive
                  driveTerminals_[j].resistive == (pinDrives[j].seriesOhms > 0);
   }
   if (!sameDrives) {
-    const std::unordered_set<std::string_view> broken(brokenIds_.begin(), brokenIds_.end());
-    layout_ = buildMnaLayout(componentsOf(circuit), nodes_, broken, pinDrives, denseLimit_);
+    layout_ = buildMnaLayout(componentsOf(circuit), nodes_, brokenFlags_, pinDrives, denseLimit_);
     driveTerminals_.clear();
     for (const PinDrive& drive : pinDrives) {
       driveTerminals_.push_back({drive.terminalId, drive.groundTerminalId, drive.seriesOhms > 0});

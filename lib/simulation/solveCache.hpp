@@ -49,6 +49,7 @@ class SolveCache {
   bool filled_ = false;
   NodeMap nodes_;
   std::vector<std::string> brokenIds_;
+  std::vector<char> brokenFlags_;  // by component position
   std::optional<Graph> graph_;
   std::vector<std::string> nodeNames_;
   std::optional<MnaLayout> layout_;

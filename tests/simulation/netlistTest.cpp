@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/simulation/netlist.hpp"
+#include "lib/simulation/terminalIndex.hpp"
 #include "support/partsBuilder.hpp"
 
 namespace sparkbench {
@@ -74,6 +75,46 @@ TEST(Netlist, TerminalsSharingAnIdShareANode) {
   const Graph graph = buildGraph(Circuit{makeComponentList({a, c}), makeWireList({})});
   EXPECT_EQ(nodeOf(graph, 1, 1), "n0");
   EXPECT_EQ(graph.nodeCount, 3u);
+}
+
+}  // namespace
+}  // namespace sparkbench
+
+namespace sparkbench {
+namespace {
+
+// The interning table behind the nodes: every id found at its entry, shared ids sharing one, and
+// near misses (one character off, a prefix, longer, empty) found nowhere, over enough ids to fill
+// the table's probe chains.
+TEST(TerminalIndexTable, FindsEveryIdAndNothingElse) {
+  std::vector<ComponentPtr> components;
+  for (int i = 0; i < 20000; ++i) {
+    auto part = std::make_shared<Component>();
+    part->id = "c" + std::to_string(i);
+    const std::string stem = "tmjf3k2a" + std::to_string(i);
+    // Every tenth part's second terminal repeats its first one's id.
+    for (const std::string& id : {stem + "a", i % 10 == 0 ? stem + "a" : stem + "b"}) {
+      Terminal terminal;
+      terminal.id = id;
+      terminal.componentId = part->id;
+      part->terminals.push_back(std::move(terminal));
+    }
+    components.push_back(part);
+  }
+  components.push_back(nullptr);
+  const TerminalIndex index(components);
+  EXPECT_EQ(index.entryCount(), 40000u - 2000u);
+  ASSERT_EQ(index.terminalEntries().size(), 40000u);
+  for (std::size_t c = 0; c + 1 < components.size(); ++c) {
+    const auto& terminals = components[c]->terminals;
+    EXPECT_EQ(index.find(terminals[0].id), index.terminalEntries()[2 * c]);
+    EXPECT_EQ(index.find(terminals[1].id), index.terminalEntries()[2 * c + 1]);
+  }
+  EXPECT_EQ(index.terminalEntries()[0], index.terminalEntries()[1]);
+  for (const char* missing :
+       {"", "t", "tmjf3k2a1", "tmjf3k2a1c", "tmjf3k2a19999ab", "tmjf3k2a20000a", "umjf3k2a5a"}) {
+    EXPECT_EQ(index.find(missing), TerminalIndex::NOT_FOUND) << missing;
+  }
 }
 
 }  // namespace
