@@ -50,6 +50,17 @@ std::uint64_t textualKey(std::size_t node) {
   return key;
 }
 
+// The first eight bytes of an id as a number that sorts as the bytes do (a shorter id padded
+// with zeros, so it sorts no later than any id it begins).
+std::uint64_t idPrefix(std::string_view id) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const auto byte = i < id.size() ? static_cast<unsigned char>(id[i]) : 0u;
+    prefix = (prefix << 8) | byte;
+  }
+  return prefix;
+}
+
 // Node 0 of the first component: the only node a circuit without simulated parts can name.
 std::size_t firstComponentNode(const std::vector<ComponentPtr>& components, const NodeMap& nodes) {
   for (std::size_t c = 0; c < components.size(); ++c) {
@@ -342,8 +353,15 @@ MnaLayout buildMnaLayout(const std::vector<ComponentPtr>& components, const Node
   layout.currentOrder.resize(layout.elements.size());
   for (std::size_t e = 0; e < layout.elements.size(); ++e) layout.currentOrder[e] = e;
   auto idOf = [&](std::size_t e) -> const std::string& { return layout.elements[e].component->id; };
+  // Compared on their first eight bytes first, kept beside the index: most ids differ there,
+  // and the ids themselves lie scattered over the parts.
+  std::vector<std::uint64_t> prefixOf(layout.elements.size());
+  for (std::size_t e = 0; e < layout.elements.size(); ++e) prefixOf[e] = idPrefix(idOf(e));
   std::stable_sort(layout.currentOrder.begin(), layout.currentOrder.end(),
-                   [&](std::size_t x, std::size_t y) { return idOf(x) < idOf(y); });
+                   [&](std::size_t x, std::size_t y) {
+                     if (prefixOf[x] != prefixOf[y]) return prefixOf[x] < prefixOf[y];
+                     return idOf(x) < idOf(y);
+                   });
   std::vector<std::size_t> lastOfEach;
   for (std::size_t i = 0; i < layout.currentOrder.size(); ++i) {
     const bool last = i + 1 == layout.currentOrder.size() ||
