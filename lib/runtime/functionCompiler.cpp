@@ -438,6 +438,20 @@ class FunctionCompiler {
           return;
         }
         loops_.push_back({});
+        if (const std::optional<SteppedTest> stepped = steppedTest(f)) {
+          // `for (...; i < 10; i++)`: the test runs once before the body, then the step and the
+          // test are one instruction after it.
+          const std::uint32_t toEnd = compileBranchTest(f.test);
+          const std::uint32_t body = here();
+          compileStmt(f.body);
+          const std::uint32_t next = here();
+          line_ = f.update->line;
+          emitWithTarget(stepped->op, stepped->constant | (stepped->slot << 12), body);
+          finishLoop(next);
+          patch(toEnd, here());
+          scopes_.pop_back();
+          return;
+        }
         const std::uint32_t toTest = emit(Op::Jump);
         const std::uint32_t body = here();
         compileStmt(f.body);
@@ -743,6 +757,37 @@ class FunctionCompiler {
     }
     compileExpr(test);
     return emit(Op::JumpIfFalse);
+  }
+
+  // The fused step and test of a for loop whose update is `i++` or `i--` on a local and whose
+  // test compares that local with a number literal.
+  struct SteppedTest {
+    Op op;
+    std::uint32_t slot;
+    std::uint32_t constant;
+  };
+  std::optional<SteppedTest> steppedTest(const ForStmt& f) {
+    if (f.update == nullptr || f.test == nullptr || f.update->kind != NodeKind::Unary ||
+        f.test->kind != NodeKind::Binary) {
+      return std::nullopt;
+    }
+    const auto& u = as<UnaryExpr>(*f.update);
+    const auto& b = as<BinaryExpr>(*f.test);
+    const std::optional<Op> comparison = comparisonOf(b.op);
+    if ((u.op != "++" && u.op != "--") || !comparison || u.argument->kind != NodeKind::Ident ||
+        b.left->kind != NodeKind::Ident || b.right->kind != NodeKind::Num) {
+      return std::nullopt;
+    }
+    const std::string& name = as<IdentExpr>(*u.argument).name;
+    if (name != as<IdentExpr>(*b.left).name || isLiteralWord(name) || isJumpWord(name)) {
+      return std::nullopt;
+    }
+    const Resolved r = resolve(name);
+    if (r.kind != NameKind::Local || r.index >= SLOT_RANGE_LIMIT) return std::nullopt;
+    const std::uint32_t k = ctx_.constant(SketchValue::number(as<NumExpr>(*b.right).value));
+    if (k >= SLOT_RANGE_LIMIT) return std::nullopt;
+    const TestForm form = u.op == "++" ? TestForm::IncLoopIfLocalK : TestForm::DecLoopIfLocalK;
+    return SteppedTest{testOpcode(*comparison, form), r.index, k};
   }
 
   // A loop test after the body: when it holds, one guard step and back to `body`.

@@ -47,6 +47,8 @@ enum class TestForm : std::uint8_t {
   LoopIfK,
   JumpUnlessLocalK,  // the same on a local: operand bits 0-11 the constant, 12-23 the slot
   LoopIfLocalK,      // (the fused pair GetLocal, XxxK)
+  IncLoopIfLocalK,   // a for loop's `i++` and its test of i against a number, in one
+  DecLoopIfLocalK,   // and its `i--`
 };
 
 #define SKETCH_TEST_FORMS(T, cmp, cppOp, text)                               \
@@ -55,7 +57,9 @@ enum class TestForm : std::uint8_t {
   T(JumpUnless##cmp##K, ConstantAndTarget, -1, 0, cmp, JumpUnlessK)          \
   T(LoopIf##cmp##K, ConstantAndTarget, -1, 0, cmp, LoopIfK)                  \
   T(JumpUnless##cmp##LocalK, ConstantAndTarget, 0, 0, cmp, JumpUnlessLocalK) \
-  T(LoopIf##cmp##LocalK, ConstantAndTarget, 0, 0, cmp, LoopIfLocalK)
+  T(LoopIf##cmp##LocalK, ConstantAndTarget, 0, 0, cmp, LoopIfLocalK)         \
+  T(IncLoopIf##cmp##LocalK, ConstantAndTarget, 0, 0, cmp, IncLoopIfLocalK)   \
+  T(DecLoopIf##cmp##LocalK, ConstantAndTarget, 0, 0, cmp, DecLoopIfLocalK)
 
 #define SKETCH_OPCODES(X, T)                                                               \
   X(Const, Constant, 1, 0)     /* push constants[k] */                                     \

@@ -327,6 +327,13 @@ std::string numberToText(double n) {
   if (n == 0) return "0";
   if (std::isinf(n)) return n > 0 ? "Infinity" : "-Infinity";
   if (n < 0) return prefixed("-", numberToText(-n));
+  // From 1e-6 up to 1e15 (where every digit of a whole number counts) the layout is plain: the
+  // shortest round-trip digits in fixed form.
+  if (n >= 1e-6 && n < 1e15) {
+    char fixed[64];
+    const auto made = std::to_chars(fixed, fixed + sizeof fixed, n, std::chars_format::fixed);
+    return std::string(fixed, made.ptr);
+  }
   // Shortest round-trip digits in scientific form, "d.ddde[+-]x", then laid out by magnitude.
   char buf[64];
   const auto res = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::scientific);

@@ -693,15 +693,43 @@ RunOutcome SketchVm::resume() {
     }                                                                              \
     VM_NEXT();                                                                     \
   }
+      // A for loop's step and test: the local moves by one (as IncLocal and DecLocal do), and the
+      // loop goes on while the test against the number holds.
+#define VM_STEP_LOCAL_CONSTANT_LOOP(name, cmp, step)                                   \
+  VM_CASE(name) : {                                                                    \
+    const std::uint32_t slot = operand >> 12;                                          \
+    SketchValue& a = base[slot];                                                       \
+    const SketchValue& b = constants[operand & (SLOT_RANGE_LIMIT - 1)];                \
+    const std::uint32_t target = *pc++;                                                \
+    if (a.isNumber()) {                                                                \
+      a.numberRef() += step;                                                           \
+    } else {                                                                           \
+      if (a.is(ValueKind::Unset)) {                                                    \
+        return faultAt(*fn, VM_IP(), sp,                                               \
+                       slotNameOf(*fn, slot) + " is assigned before its declaration"); \
+      }                                                                                \
+      a.setNumber(toNumber(a, host) + step);                                           \
+      VM_TAKE_VALUE_WORK();                                                            \
+    }                                                                                  \
+    if (a.asNumber() cmp b.asNumber()) {                                               \
+      VM_GUARD_STEP();                                                                 \
+      VM_CHARGE(VM_IP() - target);                                                     \
+      pc = code + target;                                                              \
+    }                                                                                  \
+    VM_NEXT();                                                                         \
+  }
 #define VM_TESTS_OF(unused, cmp, cppOp, text)                           \
   VM_COMPARE_JUMP(JumpUnless##cmp, cppOp, false)                        \
   VM_COMPARE_JUMP(LoopIf##cmp, cppOp, true)                             \
   VM_COMPARE_CONSTANT_JUMP(JumpUnless##cmp##K, cppOp, false)            \
   VM_COMPARE_CONSTANT_JUMP(LoopIf##cmp##K, cppOp, true)                 \
   VM_COMPARE_LOCAL_CONSTANT_JUMP(JumpUnless##cmp##LocalK, cppOp, false) \
-  VM_COMPARE_LOCAL_CONSTANT_JUMP(LoopIf##cmp##LocalK, cppOp, true)
+  VM_COMPARE_LOCAL_CONSTANT_JUMP(LoopIf##cmp##LocalK, cppOp, true)      \
+  VM_STEP_LOCAL_CONSTANT_LOOP(IncLoopIf##cmp##LocalK, cppOp, 1)         \
+  VM_STEP_LOCAL_CONSTANT_LOOP(DecLoopIf##cmp##LocalK, cppOp, -1)
       SKETCH_COMPARISONS(VM_TESTS_OF, )
 #undef VM_TESTS_OF
+#undef VM_STEP_LOCAL_CONSTANT_LOOP
 #undef VM_COMPARE_LOCAL_CONSTANT_JUMP
 #undef VM_COMPARE_CONSTANT_JUMP
 #undef VM_COMPARE_JUMP

@@ -32,7 +32,7 @@ inline constexpr std::uint64_t COMPARED_BYTES_PER_UNIT = 64;
 inline constexpr std::uint64_t PARSED_BYTES_PER_UNIT = 2;
 inline constexpr std::uint64_t TEXT_MADE_WORK = 16;       // a new text: its allocation
 inline constexpr std::uint64_t TEXT_TO_NUMBER_WORK = 16;  // a text read as a number
-inline constexpr std::uint64_t NUMBER_TO_TEXT_WORK = 64;  // a number written as text
+inline constexpr std::uint64_t NUMBER_TO_TEXT_WORK = 40;  // a number written as text
 inline constexpr std::uint64_t SERIAL_LINE_WORK = 56;     // a line added to the serial log
 
 inline constexpr std::uint64_t textBytesWork(std::uint64_t bytes) {

@@ -273,6 +273,12 @@ TEST(LearnerSketches, ControlFlow) {
                "Serial.println(k); int j = 0; do { j++; if (j < 5) continue; break; } while "
                "(true); Serial.println(j);"),
        {"0", "2", "4", "3", "5"}},
+      {"for loops counting down, never entered, and to a bound",
+       inSetup("for (int i = 3; i > 0; i--) { if (i == 2) continue; Serial.println(i); }"
+               " for (int i = 5; i < 3; i++) Serial.println(\"never\"); int n = 0;"
+               " for (int i = 0; i <= 4; i++) n += i; Serial.println(n);"
+               " for (float x = 0.5; x != 3.5; x++) n++; Serial.println(n);"),
+       {"3", "1", "10", "13"}},
       {"break leaves only the inner loop",
        inSetup("for (int a = 0; a < 3; a++) { for (int b = 0; b < 3; b++) { if (b == 1) break; "
                "Serial.println(a * 10 + b); } }"),

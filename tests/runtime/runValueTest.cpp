@@ -50,6 +50,11 @@ TEST(RunValues, NumberToTextUsesShortestRoundTripForm) {
       {100, "100"},
       {0.5, "0.5"},
       {2147483648.0, "2147483648"},
+      // Either side of where the plain layout ends.
+      {999999999999999.9, "999999999999999.9"},
+      {1e15, "1000000000000000"},
+      {9.5e-7, "9.5e-7"},
+      {2222.42499999993, "2222.42499999993"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out);
