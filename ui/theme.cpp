@@ -70,7 +70,7 @@ const ThemeInks& themeInks(std::string_view theme) {
   return THEME_INKS[0].inks;
 }
 
-std::array<NamedInk, 13> namedInks(const ThemeInks& i) {
+std::array<NamedInk, 14> namedInks(const ThemeInks& i) {
   return {{
       {"symbol_ink", i.symbolInk},
       {"selected_ink", i.selectedInk},
@@ -85,6 +85,7 @@ std::array<NamedInk, 13> namedInks(const ThemeInks& i) {
       {"field_label_fg", i.fieldLabelFg},
       {"category_fg", i.categoryFg},
       {"error_fg", i.errorFg},
+      {"band_bg", i.bandBg},
   }};
 }
 

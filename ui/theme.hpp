@@ -67,6 +67,9 @@ struct ThemeInks {
   std::string_view fieldLabelFg;
   std::string_view categoryFg;
   std::string_view errorFg;
+  // Beside the canvas: the workbench grey in the light theme, the canvas's own colour in the
+  // dark ones, where a light band beside the black canvas looked like a fault.
+  std::string_view bandBg;
 };
 
 struct ThemeInkEntry {
@@ -76,15 +79,15 @@ struct ThemeInkEntry {
 // clang-format off
 inline constexpr std::array<ThemeInkEntry, 4> THEME_INKS = {{
     //            symbol     selected   minus      plus       broken     value      wire
-    //            heading    note       title      field      category   error
+    //            heading    note       title      field      category   error      band
     {"light",    {"#1f2937", "#3b82f6", "#dc2626", "#059669", "#dc2626", "#6b7280", "#374151",
-                  "#364153", "#6a7282", "#1e2939", "#4a5565", "#99a1af", "#bf000f"}},
+                  "#364153", "#6a7282", "#1e2939", "#4a5565", "#99a1af", "#bf000f", "#f3f4f6"}},
     {"dark",     {"#d1d5db", "#60a5fa", "#f87171", "#34d399", "#f87171", "#9ca3af", "#6b7280",
-                  "#e5e7eb", "#9ca3af", "#f3f4f6", "#d1d5db", "#9ca3af", "#f87171"}},
+                  "#e5e7eb", "#9ca3af", "#f3f4f6", "#d1d5db", "#9ca3af", "#f87171", "#111111"}},
     {"midnight", {"#c7d2fe", "#60a5fa", "#f87171", "#34d399", "#f87171", "#94a3b8", "#64748b",
-                  "#c7d2fe", "#94a3b8", "#e0e7ff", "#a5b4fc", "#94a3b8", "#f87171"}},
+                  "#c7d2fe", "#94a3b8", "#e0e7ff", "#a5b4fc", "#94a3b8", "#f87171", "#070a16"}},
     {"cyber",    {"#22d3ee", "#ff00ff", "#ff5c7a", "#39ff14", "#ff5c7a", "#a3a3a3", "#737373",
-                  "#39ff14", "#a3a3a3", "#b6ffa3", "#a3e635", "#a3a3a3", "#ff5c7a"}},
+                  "#39ff14", "#a3a3a3", "#b6ffa3", "#a3e635", "#a3a3a3", "#ff5c7a", "#050505"}},
 }};
 // clang-format on
 
@@ -99,7 +102,7 @@ struct NamedInk {
   std::string_view name;
   std::string_view value;
 };
-std::array<NamedInk, 13> namedInks(const ThemeInks& inks);
+std::array<NamedInk, 14> namedInks(const ThemeInks& inks);
 
 bool isTheme(std::string_view name);
 std::string_view themeLabel(std::string_view theme);  // empty for an unknown name

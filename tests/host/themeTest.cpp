@@ -79,13 +79,14 @@ TEST_F(ThemeTest, EveryThemeColoursThePanelsAtOnce) {
     const char* panelBg;
     const char* panelBorder;
     const char* foreground;
+    const char* band;  // around the canvas
   };
   const Case cases[] = {
-      {"dark", "#171717", "#374151", "#ededed"},
-      {"midnight", "#0a0e1f", "#1e2a4a", "#cbd5f5"},
-      {"cyber", "#0a0a0a", "#ff00ff", "#39ff14"},
-      {"light", "#f9fafb", "#d1d5db", "#171717"},
-      {"no-such-theme", "#f9fafb", "#d1d5db", "#171717"},
+      {"dark", "#171717", "#374151", "#ededed", "#111111"},
+      {"midnight", "#0a0e1f", "#1e2a4a", "#cbd5f5", "#070a16"},
+      {"cyber", "#0a0a0a", "#ff00ff", "#39ff14", "#050505"},
+      {"light", "#f9fafb", "#d1d5db", "#171717", "#f3f4f6"},
+      {"no-such-theme", "#f9fafb", "#d1d5db", "#171717", "#f3f4f6"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.theme);
@@ -102,8 +103,9 @@ TEST_F(ThemeTest, EveryThemeColoursThePanelsAtOnce) {
       EXPECT_EQ(foreground(*panel), c.foreground);
       EXPECT_EQ(border(*panel, side), c.panelBorder);
     }
-    // The area around the canvas keeps its grey in every theme.
-    EXPECT_EQ(background(frame.canvasArea()), "#f3f4f6");
+    // The area around the canvas is the workbench grey in the light theme and takes the
+    // canvas's own colour in the dark ones.
+    EXPECT_EQ(background(frame.canvasArea()), c.band);
   }
 }
 

@@ -51,6 +51,7 @@ std::vector<Row> rowsOf(const ThemeInks& i, const ThemeVariables& v) {
       {"palette categories", i.categoryFg, TEXT, false},
       {"save failure", i.errorFg, TEXT, false},
       {"toolbar separator (fixed)", "#d1d5dc", STROKE, false},
+      {"\"My Projects\" and dialog titles", i.titleFg, TEXT, false},
   };
 }
 
@@ -78,6 +79,9 @@ TEST(ThemeContrast, DarkThemesReachTheirContrastEverywhere) {
       }
       std::printf("\n");
     }
+    // The band beside the canvas is the canvas's own colour, not a light strip around it.
+    const Rgba band = colourOf(inks.bandBg);
+    EXPECT_TRUE(band.r == canvas.r && band.g == canvas.g && band.b == canvas.b) << inks.bandBg;
     // An LED is stroked or filled in its own colour; one that would fade into the canvas is
     // outlined in the symbol colour instead.
     for (const LedColor& led : LED_COLORS) {
