@@ -183,9 +183,10 @@ TEST_F(PhotoImportWindowTest, AChosenPhotoBecomesPartsOnTheCanvasAndOneUndoTakes
             (std::vector<std::string>{"Import from Photo", "Close", PHOTO_IMPORT_NOTE,
                                       CHOOSE_PHOTO_LABEL, NO_PHOTO_CHOSEN}));
 
-  ASSERT_TRUE(service->control("/dev/delay", {{"milliseconds", 800}}));
+  // The answer waits long enough that "Analyzing…" is seen even on a loaded machine.
+  ASSERT_TRUE(service->control("/dev/delay", {{"milliseconds", 3000}}));
   choose(dialog, photo);
-  EXPECT_TRUE(shownWithin(dialog, dialog.analyzingLabel()));
+  EXPECT_TRUE(pumpUntil([&] { return shownWithin(dialog, dialog.analyzingLabel()); }, 3000));
   EXPECT_EQ(dialog.fileNameLabel().get_text(), "breadboard.png");
   // The preview fits 12 rem of height, keeping the photo's proportions.
   ASSERT_TRUE(shownWithin(dialog, dialog.previewImage()));
