@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "host/application.hpp"
@@ -28,63 +29,15 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using sparkbench::SqliteKeyValueStore;
-
-struct Started {
-  GPid pid = 0;
-  int stderrFd = -1;
-};
-
-// Runs the program with its own data, cache and config folders under `home`, and without a
-// session bus, so no other running copy can take the start-up over.
-enum class DisplayUse { Shared, Absent };
-
-Started start(const std::string& home, const std::string& dataHome,
-              DisplayUse display = DisplayUse::Shared) {
-  gchar** env = g_get_environ();
-  if (display == DisplayUse::Absent) {
-    env = g_environ_unsetenv(env, "DISPLAY");
-    env = g_environ_unsetenv(env, "WAYLAND_DISPLAY");
-  }
-  env = g_environ_setenv(env, "XDG_DATA_HOME", dataHome.c_str(), TRUE);
-  env = g_environ_setenv(env, "XDG_CACHE_HOME", (home + "/cache").c_str(), TRUE);
-  env = g_environ_setenv(env, "XDG_CONFIG_HOME", (home + "/config").c_str(), TRUE);
-  env = g_environ_setenv(env, "GSETTINGS_BACKEND", "memory", TRUE);
-  env = g_environ_setenv(env, "DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", TRUE);
-  const std::string program = std::string(SPARKBENCH_BINARY_DIR) + "/host/sparkbench";
-  gchar* argv[] = {const_cast<gchar*>(program.c_str()), nullptr};
-  Started s;
-  GError* error = nullptr;
-  const gboolean ok =
-      g_spawn_async_with_pipes(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
-                               &s.pid, nullptr, nullptr, &s.stderrFd, &error);
-  g_strfreev(env);
-  EXPECT_TRUE(ok) << (error != nullptr ? error->message : "");
-  g_clear_error(&error);
-  return s;
-}
-
-// The exit status, or -1 when the program is still running after `seconds`.
-int waitForExit(GPid pid, int seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
-
-std::string readAll(int fd) {
-  std::string out;
-  char buffer[512];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-  close(fd);
-  return out;
-}
+using sparkbench::testing::iconSize;
+using sparkbench::testing::requestClose;
+using sparkbench::testing::RunningProgram;
+using sparkbench::testing::storedValue;
+using sparkbench::testing::TempHome;
+using sparkbench::testing::waitUntil;
+using sparkbench::testing::xdotool;
 
 // The mapped top-level window with this title, if any.
 Window findWindow(Display* display, const char* title) {
@@ -130,9 +83,6 @@ bool anyWindowOfTheProgram(Display* display) {
   return found;
 }
 
-using sparkbench::testing::iconSize;
-using sparkbench::testing::requestClose;
-
 // The colour of one pixel of the screen, as "#rrggbb".
 std::string pixel(Display* display, Window window, int x, int y) {
   XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
@@ -173,41 +123,74 @@ void pressReturnIn(Window window) {
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-std::string storagePath(const std::string& dataHome) {
-  return dataHome + "/app.sparkbench.Sparkbench/storage.sqlite3";
+std::string bytesOf(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class TempHome {
- public:
-  TempHome() {
-    gchar* dir = g_dir_make_tmp("sparkbench-app-XXXXXX", nullptr);
-    path = dir;
-    g_free(dir);
+// A part dragged from the palette onto the canvas. Without a window manager the window sits at
+// the top left, so the palette's first tile is at a known place.
+constexpr const char* DRAG_A_PART_ONTO_THE_CANVAS =
+    "mousemove 96 160 sleep 0.1 mousedown 1 sleep 0.1 mousemove 150 200 "
+    "sleep 0.02 mousemove 400 300 sleep 0.02 mousemove 690 400 sleep 0.02 "
+    "mousemove 700 400 sleep 0.2 mouseup 1";
+
+// The toolbar's colour in its top padding above the row of buttons, once it is painted: the
+// light theme's panel colour, or the error banner's that takes its place.
+constexpr const char* LIGHT_TOOLBAR = "#f9fafb";
+constexpr const char* ERROR_BANNER = "#ffe2e2";
+
+// Every test watches the program's windows through a display connection of its own. The
+// program is killed if a test ends while it still runs.
+class Application : public ::testing::Test {
+ protected:
+  struct Started {
+    std::unique_ptr<RunningProgram> program;
+    Window window = 0;  // the workbench, or 0 when it did not appear within 30 s
+  };
+
+  void SetUp() override {
+    display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
   }
-  ~TempHome() {
-    const std::string command = "rm -rf '" + path + "'";
-    [[maybe_unused]] int ignored = std::system(command.c_str());
+  void TearDown() override {
+    if (display != nullptr) XCloseDisplay(display);
   }
-  std::string path;
+
+  // Starts the program on `dataHome` with the rest of its folders under `home`.
+  static std::unique_ptr<RunningProgram> start(
+      const TempHome& home, const std::string& dataHome,
+      RunningProgram::Display use = RunningProgram::Display::Shared) {
+    return std::make_unique<RunningProgram>(home, dataHome, use);
+  }
+  // Starts it and waits for its workbench window.
+  Started startWorkbench(const TempHome& home, const std::string& dataHome) {
+    Started started{start(home, dataHome)};
+    started.window = waitForWindow(display);
+    return started;
+  }
+  Started startWorkbench(const TempHome& home) { return startWorkbench(home, home.dataHome()); }
+
+  std::string toolbarColourOnceItIs(Window window, const std::string& colour) {
+    return settled([&] { return pixel(display, window, 640, 2); },
+                   [&](const std::string& c) { return c == colour; });
+  }
+
+  Display* display = nullptr;
 };
 
-TEST(Application, OpensItsWindowAndEndsWithStatusZeroWhenClosed) {
+TEST_F(Application, OpensItsWindowAndEndsWithStatusZeroWhenClosed) {
   // Closed by its title bar's close button, or by the session ending.
   enum class Closer { CloseButton, Terminate };
   for (Closer closer : {Closer::CloseButton, Closer::Terminate}) {
     SCOPED_TRACE(closer == Closer::CloseButton ? "close button" : "SIGTERM");
     TempHome home;
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    Started app = start(home.path, home.path + "/data");
-    ASSERT_GT(app.pid, 0);
-
-    const Window window = waitForWindow(display);
-    ASSERT_NE(window, 0u) << "no window titled Sparkbench appeared";
+    Started app = startWorkbench(home);
+    ASSERT_NE(app.window, 0u) << "no window titled Sparkbench appeared";
     const XWindowAttributes attributes = settled(
         [&] {
           XWindowAttributes read{};
-          XGetWindowAttributes(display, window, &read);
+          XGetWindowAttributes(display, app.window, &read);
           return read;
         },
         [](const XWindowAttributes& a) { return a.height == 800 && a.width >= 1426; });
@@ -216,32 +199,25 @@ TEST(Application, OpensItsWindowAndEndsWithStatusZeroWhenClosed) {
     EXPECT_GE(attributes.width, 1426);
     EXPECT_LE(attributes.width, 1600);
     EXPECT_EQ(attributes.height, 800);
-    EXPECT_EQ(iconSize(display, window), (std::pair<long, long>{32, 32}));
+    EXPECT_EQ(iconSize(display, app.window), (std::pair<long, long>{32, 32}));
 
     if (closer == Closer::CloseButton) {
-      requestClose(display, window);
+      requestClose(display, app.window);
     } else {
-      kill(app.pid, SIGTERM);
+      kill(app.program->pid(), SIGTERM);
     }
-    EXPECT_EQ(waitForExit(app.pid, 30), 0);
-    const std::string errors = readAll(app.stderrFd);
+    EXPECT_EQ(app.program->waitForExit(30s), 0);
+    const std::string errors = app.program->errors();
     EXPECT_EQ(errors.find("error occurred"), std::string::npos) << errors;
     // The first project was created and stored in the user's data folder.
     std::string error;
-    auto storage = SqliteKeyValueStore::open(storagePath(home.path + "/data"), error);
+    auto storage = SqliteKeyValueStore::open(home.storagePath(), error);
     ASSERT_TRUE(storage) << error;
     EXPECT_TRUE(storage->get(sparkbench::PROJECTS_KEY).has_value());
-    g_spawn_close_pid(app.pid);
-    XCloseDisplay(display);
   }
 }
 
-// Runs xdotool with these arguments; true when it ran.
-bool xdotool(const std::string& arguments) {
-  return std::system(("xdotool " + arguments).c_str()) == 0;
-}
-
-TEST(Application, TheCloseButtonEndsTheProgramWhileAQuestionIsOpen) {
+TEST_F(Application, TheCloseButtonEndsTheProgramWhileAQuestionIsOpen) {
   // With confirmation on, Delete asks in a modal box that runs a loop of its own; the window's
   // close button still ends the program (the question answered with Cancel), every time.
   for (int run = 0; run < 3; ++run) {
@@ -249,32 +225,24 @@ TEST(Application, TheCloseButtonEndsTheProgramWhileAQuestionIsOpen) {
     TempHome home;
     {
       std::string error;
-      const std::string folder = home.path + "/data/app.sparkbench.Sparkbench";
-      g_mkdir_with_parents(folder.c_str(), 0700);
-      auto storage = SqliteKeyValueStore::open(storagePath(home.path + "/data"), error);
+      g_mkdir_with_parents((home.dataHome() + "/app.sparkbench.Sparkbench").c_str(), 0700);
+      auto storage = SqliteKeyValueStore::open(home.storagePath(), error);
       ASSERT_TRUE(storage) << error;
       ASSERT_TRUE(storage->set(sparkbench::SETTINGS_KEY, R"({"confirmBeforeDelete":true})"));
     }
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    Started app = start(home.path, home.path + "/data");
-    const Window window = waitForWindow(display);
-    ASSERT_NE(window, 0u);
+    Started app = startWorkbench(home);
+    ASSERT_NE(app.window, 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the simulation runs meanwhile
-    // Without a window manager the window sits at the top left: a palette tile in its left
-    // column is dragged onto the canvas, clicked there and deleted with the Delete key.
-    ASSERT_TRUE(
-        xdotool("mousemove 96 160 sleep 0.1 mousedown 1 sleep 0.1 mousemove 150 200 "
-                "sleep 0.02 mousemove 400 300 sleep 0.02 mousemove 690 400 sleep 0.02 "
-                "mousemove 700 400 sleep 0.2 mouseup 1 sleep 0.5 click 1 sleep 0.3 "
-                "key Delete"));
+    // The part dragged in is clicked there and deleted with the Delete key.
+    ASSERT_TRUE(xdotool(std::string(DRAG_A_PART_ONTO_THE_CANVAS) +
+                        " sleep 0.5 click 1 sleep 0.3 key Delete"));
     // The question is up: a second window of the program.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     bool asked = false;
     while (!asked && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       Window question = findWindow(display, "Sparkbench");
-      asked = question != 0 && question != window;
+      asked = question != 0 && question != app.window;
       if (!asked) {
         // findWindow gives the first match; look past the main window.
         Window root = DefaultRootWindow(display), parent;
@@ -284,7 +252,7 @@ TEST(Application, TheCloseButtonEndsTheProgramWhileAQuestionIsOpen) {
           for (unsigned i = 0; i < count; ++i) {
             char* name = nullptr;
             XWindowAttributes a;
-            if (children[i] != window && XFetchName(display, children[i], &name) && name) {
+            if (children[i] != app.window && XFetchName(display, children[i], &name) && name) {
               asked = asked ||
                       (std::string(name) == "Sparkbench" &&
                        XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable);
@@ -296,63 +264,46 @@ TEST(Application, TheCloseButtonEndsTheProgramWhileAQuestionIsOpen) {
       }
     }
     ASSERT_TRUE(asked) << "the delete question did not open";
-    requestClose(display, window);
-    EXPECT_EQ(waitForExit(app.pid, 15), 0);
-    g_spawn_close_pid(app.pid);
-    close(app.stderrFd);
-    XCloseDisplay(display);
+    requestClose(display, app.window);
+    EXPECT_EQ(app.program->waitForExit(15s), 0);
   }
 }
 
-TEST(Application, ASignalWhileStartingUpStillEndsWithStatusZero) {
+TEST_F(Application, ASignalWhileStartingUpStillEndsWithStatusZero) {
   TempHome home;
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  Started app = start(home.path, home.path + "/data");
-  ASSERT_GT(app.pid, 0);
+  std::unique_ptr<RunningProgram> app = start(home, home.dataHome());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!anyWindowOfTheProgram(display) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  kill(app.pid, SIGTERM);
-  EXPECT_EQ(waitForExit(app.pid, 30), 0) << readAll(app.stderrFd);
-  g_spawn_close_pid(app.pid);
-  XCloseDisplay(display);
+  kill(app->pid(), SIGTERM);
+  EXPECT_EQ(app->waitForExit(30s), 0) << app->errors();
 }
 
-TEST(Application, TheStoredSettingsThemeColoursTheWindow) {
+TEST_F(Application, TheStoredSettingsThemeColoursTheWindow) {
   TempHome home;
-  const std::string dataHome = home.path + "/data";
   {
     std::string error;
-    auto storage = SqliteKeyValueStore::open(storagePath(dataHome), error);
+    auto storage = SqliteKeyValueStore::open(home.storagePath(), error);
     ASSERT_TRUE(storage) << error;
     storage->set(sparkbench::SETTINGS_KEY, R"({"theme":"midnight"})");
   }
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  Started app = start(home.path, dataHome);
-  const Window window = waitForWindow(display);
-  ASSERT_NE(window, 0u);
+  Started app = startWorkbench(home);
+  ASSERT_NE(app.window, 0u);
   // The toolbar's midnight panel colour, in its top padding above the growing row of buttons.
-  EXPECT_EQ(settled([&] { return pixel(display, window, 640, 2); },
-                    [](const std::string& colour) { return colour == "#0a0e1f"; }),
-            "#0a0e1f");
-  requestClose(display, window);
-  EXPECT_EQ(waitForExit(app.pid, 30), 0);
-  close(app.stderrFd);
-  g_spawn_close_pid(app.pid);
-  XCloseDisplay(display);
+  EXPECT_EQ(toolbarColourOnceItIs(app.window, "#0a0e1f"), "#0a0e1f");
+  requestClose(display, app.window);
+  EXPECT_EQ(app.program->waitForExit(30s), 0);
   // Remembered for the first frame of the next start.
   std::string error;
-  auto storage = SqliteKeyValueStore::open(storagePath(dataHome), error);
+  auto storage = SqliteKeyValueStore::open(home.storagePath(), error);
   ASSERT_TRUE(storage) << error;
   EXPECT_EQ(storage->get(sparkbench::THEME_KEY).value_or(""), "midnight");
 }
 
 // Whatever is stored, the program starts: an unreadable value gives the defaults (here the
 // light theme rather than the midnight one the value asks for) and stays where it was.
-TEST(Application, StartsWithTheDefaultsWhateverIsStored) {
+TEST_F(Application, StartsWithTheDefaultsWhateverIsStored) {
   const std::string deep = std::string(200000, '[') + std::string(200000, ']');
   struct Case {
     const char* name;
@@ -376,32 +327,22 @@ TEST(Application, StartsWithTheDefaultsWhateverIsStored) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempHome home;
-    const std::string dataHome = home.path + "/data";
     {
       std::string error;
-      auto storage = SqliteKeyValueStore::open(storagePath(dataHome), error);
+      auto storage = SqliteKeyValueStore::open(home.storagePath(), error);
       ASSERT_TRUE(storage) << error;
       for (const auto& [key, value] : c.stored) storage->set(key, value);
     }
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    Started app = start(home.path, dataHome);
-    const Window window = waitForWindow(display);
-    EXPECT_NE(window, 0u) << "no window titled Sparkbench appeared";
-    if (window != 0) {
-      // The toolbar's light panel colour, in its top padding above the row of buttons.
-      EXPECT_EQ(settled([&] { return pixel(display, window, 640, 2); },
-                        [](const std::string& colour) { return colour == "#f9fafb"; }),
-                "#f9fafb");
-      requestClose(display, window);
+    Started app = startWorkbench(home);
+    EXPECT_NE(app.window, 0u) << "no window titled Sparkbench appeared";
+    if (app.window != 0) {
+      EXPECT_EQ(toolbarColourOnceItIs(app.window, LIGHT_TOOLBAR), LIGHT_TOOLBAR);
+      requestClose(display, app.window);
     }
-    EXPECT_EQ(waitForExit(app.pid, window != 0 ? 30 : 0), 0);
-    close(app.stderrFd);
-    g_spawn_close_pid(app.pid);
-    XCloseDisplay(display);
+    EXPECT_EQ(app.program->waitForExit(app.window != 0 ? 30s : 0s), 0);
 
     std::string error;
-    auto storage = SqliteKeyValueStore::open(storagePath(dataHome), error);
+    auto storage = SqliteKeyValueStore::open(home.storagePath(), error);
     ASSERT_TRUE(storage) << error;
     EXPECT_EQ(storage->get(sparkbench::SETTINGS_KEY), c.stored.at(sparkbench::SETTINGS_KEY));
     if (auto projects = c.stored.find(sparkbench::PROJECTS_KEY); projects != c.stored.end()) {
@@ -410,51 +351,42 @@ TEST(Application, StartsWithTheDefaultsWhateverIsStored) {
   }
 }
 
-TEST(Application, ExitsWithStatus101WhenItCannotStart) {
+TEST_F(Application, ExitsWithStatus101WhenItCannotStart) {
   struct Case {
     const char* name;
     bool blockStorage;
-    DisplayUse display;
+    RunningProgram::Display display;
   };
   const Case cases[] = {
-      {"storage cannot be opened", true, DisplayUse::Shared},
-      {"no display", false, DisplayUse::Absent},
+      {"storage cannot be opened", true, RunningProgram::Display::Shared},
+      {"no display", false, RunningProgram::Display::Absent},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempHome home;
     // A plain file where the data folder should be: the user's storage cannot be opened.
-    const std::string blocked = home.path + "/not-a-folder";
+    const std::string blocked = home.path() + "/not-a-folder";
     g_file_set_contents(blocked.c_str(), "x", 1, nullptr);
-    Started app = start(home.path, c.blockStorage ? blocked : home.path + "/data", c.display);
-    ASSERT_GT(app.pid, 0);
+    std::unique_ptr<RunningProgram> app =
+        start(home, c.blockStorage ? blocked : home.dataHome(), c.display);
     if (c.blockStorage) {
       // A learner started from the menu sees why, in a dialog with a single way out.
-      Display* display = XOpenDisplay(nullptr);
-      ASSERT_NE(display, nullptr);
       const Window dialog = waitForWindow(display, sparkbench::STORAGE_DIALOG_TITLE);
       EXPECT_NE(dialog, 0u) << "no dialog explained the failure";
       if (dialog != 0) pressReturnIn(dialog);
-      XCloseDisplay(display);
     }
-    EXPECT_EQ(waitForExit(app.pid, 30), 101);
-    const std::string errors = readAll(app.stderrFd);
+    EXPECT_EQ(app->waitForExit(30s), 101);
+    const std::string errors = app->errors();
     EXPECT_NE(errors.find("an error occurred while running the application"), std::string::npos)
         << errors;
-    g_spawn_close_pid(app.pid);
     // Nothing was created in place of the blocking file.
     EXPECT_TRUE(g_file_test(blocked.c_str(), G_FILE_TEST_IS_REGULAR));
   }
 }
 
-std::string bytesOf(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // A storage file the program cannot use: it asks, and starts afresh with the old file kept
 // beside the new one, byte for byte; or, when the user quits, it leaves the file alone.
-TEST(Application, AStorageFileThatHoldsNoStoreIsKeptAsideAfterAsking) {
+TEST_F(Application, AStorageFileThatHoldsNoStoreIsKeptAsideAfterAsking) {
   enum class Answer { StartFresh, Quit, SessionEnds };
   struct Case {
     const char* name;
@@ -471,9 +403,8 @@ TEST(Application, AStorageFileThatHoldsNoStoreIsKeptAsideAfterAsking) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempHome home;
-    const std::string dataHome = home.path + "/data";
-    const std::string file = storagePath(dataHome);
-    g_mkdir_with_parents((dataHome + "/app.sparkbench.Sparkbench").c_str(), 0700);
+    const std::string file = home.storagePath();
+    g_mkdir_with_parents((home.dataHome() + "/app.sparkbench.Sparkbench").c_str(), 0700);
     if (c.database) {
       sqlite3* db = nullptr;
       ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
@@ -485,26 +416,23 @@ TEST(Application, AStorageFileThatHoldsNoStoreIsKeptAsideAfterAsking) {
       std::ofstream(file, std::ios::binary) << std::string(3000, '\x01') << "my notes";
     }
     const std::string original = bytesOf(file);
-    const std::string kept = dataHome + "/app.sparkbench.Sparkbench/storage.unreadable.sqlite3";
+    const std::string kept =
+        home.dataHome() + "/app.sparkbench.Sparkbench/storage.unreadable.sqlite3";
 
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    Started app = start(home.path, dataHome);
-    ASSERT_GT(app.pid, 0);
+    std::unique_ptr<RunningProgram> app = start(home, home.dataHome());
     const Window dialog = waitForWindow(display, sparkbench::STORAGE_DIALOG_TITLE);
     ASSERT_NE(dialog, 0u) << "no dialog asked what to do";
     EXPECT_EQ(findWindow(display, "Sparkbench"), 0u);  // the workbench waits for the answer
 
     if (c.answer == Answer::SessionEnds) {
-      kill(app.pid, SIGTERM);
-      EXPECT_EQ(waitForExit(app.pid, 30), 0);
-      close(app.stderrFd);
+      kill(app->pid(), SIGTERM);
+      EXPECT_EQ(app->waitForExit(30s), 0);
       EXPECT_EQ(bytesOf(file), original);
       EXPECT_FALSE(g_file_test(kept.c_str(), G_FILE_TEST_EXISTS));
     } else if (c.answer == Answer::Quit) {
       requestClose(display, dialog);
-      EXPECT_EQ(waitForExit(app.pid, 30), 101);
-      const std::string errors = readAll(app.stderrFd);
+      EXPECT_EQ(app->waitForExit(30s), 101);
+      const std::string errors = app->errors();
       EXPECT_NE(errors.find("an error occurred while running the application"), std::string::npos)
           << errors;
       EXPECT_EQ(bytesOf(file), original);
@@ -514,98 +442,78 @@ TEST(Application, AStorageFileThatHoldsNoStoreIsKeptAsideAfterAsking) {
       const Window window = waitForWindow(display);
       ASSERT_NE(window, 0u) << "the workbench did not start";
       requestClose(display, window);
-      EXPECT_EQ(waitForExit(app.pid, 30), 0);
-      close(app.stderrFd);
+      EXPECT_EQ(app->waitForExit(30s), 0);
       EXPECT_EQ(bytesOf(kept), original);
       std::string error;
       auto storage = SqliteKeyValueStore::open(file, error);
       ASSERT_TRUE(storage) << error;
       EXPECT_TRUE(storage->get(sparkbench::PROJECTS_KEY).has_value());
     }
-    g_spawn_close_pid(app.pid);
-    XCloseDisplay(display);
   }
 }
 
 // Two programs on one storage file (two desktop sessions of the same user; without a session
 // bus the second cannot hand over to the first): the second says so and ends, the file as it
 // was; the first goes on.
-TEST(Application, ASecondProgramOnTheSameStorageSaysItIsAlreadyOpenAndTouchesNothing) {
+TEST_F(Application, ASecondProgramOnTheSameStorageSaysItIsAlreadyOpenAndTouchesNothing) {
   enum class Answer { Close, SessionEnds };
   for (Answer answer : {Answer::Close, Answer::SessionEnds}) {
     SCOPED_TRACE(answer == Answer::Close ? "closed" : "session ends");
     TempHome home;
-    const std::string dataHome = home.path + "/data";
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    Started first = start(home.path, dataHome);
-    const Window window = waitForWindow(display);
-    ASSERT_NE(window, 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::string file = storagePath(dataHome);
+    Started first = startWorkbench(home);
+    ASSERT_NE(first.window, 0u);
+    // The file is compared once the first program has written what a first start writes: its
+    // first project, which project is open, and the theme for the next start's first frame.
+    ASSERT_TRUE(waitUntil([&] {
+      return storedValue(home, sparkbench::PROJECTS_KEY) &&
+             storedValue(home, sparkbench::ACTIVE_PROJECT_ID_KEY) &&
+             storedValue(home, sparkbench::THEME_KEY);
+    })) << "the first program did not store its first project";
+    const std::string file = home.storagePath();
     const std::string before = bytesOf(file) + bytesOf(file + "-wal");
 
-    Started second = start(home.path + "/second", dataHome);
+    TempHome secondHome;
+    std::unique_ptr<RunningProgram> second = start(secondHome, home.dataHome());
     const Window dialog = waitForWindow(display, sparkbench::ALREADY_OPEN_TITLE);
     ASSERT_NE(dialog, 0u) << "the second program did not say it";
     if (answer == Answer::Close) {
       pressReturnIn(dialog);
     } else {
-      kill(second.pid, SIGTERM);
+      kill(second->pid(), SIGTERM);
     }
-    EXPECT_EQ(waitForExit(second.pid, 30), 0);
-    close(second.stderrFd);
-    g_spawn_close_pid(second.pid);
+    EXPECT_EQ(second->waitForExit(30s), 0);
     EXPECT_EQ(bytesOf(file) + bytesOf(file + "-wal"), before);
 
-    EXPECT_EQ(waitpid(first.pid, nullptr, WNOHANG), 0) << "the first program ended";
-    requestClose(display, window);
-    EXPECT_EQ(waitForExit(first.pid, 30), 0);
-    close(first.stderrFd);
-    g_spawn_close_pid(first.pid);
-    XCloseDisplay(display);
+    EXPECT_EQ(waitpid(first.program->pid(), nullptr, WNOHANG), 0) << "the first program ended";
+    requestClose(display, first.window);
+    EXPECT_EQ(first.program->waitForExit(30s), 0);
   }
 }
 
 // The data folder deleted while the program runs: the next save makes it again with all the
 // work, the window says so, and the folder's lock is taken again, so a second program still
 // finds Sparkbench open.
-TEST(Application, ADeletedDataFolderIsMadeAgainWithTheWorkAndItsLock) {
+TEST_F(Application, ADeletedDataFolderIsMadeAgainWithTheWorkAndItsLock) {
   TempHome home;
-  const std::string dataHome = home.path + "/data";
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  Started app = start(home.path, dataHome);
-  const Window window = waitForWindow(display);
-  ASSERT_NE(window, 0u);
-  ASSERT_EQ(settled([&] { return pixel(display, window, 640, 2); },
-                    [](const std::string& c) { return c == "#f9fafb"; }),
-            "#f9fafb");
-  const std::string folder = dataHome + "/app.sparkbench.Sparkbench";
+  Started app = startWorkbench(home);
+  ASSERT_NE(app.window, 0u);
+  ASSERT_EQ(toolbarColourOnceItIs(app.window, LIGHT_TOOLBAR), LIGHT_TOOLBAR);
+  const std::string folder = home.dataHome() + "/app.sparkbench.Sparkbench";
   ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
-  ASSERT_TRUE(
-      xdotool("mousemove 96 160 sleep 0.1 mousedown 1 sleep 0.1 mousemove 150 200 "
-              "sleep 0.02 mousemove 400 300 sleep 0.02 mousemove 690 400 sleep 0.02 "
-              "mousemove 700 400 sleep 0.2 mouseup 1"));
-  EXPECT_EQ(settled([&] { return pixel(display, window, 640, 2); },
-                    [](const std::string& c) { return c == "#ffe2e2"; }),
-            "#ffe2e2");
-  const std::string file = storagePath(dataHome);
+  ASSERT_TRUE(xdotool(DRAG_A_PART_ONTO_THE_CANVAS));
+  EXPECT_EQ(toolbarColourOnceItIs(app.window, ERROR_BANNER), ERROR_BANNER);
+  const std::string file = home.storagePath();
   EXPECT_TRUE(g_file_test(sparkbench::StorageLock::lockFileOf(file).c_str(), G_FILE_TEST_EXISTS));
 
-  Started second = start(home.path + "/second", dataHome);
+  TempHome secondHome;
+  std::unique_ptr<RunningProgram> second = start(secondHome, home.dataHome());
   const Window dialog = waitForWindow(display, sparkbench::ALREADY_OPEN_TITLE);
   EXPECT_NE(dialog, 0u) << "a second program started on the same storage";
   if (dialog != 0) pressReturnIn(dialog);
-  EXPECT_EQ(waitForExit(second.pid, 30), 0);
-  close(second.stderrFd);
-  g_spawn_close_pid(second.pid);
+  EXPECT_EQ(second->waitForExit(30s), 0);
 
-  requestClose(display, window);
-  EXPECT_EQ(waitForExit(app.pid, 30), 0);
-  close(app.stderrFd);
-  g_spawn_close_pid(app.pid);
-  XCloseDisplay(display);
+  requestClose(display, app.window);
+  EXPECT_EQ(app.program->waitForExit(30s), 0);
   std::string error;
   auto storage = SqliteKeyValueStore::open(file, error);
   ASSERT_TRUE(storage) << error;
@@ -617,40 +525,29 @@ TEST(Application, ADeletedDataFolderIsMadeAgainWithTheWorkAndItsLock) {
 // locked"): the window shows it, closing asks first, and once the lock is gone the work is
 // written as the window closes. The session ending while the question is open still ends the
 // program with status 0.
-TEST(Application, WorkThatCannotBeSavedIsShownAndClosingAsksFirst) {
+TEST_F(Application, WorkThatCannotBeSavedIsShownAndClosingAsksFirst) {
   enum class Then { LockReleased, SessionEnds };
   for (Then then : {Then::LockReleased, Then::SessionEnds}) {
     SCOPED_TRACE(then == Then::LockReleased ? "lock released" : "session ends");
     TempHome home;
-    const std::string dataHome = home.path + "/data";
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    Started app = start(home.path, dataHome);
-    const Window window = waitForWindow(display);
-    ASSERT_NE(window, 0u);
-    const std::string toolbarColour = settled([&] { return pixel(display, window, 640, 2); },
-                                              [](const std::string& c) { return c == "#f9fafb"; });
-    ASSERT_EQ(toolbarColour, "#f9fafb");
+    Started app = startWorkbench(home);
+    ASSERT_NE(app.window, 0u);
+    ASSERT_EQ(toolbarColourOnceItIs(app.window, LIGHT_TOOLBAR), LIGHT_TOOLBAR);
 
     sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(storagePath(dataHome).c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(home.storagePath().c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    // A part dragged from the palette onto the canvas: an edit that auto-save tries to write.
-    ASSERT_TRUE(
-        xdotool("mousemove 96 160 sleep 0.1 mousedown 1 sleep 0.1 mousemove 150 200 "
-                "sleep 0.02 mousemove 400 300 sleep 0.02 mousemove 690 400 sleep 0.02 "
-                "mousemove 700 400 sleep 0.2 mouseup 1"));
+    // An edit that auto-save tries to write.
+    ASSERT_TRUE(xdotool(DRAG_A_PART_ONTO_THE_CANVAS));
     // The banner's colour where the toolbar was.
-    EXPECT_EQ(settled([&] { return pixel(display, window, 640, 2); },
-                      [](const std::string& c) { return c == "#ffe2e2"; }),
-              "#ffe2e2");
+    EXPECT_EQ(toolbarColourOnceItIs(app.window, ERROR_BANNER), ERROR_BANNER);
 
-    requestClose(display, window);
+    requestClose(display, app.window);
     const Window question = waitForWindow(display, sparkbench::UNSAVED_WORK_TITLE);
     ASSERT_NE(question, 0u) << "closing did not ask";
     if (then == Then::SessionEnds) {
-      kill(app.pid, SIGTERM);
-      EXPECT_EQ(waitForExit(app.pid, 30), 0);
+      kill(app.program->pid(), SIGTERM);
+      EXPECT_EQ(app.program->waitForExit(30s), 0);
       sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
       sqlite3_close(other);
     } else {
@@ -658,20 +555,17 @@ TEST(Application, WorkThatCannotBeSavedIsShownAndClosingAsksFirst) {
       EXPECT_EQ(settled([&] { return findWindow(display, sparkbench::UNSAVED_WORK_TITLE); },
                         [](Window w) { return w == 0; }),
                 0u);
-      EXPECT_EQ(waitpid(app.pid, nullptr, WNOHANG), 0) << "the program ended";
+      EXPECT_EQ(waitpid(app.program->pid(), nullptr, WNOHANG), 0) << "the program ended";
       sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
       sqlite3_close(other);
-      requestClose(display, window);
-      EXPECT_EQ(waitForExit(app.pid, 30), 0);
+      requestClose(display, app.window);
+      EXPECT_EQ(app.program->waitForExit(30s), 0);
       std::string error;
-      auto storage = SqliteKeyValueStore::open(storagePath(dataHome), error);
+      auto storage = SqliteKeyValueStore::open(home.storagePath(), error);
       ASSERT_TRUE(storage) << error;
       EXPECT_NE(storage->get(sparkbench::PROJECTS_KEY).value_or("").find(R"("components":[{)"),
                 std::string::npos);
     }
-    close(app.stderrFd);
-    g_spawn_close_pid(app.pid);
-    XCloseDisplay(display);
   }
 }
 }  // namespace
