@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "lib/base/classicNumbers.hpp"
 #include "lib/base/prefixed.hpp"
 #include "lib/base/rounding.hpp"
 #include "lib/runtime/sketchLibrary.hpp"
@@ -488,7 +489,7 @@ SketchValue callBoardFunction(BoardFunction function, BoardState& board, const S
       in.erase(0, end);
       board.work += end;
       if (number.empty()) return SketchValue::number(0);
-      const double value = std::strtod(number.c_str(), nullptr);
+      const double value = classicStrtod(number.c_str(), nullptr);
       return SketchValue::number(fraction ? value : std::trunc(value));
     }
     case BoardFunction::SerialIgnored:

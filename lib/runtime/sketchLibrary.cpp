@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/base/classicNumbers.hpp"
 #include "lib/runtime/workCosts.hpp"
 
 namespace sparkbench {
@@ -226,7 +227,7 @@ std::string formatFixed(double n, int digits) {
   const double scale = std::pow(10.0, digits);
   const double rounded = std::round(std::fabs(n) * scale) / scale;
   char buf[512];
-  std::snprintf(buf, sizeof buf, "%.*f", digits, rounded);
+  classicSnprintf(buf, sizeof buf, "%.*f", digits, rounded);
   std::string text(buf);
   const bool negative = n < 0 && rounded != 0;
   return negative ? "-" + text : text;
@@ -292,7 +293,7 @@ std::string formatPrintf(std::string_view format, const SketchValue* args, std::
       case 'i': {
         conversionFormat += "lld";
         const double n = wrapWhole(toNumber(take(), reporter), 32, true);
-        std::snprintf(buf, sizeof buf, conversionFormat.c_str(), static_cast<long long>(n));
+        classicSnprintf(buf, sizeof buf, conversionFormat.c_str(), static_cast<long long>(n));
         out += buf;
         break;
       }
@@ -302,8 +303,8 @@ std::string formatPrintf(std::string_view format, const SketchValue* args, std::
       case 'o': {
         conversionFormat += std::string("ll") + conversion;
         const double n = wrapWhole(toNumber(take(), reporter), 32, false);
-        std::snprintf(buf, sizeof buf, conversionFormat.c_str(),
-                      static_cast<unsigned long long>(n));
+        classicSnprintf(buf, sizeof buf, conversionFormat.c_str(),
+                        static_cast<unsigned long long>(n));
         out += buf;
         break;
       }
@@ -314,7 +315,7 @@ std::string formatPrintf(std::string_view format, const SketchValue* args, std::
       case 'g':
       case 'G': {
         conversionFormat += conversion;
-        std::snprintf(buf, sizeof buf, conversionFormat.c_str(), toNumber(take(), reporter));
+        classicSnprintf(buf, sizeof buf, conversionFormat.c_str(), toNumber(take(), reporter));
         out += buf;
         break;
       }
@@ -324,7 +325,7 @@ std::string formatPrintf(std::string_view format, const SketchValue* args, std::
                                     : std::string(1, static_cast<char>(static_cast<int>(wrapWhole(
                                                          toNumber(v, reporter), 8, false))));
         conversionFormat += 's';
-        std::snprintf(buf, sizeof buf, conversionFormat.c_str(), ch.c_str());
+        classicSnprintf(buf, sizeof buf, conversionFormat.c_str(), ch.c_str());
         out += buf;
         break;
       }

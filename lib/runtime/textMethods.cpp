@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "lib/base/classicNumbers.hpp"
 #include "lib/runtime/sketchLibrary.hpp"
 #include "lib/runtime/vm.hpp"
 
@@ -59,8 +60,8 @@ double leadingNumber(const std::string& text, bool allowFraction) {
   }
   const std::string number = text.substr(start, i - start);
   if (number.empty() || number == "+" || number == "-") return 0;
-  if (allowFraction) return std::strtod(number.c_str(), nullptr);
-  const double value = std::strtod(number.c_str(), nullptr);
+  if (allowFraction) return classicStrtod(number.c_str(), nullptr);
+  const double value = classicStrtod(number.c_str(), nullptr);
   return std::trunc(value);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lib/records/valueLabels.hpp"
+#include "lib/runtime/sketchRuntime.hpp"
 #include "lib/simulation/challengeText.hpp"
 #include "support/tempDir.hpp"
 
@@ -64,6 +65,37 @@ TEST(LocaleFreeNumbers, ShownNumbersKeepTheirPointUnderAGermanLocale) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.actual, c.expected);
   }
+}
+
+// A sketch's printed numbers are the board's, not the desktop's: printf's conversions, print with
+// a number of digits, and the text-to-number readers all keep the point.
+TEST(LocaleFreeNumbers, SketchNumbersKeepTheirPointUnderAGermanLocale) {
+  GermanLocale german;
+  ASSERT_TRUE(german.active()) << "the German locale could not be set up";
+  SketchRuntime runtime(R"(
+void setup() {
+  Serial.begin(9600);
+  Serial.printf("%.2f %e %g %8.3f\n", 3.14159, 1500.0, 0.25, -2.5);
+  Serial.println(2.5, 3);
+  String half = "2.5";
+  Serial.println(half.toFloat() * 2);
+}
+void loop() {
+  if (Serial.available() > 0) {
+    Serial.println(Serial.parseFloat() * 2);
+  }
+}
+)");
+  std::vector<std::string> lines;
+  for (int tick = 0; tick < 4; ++tick) {
+    if (tick == 1) runtime.sendSerialInput("1.25");
+    SketchTickResult result = runtime.tick(tick * 100.0, {});
+    ASSERT_EQ(result.error, std::nullopt);
+    for (std::string& line : result.serialLog) lines.push_back(std::move(line));
+  }
+  const std::vector<std::string> expected = {"3.14 1.500000e+03 0.25   -2.500", "2.500", "5",
+                                             "2.5"};
+  EXPECT_EQ(lines, expected);
 }
 
 }  // namespace
