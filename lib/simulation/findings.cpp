@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "lib/records/valueLabels.hpp"
+#include "lib/simulation/disjointSets.hpp"
 #include "lib/simulation/partValidity.hpp"
 #include "lib/simulation/solver.hpp"
 
@@ -22,6 +23,8 @@ constexpr const char* NO_POWER_SOURCE_MESSAGE =
 constexpr const char* LED_NO_RESISTOR_MESSAGE =
     "LED has no current-limiting resistor directly in series with it -- this usually draws "
     "excessive current.";
+
+constexpr std::size_t NONE = static_cast<std::size_t>(-1);
 
 bool isPowerSource(std::string_view type) {
   return type == "battery" || type == "solarcell" || type == "currentsource" || type == "esp32";
@@ -105,47 +108,12 @@ double voltsOf(const SolveResult& solve, const std::optional<std::string>& node)
   return it == solve.nodeVoltages.end() ? 0 : it->second;
 }
 
-// An LED or diode that is off in a solved piece while its cathode side sits higher than its
-// anode by more than its forward voltage: turned round, it would conduct. A zener is left alone,
-// since it is meant to face the other way.
-void addReversedDiodeFindings(const Graph& graph, const SolveResult& solve,
-                              std::vector<Finding>& findings) {
-  bool hasBattery = false;
-  for (const auto& component : graph.components) {
-    hasBattery = hasBattery || (component && component->type == "battery");
-  }
-  for (std::size_t c = 0; c < graph.components.size(); ++c) {
-    const ComponentPtr& component = graph.components[c];
-    if (!component ||
-        (component->type != "led" && component->type != "diode" && component->type != "schottky")) {
-      continue;
-    }
-    if (component->terminals.size() < 2) continue;
-    const auto current = solve.branchCurrents.find(component->id);
-    if (current == solve.branchCurrents.end() || current->second != 0) continue;
-    const std::optional<double> vf = forwardVoltage(*component);
-    if (!vf) continue;
-    const auto& anode = component->terminals[0].nodeId;
-    const auto& cathode = component->terminals[1].nodeId;
-    if (!anode || !cathode || !solve.nodeVoltages.contains(*anode) ||
-        !solve.nodeVoltages.contains(*cathode)) {
-      continue;
-    }
-    if (!(voltsOf(solve, cathode) - voltsOf(solve, anode) > *vf)) continue;
-    findings.push_back({"reversed-" + component->id,
-                        "warning",
-                        partName(graph, c) +
-                            " is connected the wrong way round: its + side (green) must face the " +
-                            (hasBattery ? "battery's +" : "supply's +"),
-                        {component->id}});
-  }
-}
-
-// The circuit the graph was built from, with wires put back between terminals of one node.
-Circuit circuitOfGraph(const Graph& graph) {
+// The circuit of parts that carry node ids (a graph's copies), with wires put back between
+// terminals of one node.
+Circuit circuitOfNodes(std::vector<ComponentPtr> parts) {
   std::vector<WirePtr> wires;
   std::unordered_map<std::string_view, const std::string*> firstOnNode;
-  for (const auto& component : graph.components) {
+  for (const auto& component : parts) {
     if (!component) continue;
     for (const Terminal& terminal : component->terminals) {
       if (!terminal.nodeId) continue;
@@ -155,7 +123,106 @@ Circuit circuitOfGraph(const Graph& graph) {
           Wire{"w" + std::to_string(wires.size()), *it->second, terminal.id}));
     }
   }
-  return Circuit{makeComponentList(graph.components), makeWireList(std::move(wires))};
+  return Circuit{makeComponentList(std::move(parts)), makeWireList(std::move(wires))};
+}
+
+ComponentPtr closedCopy(const Component& component) {
+  auto closed = std::make_shared<Component>(component);
+  if (!closed->properties.is_object()) closed->properties = Json::object();
+  closed->properties["closed"] = true;
+  return closed;
+}
+
+bool isOpenSwitch(const ComponentPtr& component) {
+  return component && component->type != "ground" && isClosedBased(component->type) &&
+         !isClosed(*component) && component->terminals.size() >= 2;
+}
+
+// A meter of 1 Gohm across a part's first two terminals: it keeps the nodes behind an open part
+// from floating, so that a piece solves, and takes a current far below a lit LED's.
+ComponentPtr meterAcross(const Component& component) {
+  auto meter = std::make_shared<Component>();
+  // An id no part is given: a word joiner in front.
+  meter->id = "\u2060across " + component.id;
+  meter->type = "voltmeter";
+  meter->properties = Json{{"resistance", 1e9}};
+  for (std::size_t t = 0; t < 2; ++t) {
+    Terminal end = component.terminals[t];
+    end.id = meter->id + (t == 0 ? " +" : " -");
+    end.componentId = meter->id;
+    end.label = std::nullopt;
+    meter->terminals.push_back(std::move(end));
+  }
+  return meter;
+}
+
+// An off LED or diode whose cathode side sits higher than its anode by more than its forward
+// voltage: turned round, it would conduct. A zener is left alone, since it is meant to face the
+// other way.
+bool reversedIn(const SolveResult& solve, const Component& diode) {
+  const auto current = solve.branchCurrents.find(diode.id);
+  if (current == solve.branchCurrents.end() || current->second != 0) return false;
+  const std::optional<double> vf = forwardVoltage(diode);
+  if (!vf) return false;
+  const auto& anode = diode.terminals[0].nodeId;
+  const auto& cathode = diode.terminals[1].nodeId;
+  if (!anode || !cathode || !solve.nodeVoltages.contains(*anode) ||
+      !solve.nodeVoltages.contains(*cathode)) {
+    return false;
+  }
+  return voltsOf(solve, cathode) - voltsOf(solve, anode) > *vf;
+}
+
+// Stands in for a piece that did not solve: its open switches closed, and a meter of 1 Gohm
+// across each diode and each broken part, so that no node floats for want of a conducting path.
+// The diodes then read what a meter across them would, with the learner's other mistakes out of
+// the way: two LEDs reversed in series each take half the supply.
+SolveResult mendedSolve(const Graph& graph, const SolveResult& solve) {
+  std::vector<ComponentPtr> parts;
+  parts.reserve(graph.components.size() * 2);
+  const IdSet broken(solve.brokenComponentIds.begin(), solve.brokenComponentIds.end());
+  for (const auto& component : graph.components) {
+    if (!component) continue;
+    const bool unsolved = solve.unsolvedComponents.contains(component->id);
+    parts.push_back(unsolved && isOpenSwitch(component) ? closedCopy(*component) : component);
+    if (!unsolved || component->terminals.size() < 2 ||
+        !(isDiodeFamily(component->type) || broken.contains(component->id))) {
+      continue;
+    }
+    parts.push_back(meterAcross(*component));
+  }
+  return solveCircuit(circuitOfNodes(std::move(parts)));
+}
+
+// The learner's reversed LEDs and diodes: judged on the solve, and for a piece that did not solve
+// (a reversed LED beside another mistake) on the mended piece.
+void addReversedDiodeFindings(const Graph& graph, const SolveResult& solve,
+                              std::vector<Finding>& findings) {
+  bool hasBattery = false;
+  for (const auto& component : graph.components) {
+    hasBattery = hasBattery || (component && component->type == "battery");
+  }
+  std::optional<SolveResult> mended;
+  for (std::size_t c = 0; c < graph.components.size(); ++c) {
+    const ComponentPtr& component = graph.components[c];
+    if (!component ||
+        (component->type != "led" && component->type != "diode" && component->type != "schottky")) {
+      continue;
+    }
+    if (component->terminals.size() < 2) continue;
+    bool reversed = reversedIn(solve, *component);
+    if (!reversed && solve.unsolvedComponents.contains(component->id)) {
+      if (!mended) mended = mendedSolve(graph, solve);
+      reversed = reversedIn(*mended, *component);
+    }
+    if (!reversed) continue;
+    findings.push_back({"reversed-" + component->id,
+                        "warning",
+                        partName(graph, c) +
+                            " is connected the wrong way round: its + side (green) must face the " +
+                            (hasBattery ? "battery's +" : "supply's +"),
+                        {component->id}});
+  }
 }
 
 double amps(const SolveResult& solve, const std::string& id) {
@@ -163,45 +230,132 @@ double amps(const SolveResult& solve, const std::string& id) {
   return it == solve.branchCurrents.end() ? 0 : it->second;
 }
 
-// Open switches that, closed, would send current through an LED that has none: told as info,
-// before the solver's finding, since an open loop is what the singular system comes from. Each
-// costs one solve, so only the first few open switches are tried.
-constexpr std::size_t MAX_OPEN_SWITCHES_TRIED = 8;
 constexpr double LIT_AMPS = 1e-6;
 
-void addOpenSwitchFindings(const Graph& graph, const SolveResult& solve,
-                           std::vector<Finding>& findings) {
-  std::vector<std::size_t> open;
-  for (std::size_t c = 0; c < graph.components.size(); ++c) {
-    const ComponentPtr& component = graph.components[c];
-    if (component && component->type != "ground" && isClosedBased(component->type) &&
-        !isClosed(*component) && component->terminals.size() >= 2) {
-      open.push_back(c);
+bool lit(const SolveResult& solve, const std::string& id) {
+  return std::fabs(amps(solve, id)) > LIT_AMPS;
+}
+
+// The connected pieces of the graph: for each part, the index of its piece (parts without
+// terminals get none), and the parts of each piece in circuit order.
+struct Pieces {
+  std::vector<std::size_t> pieceOf;
+  std::vector<std::vector<std::size_t>> parts;
+};
+
+Pieces piecesOf(const Graph& graph, const NodeMap& nodes) {
+  DisjointSets joined(nodes.nodeCount);
+  for (std::size_t c = 0; c < nodes.componentCount(); ++c) {
+    const auto onNodes = nodes.terminalNodes(c);
+    for (std::size_t t = 1; t < onNodes.size(); ++t) joined.join(onNodes[0], onNodes[t]);
+  }
+  Pieces pieces;
+  pieces.pieceOf.assign(graph.components.size(), NONE);
+  std::vector<std::size_t> pieceOfRoot(nodes.nodeCount, NONE);
+  for (std::size_t c = 0; c < nodes.componentCount(); ++c) {
+    const auto onNodes = nodes.terminalNodes(c);
+    if (!graph.components[c] || onNodes.empty()) continue;
+    std::size_t& piece = pieceOfRoot[joined.find(onNodes[0])];
+    if (piece == NONE) {
+      piece = pieces.parts.size();
+      pieces.parts.emplace_back();
     }
+    pieces.pieceOf[c] = piece;
+    pieces.parts[piece].push_back(c);
+  }
+  return pieces;
+}
+
+// Open switches that keep an LED dark: told as info, before the solver's finding, since an open
+// loop is what the singular system comes from. One solve with every open switch closed shows
+// which dark LEDs the switches could light; then only the switches in those LEDs' pieces are
+// tried, each on its own piece. A switch that lights an LED when closed alone names the first
+// such LED; an LED that only lights with several switches closed (two in series) names each
+// switch that it still needs when all the others are closed.
+void addOpenSwitchFindings(const Graph& graph, const NodeMap& nodes, const SolveResult& solve,
+                           std::vector<Finding>& findings) {
+  const auto& components = graph.components;
+  std::vector<std::size_t> open;
+  for (std::size_t c = 0; c < components.size(); ++c) {
+    if (isOpenSwitch(components[c])) open.push_back(c);
   }
   if (open.empty()) return;
-  const Circuit circuit = circuitOfGraph(graph);
-  for (std::size_t k = 0; k < open.size() && k < MAX_OPEN_SWITCHES_TRIED; ++k) {
-    const std::size_t s = open[k];
-    std::vector<ComponentPtr> parts = *circuit.components;
-    auto closed = std::make_shared<Component>(*parts[s]);
-    if (!closed->properties.is_object()) closed->properties = Json::object();
-    closed->properties["closed"] = true;
-    parts[s] = std::move(closed);
-    const SolveResult withClosed =
-        solveCircuit(Circuit{makeComponentList(std::move(parts)), circuit.wires});
-    for (std::size_t c = 0; c < graph.components.size(); ++c) {
-      const ComponentPtr& led = graph.components[c];
-      if (!led || led->type != "led") continue;
-      if (std::fabs(amps(solve, led->id)) > LIT_AMPS) continue;
-      if (!(std::fabs(amps(withClosed, led->id)) > LIT_AMPS)) continue;
-      findings.push_back({"open-switch-" + graph.components[s]->id,
-                          "info",
-                          partName(graph, s) + " is open, so no current flows through " +
-                              partName(graph, c) + " \u2014 close it to light the LED",
-                          {graph.components[s]->id, led->id}});
-      break;
+  std::vector<ComponentPtr> allClosed = components;
+  for (const std::size_t s : open) allClosed[s] = closedCopy(*components[s]);
+  const SolveResult withAllClosed = solveCircuit(circuitOfNodes(allClosed));
+
+  // Dark LEDs that closing switches lights, or whose piece then fails (closing one switch may
+  // short a battery while closing another lights the LED).
+  const Pieces pieces = piecesOf(graph, nodes);
+  std::vector<char> candidate(components.size(), 0);
+  std::vector<char> pieceTried(pieces.parts.size(), 0);
+  for (std::size_t c = 0; c < components.size(); ++c) {
+    const ComponentPtr& led = components[c];
+    if (!led || led->type != "led" || pieces.pieceOf[c] == NONE || lit(solve, led->id)) {
+      continue;
     }
+    if (!lit(withAllClosed, led->id) && !withAllClosed.unsolvedComponents.contains(led->id)) {
+      continue;
+    }
+    candidate[c] = 1;
+    pieceTried[pieces.pieceOf[c]] = 1;
+  }
+
+  std::vector<std::size_t> namedLed(components.size(), NONE);
+  for (std::size_t p = 0; p < pieces.parts.size(); ++p) {
+    if (!pieceTried[p]) continue;
+    const std::vector<std::size_t>& partsOfPiece = pieces.parts[p];
+    std::vector<ComponentPtr> parts;
+    parts.reserve(partsOfPiece.size());
+    for (const std::size_t c : partsOfPiece) parts.push_back(components[c]);
+    // The switches left open get a meter across: another open branch on the same battery would
+    // otherwise leave the whole piece without a solution.
+    auto solveWith = [&](auto closes) {
+      std::vector<ComponentPtr> tried;
+      tried.reserve(parts.size() + 8);
+      for (std::size_t k = 0; k < partsOfPiece.size(); ++k) {
+        if (!isOpenSwitch(parts[k])) {
+          tried.push_back(parts[k]);
+        } else if (closes(partsOfPiece[k])) {
+          tried.push_back(closedCopy(*parts[k]));
+        } else {
+          tried.push_back(parts[k]);
+          tried.push_back(meterAcross(*parts[k]));
+        }
+      }
+      return solveCircuit(circuitOfNodes(std::move(tried)));
+    };
+    std::vector<char> lightsAlone(components.size(), 0);
+    for (const std::size_t s : partsOfPiece) {
+      if (!isOpenSwitch(components[s])) continue;
+      const SolveResult closedAlone = solveWith([&](std::size_t c) { return c == s; });
+      for (const std::size_t c : partsOfPiece) {
+        if (!candidate[c] || !lit(closedAlone, components[c]->id)) continue;
+        if (namedLed[s] == NONE) namedLed[s] = c;
+        lightsAlone[c] = 1;
+      }
+    }
+    auto needsSeveral = [&](std::size_t c) {
+      return candidate[c] && !lightsAlone[c] && lit(withAllClosed, components[c]->id);
+    };
+    if (std::none_of(partsOfPiece.begin(), partsOfPiece.end(), needsSeveral)) continue;
+    for (const std::size_t s : partsOfPiece) {
+      if (!isOpenSwitch(components[s]) || namedLed[s] != NONE) continue;
+      const SolveResult allButThis = solveWith([&](std::size_t other) { return other != s; });
+      for (const std::size_t c : partsOfPiece) {
+        if (!needsSeveral(c) || lit(allButThis, components[c]->id)) continue;
+        namedLed[s] = c;
+        break;
+      }
+    }
+  }
+  for (const std::size_t s : open) {
+    if (namedLed[s] == NONE) continue;
+    findings.push_back({"open-switch-" + components[s]->id,
+                        "info",
+                        partName(graph, s) + " is open, so no current flows through " +
+                            partName(graph, namedLed[s]) + " \u2014 close it to light the LED",
+                        {components[s]->id, components[namedLed[s]]->id}});
   }
 }
 
@@ -368,25 +522,30 @@ void addShortFindings(const Graph& graph, const NodeMap& nodes, std::vector<Find
 void addLedFindings(const Graph& graph, const NodeMap& nodes,
                     const std::vector<std::size_t>& terminalsOnNode, const IdSet& seriesResistorIds,
                     std::vector<Finding>& findings) {
+  // An ammeter between the LED and its resistor is wire here too.
+  std::vector<std::size_t> throughAmmeters;
   std::vector<char> seriesResistorOnNode;
   for (std::size_t c = 0; c < graph.components.size(); ++c) {
     const ComponentPtr& component = graph.components[c];
     if (!component || component->type != "led") continue;
     if (seriesResistorOnNode.empty()) {
+      throughAmmeters = nodesThroughAmmeters(graph.components, nodes);
       seriesResistorOnNode.assign(nodes.nodeCount, 0);
       for (std::size_t r = 0; r < graph.components.size(); ++r) {
         const ComponentPtr& other = graph.components[r];
         if (!other || other->type != "resistor" || !seriesResistorIds.contains(other->id)) {
           continue;
         }
-        for (const std::size_t node : nodes.terminalNodes(r)) seriesResistorOnNode[node] = 1;
+        for (const std::size_t node : nodes.terminalNodes(r)) {
+          seriesResistorOnNode[throughAmmeters[node]] = 1;
+        }
       }
     }
     bool wired = false;
     bool limited = false;
     for (const std::size_t node : nodes.terminalNodes(c)) {
       wired = wired || terminalsOnNode[node] > 1;
-      limited = limited || seriesResistorOnNode[node];
+      limited = limited || seriesResistorOnNode[throughAmmeters[node]];
     }
     if (!wired || limited) continue;
     findings.push_back(
@@ -400,8 +559,9 @@ std::vector<Finding> findingsOf(const Graph& graph, const SolveResult* solve) {
   const NodeMap nodes = nodesOf(graph);
   const IdSet seriesResistorIds = findLedSeriesResistorIds(graph.components, nodes);
   // What keeps a loop from conducting comes first: it is the cause of a singular solve.
-  if (solve) addOpenSwitchFindings(graph, *solve, findings);
+  if (solve) addOpenSwitchFindings(graph, nodes, *solve, findings);
   addSupplyTooLowFindings(graph, nodes, findings);
+  if (solve) addReversedDiodeFindings(graph, *solve, findings);
   if (solve) addSolveFindings(graph, *solve, seriesResistorIds, findings);
   if (graph.components.empty()) return findings;
 
@@ -416,7 +576,6 @@ std::vector<Finding> findingsOf(const Graph& graph, const SolveResult* solve) {
   addWiringFindings(graph, nodes, terminalsOnNode, findings);
   addShortFindings(graph, nodes, findings);
   addLedFindings(graph, nodes, terminalsOnNode, seriesResistorIds, findings);
-  if (solve) addReversedDiodeFindings(graph, *solve, findings);
   return findings;
 }
 

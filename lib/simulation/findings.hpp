@@ -41,8 +41,10 @@ inline const std::map<std::string, std::string, std::less<>> SEVERITY_ICONS = {
 };
 
 // The findings of a circuit graph (from buildGraph) and, when given, its solve result, in rule
-// order: solver failure, broken parts, no power source, unwired and half-wired parts, shorted
-// sources, LEDs without a series resistor. Reads nothing else and never throws.
+// order: what keeps a loop from conducting (open switches, a supply too low for its diodes,
+// reversed LEDs and diodes), solver failure, broken parts, no power source, unwired and
+// half-wired parts, shorted sources, LEDs without a series resistor. Reads nothing else and never
+// throws.
 std::vector<Finding> computeFindings(const Graph& graph);
 std::vector<Finding> computeFindings(const Graph& graph, const SolveResult& solveResult);
 

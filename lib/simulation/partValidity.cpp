@@ -1,8 +1,11 @@
 #include "lib/simulation/partValidity.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <unordered_map>
+
+#include "lib/simulation/disjointSets.hpp"
 
 namespace sparkbench {
 
@@ -30,39 +33,64 @@ NodeMap nodesFromIds(const std::vector<ComponentPtr>& components) {
 
 }  // namespace
 
+std::vector<std::size_t> nodesThroughAmmeters(const std::vector<ComponentPtr>& components,
+                                              const NodeMap& nodes) {
+  std::vector<std::size_t> node(nodes.nodeCount);
+  for (std::size_t n = 0; n < node.size(); ++n) node[n] = n;
+  const std::size_t count = std::min(components.size(), nodes.componentCount());
+  std::optional<DisjointSets> joined;
+  for (std::size_t c = 0; c < count; ++c) {
+    if (!components[c] || components[c]->type != "ammeter") continue;
+    const auto ends = nodes.terminalNodes(c);
+    if (ends.size() < 2) continue;
+    if (!joined) joined.emplace(nodes.nodeCount);
+    joined->join(ends[0], ends[1]);
+  }
+  if (!joined) return node;
+  for (std::size_t n = 0; n < node.size(); ++n) node[n] = joined->find(n);
+  return node;
+}
+
 namespace {
 
+bool isMeter(const std::vector<ComponentPtr>& components, std::size_t c) {
+  return c < components.size() && components[c] &&
+         (components[c]->type == "voltmeter" || components[c]->type == "ammeter");
+}
+
 // Per component: whether it is a resistor that is the single other part on a node of an LED.
+// Meters are no parts of the series path: a voltmeter across a part barely draws current, and an
+// ammeter in the loop is a piece of wire that reads its current, so the nodes on its two sides
+// count as one. Measuring the LED's current or its resistor's voltage keeps the resistor in
+// series.
 std::vector<char> ledSeriesResistorFlags(const std::vector<ComponentPtr>& components,
                                          const NodeMap& nodes) {
+  const std::vector<std::size_t> node = nodesThroughAmmeters(components, nodes);
   // For every node, the components owning its terminals (once per terminal), grouped by node.
   const std::size_t count = std::min(components.size(), nodes.componentCount());
   std::vector<std::size_t> ownerStart(nodes.nodeCount + 1, 0);
   for (std::size_t c = 0; c < nodes.componentCount(); ++c) {
-    if (c < components.size() && components[c] && components[c]->type == "voltmeter") continue;
-    for (const std::size_t node : nodes.terminalNodes(c)) ++ownerStart[node + 1];
+    if (isMeter(components, c)) continue;
+    for (const std::size_t n : nodes.terminalNodes(c)) ++ownerStart[node[n] + 1];
   }
   for (std::size_t n = 0; n < nodes.nodeCount; ++n) ownerStart[n + 1] += ownerStart[n];
   std::vector<std::size_t> owners(nodes.nodes.size());
   std::vector<std::size_t> fill(ownerStart.begin(), ownerStart.end() - 1);
-  // A voltmeter across a part barely draws current: it is no part of the series path and is left
-  // out, so measuring the series resistor does not take it out of series.
-  auto isVoltmeter = [&](std::size_t c) {
-    return c < components.size() && components[c] && components[c]->type == "voltmeter";
-  };
   for (std::size_t c = 0; c < nodes.componentCount(); ++c) {
-    if (isVoltmeter(c)) continue;
-    for (const std::size_t node : nodes.terminalNodes(c)) owners[fill[node]++] = c;
+    if (isMeter(components, c)) continue;
+    for (const std::size_t n : nodes.terminalNodes(c)) owners[fill[node[n]]++] = c;
   }
   std::vector<char> result(components.size(), 0);
+  std::vector<std::size_t> ledNodes;
   for (std::size_t c = 0; c < count; ++c) {
     if (!components[c] || components[c]->type != "led") continue;
-    const auto ledNodes = nodes.terminalNodes(c);
-    for (const std::size_t node : ledNodes) {
-      const std::span<const std::size_t> onNode(owners.data() + ownerStart[node],
-                                                ownerStart[node + 1] - ownerStart[node]);
+    ledNodes.clear();
+    for (const std::size_t n : nodes.terminalNodes(c)) ledNodes.push_back(node[n]);
+    for (const std::size_t n : ledNodes) {
+      const std::span<const std::size_t> onNode(owners.data() + ownerStart[n],
+                                                ownerStart[n + 1] - ownerStart[n]);
       // Counted on the LED's own terminals: the node may hold thousands (a shared supply rail).
-      const auto own = static_cast<std::size_t>(std::count(ledNodes.begin(), ledNodes.end(), node));
+      const auto own = static_cast<std::size_t>(std::count(ledNodes.begin(), ledNodes.end(), n));
       if (onNode.size() - own != 1) continue;
       for (const std::size_t owner : onNode) {
         if (owner != c && components[owner]->type == "resistor") {

@@ -43,6 +43,11 @@ IdSet findLedSeriesResistorIds(const std::vector<ComponentPtr>& components);
 // The same from the node map of the circuit's own components.
 IdSet findLedSeriesResistorIds(const std::vector<ComponentPtr>& components, const NodeMap& nodes);
 
+// Per node: the node standing for it once ammeters count as plain wire, so that the nodes on an
+// ammeter's two sides are one. Nodes without an ammeter stand for themselves.
+std::vector<std::size_t> nodesThroughAmmeters(const std::vector<ComponentPtr>& components,
+                                              const NodeMap& nodes);
+
 std::optional<ResistanceRange> getEffectiveRange(const Component& component,
                                                  const IdSet& seriesResistorIds);
 

@@ -394,6 +394,92 @@ TEST(Findings, CommonMistakesAreExplained) {
          return b.circuit();
        },
        "", "", ""},
+      {"an ammeter between the LED and its resistor",
+       [](std::string& part) {
+         PartsBuilder b;
+         const auto battery = b.add("battery");
+         const auto resistor = b.add("resistor");
+         const auto meter = b.add("ammeter");
+         part = b.add("led");
+         b.wire(battery, 1, resistor, 0);
+         b.wire(resistor, 1, meter, 0);
+         b.wire(meter, 1, part, 0);
+         b.wire(part, 1, battery, 0);
+         return b.circuit();
+       },
+       "", "", ""},
+      {"an ammeter between the LED's cathode and the resistor",
+       [](std::string& part) {
+         PartsBuilder b;
+         const auto battery = b.add("battery");
+         part = b.add("led");
+         const auto meter = b.add("ammeter");
+         const auto resistor = b.add("resistor");
+         b.wire(battery, 1, part, 0);
+         b.wire(part, 1, meter, 0);
+         b.wire(meter, 1, resistor, 0);
+         b.wire(resistor, 1, battery, 0);
+         return b.circuit();
+       },
+       "", "", ""},
+      {"a reversed LED behind an ammeter",
+       [](std::string& part) {
+         PartsBuilder b;
+         const auto battery = b.add("battery");
+         const auto resistor = b.add("resistor");
+         const auto meter = b.add("ammeter");
+         part = b.add("led");
+         b.wire(battery, 1, resistor, 0);
+         b.wire(resistor, 1, meter, 1);
+         b.wire(meter, 0, part, 1);
+         b.wire(part, 0, battery, 0);
+         return b.circuit();
+       },
+       "reversed-", "warning",
+       "LED is connected the wrong way round: its + side (green) must face the battery's +"},
+      {"a reversed LED in a loop that an open switch keeps from solving",
+       [](std::string& part) {
+         PartsBuilder b;
+         const auto battery = b.add("battery");
+         const auto resistor = b.add("resistor");
+         part = b.add("led");
+         const auto open = b.add("switch", {{"closed", false}});
+         b.wire(battery, 1, resistor, 0);
+         b.wire(resistor, 1, part, 1);
+         b.wire(part, 0, open, 0);
+         b.wire(open, 1, battery, 0);
+         return b.circuit();
+       },
+       "reversed-", "warning",
+       "LED is connected the wrong way round: its + side (green) must face the battery's +"},
+      {"a reversed LED beside a broken series resistor",
+       [](std::string& part) {
+         PartsBuilder b;
+         const auto battery = b.add("battery");
+         const auto resistor = b.add("resistor", {{"resistance", 1000}});
+         part = b.add("led");
+         b.wire(battery, 1, resistor, 0);
+         b.wire(resistor, 1, part, 1);
+         b.wire(part, 0, battery, 0);
+         return b.circuit();
+       },
+       "reversed-", "warning",
+       "LED is connected the wrong way round: its + side (green) must face the battery's +"},
+      {"the second of two reversed LEDs in series",
+       [](std::string& part) {
+         PartsBuilder b;
+         const auto battery = b.add("battery", {{"voltage", 9}});
+         const auto resistor = b.add("resistor");
+         const auto first = b.add("led");
+         part = b.add("led");
+         b.wire(battery, 1, resistor, 0);
+         b.wire(resistor, 1, first, 1);
+         b.wire(first, 0, part, 1);
+         b.wire(part, 0, battery, 0);
+         return b.circuit();
+       },
+       "reversed-", "warning",
+       "LED 2 is connected the wrong way round: its + side (green) must face the battery's +"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -412,6 +498,63 @@ TEST(Findings, CommonMistakesAreExplained) {
       EXPECT_LT(finding - findings.data(), solver - findings.data());
     }
   }
+}
+
+// Switches the learner left open, however many: each is named with the LED it keeps dark, also
+// when an LED needs two of them closed, and not when closing it would light nothing.
+TEST(Findings, EveryOpenSwitchThatKeepsAnLedDarkIsNamed) {
+  PartsBuilder b;
+  const auto battery = b.add("battery");
+  std::vector<std::string> switches;
+  for (int branch = 0; branch < 12; ++branch) {
+    const auto resistor = b.add("resistor");
+    const auto led = b.add("led");
+    switches.push_back(b.add("switch", {{"closed", false}}));
+    b.wire(battery, 1, resistor, 0);
+    b.wire(resistor, 1, led, 0);
+    b.wire(led, 1, switches.back(), 0);
+    b.wire(switches.back(), 1, battery, 0);
+  }
+  // A loop that needs both of its switches.
+  const auto resistor = b.add("resistor");
+  const auto led = b.add("led");
+  const auto first = b.add("switch", {{"closed", false}});
+  const auto second = b.add("switch", {{"closed", false}});
+  b.wire(battery, 1, resistor, 0);
+  b.wire(resistor, 1, led, 0);
+  b.wire(led, 1, first, 0);
+  b.wire(first, 1, second, 0);
+  b.wire(second, 1, battery, 0);
+  switches.push_back(first);
+  switches.push_back(second);
+  // On a battery of its own, a loop whose switch lights its LED beside a switch that would short
+  // the battery: with every switch closed this piece does not solve.
+  const auto other = b.add("battery");
+  const auto otherResistor = b.add("resistor");
+  const auto otherLed = b.add("led");
+  switches.push_back(b.add("switch", {{"closed", false}}));
+  b.wire(other, 1, otherResistor, 0);
+  b.wire(otherResistor, 1, otherLed, 0);
+  b.wire(otherLed, 1, switches.back(), 0);
+  b.wire(switches.back(), 1, other, 0);
+  const auto shorting = b.add("switch", {{"closed", false}});
+  b.wire(shorting, 0, other, 0);
+  b.wire(shorting, 1, other, 1);
+
+  const std::vector<Finding> findings = findingsOf(b.circuit());
+  std::vector<std::string> named;
+  for (const Finding& finding : findings) {
+    if (finding.id.starts_with("open-switch-")) named.push_back(finding.message);
+  }
+  std::vector<std::string> expected;
+  for (std::size_t k = 0; k < switches.size(); ++k) {
+    const std::size_t ledNumber = k < 12 ? k + 1 : k < 14 ? 13 : 14;
+    expected.push_back("Switch " + std::to_string(k + 1) +
+                       " is open, so no current flows through LED " + std::to_string(ledNumber) +
+                       " \u2014 close it to light the LED");
+  }
+  EXPECT_EQ(named, expected);
+  EXPECT_EQ(findingWithId(findings, "open-switch-" + shorting), nullptr);
 }
 
 }  // namespace

@@ -98,6 +98,36 @@ TEST(PartValidity, WhatCountsAsInSeries) {
     EXPECT_TRUE(computeBrokenResistanceIds(components).empty());
   }
   {
+    // An ammeter between the LED and its resistor, on either side of the LED, is wire: the
+    // resistor stays in series, narrow range included; one across the LED's node to a third part
+    // joins that part too.
+    for (const bool anodeSide : {true, false}) {
+      SCOPED_TRACE(anodeSide ? "anode side" : "cathode side");
+      PartsBuilder b;
+      const auto battery = b.add("battery");
+      const auto resistor = b.add("resistor", {{"resistance", 1000}});
+      const auto meter = b.add("ammeter");
+      const auto led = b.add("led");
+      const std::size_t ledEnd = anodeSide ? 0 : 1;
+      b.wire(led, ledEnd, meter, 0);
+      b.wire(meter, 1, resistor, 0);
+      b.wire(resistor, 1, battery, anodeSide ? 1 : 0);
+      b.wire(led, 1 - ledEnd, battery, anodeSide ? 0 : 1);
+      const auto components = buildGraph(b.circuit()).components;
+      EXPECT_EQ(findLedSeriesResistorIds(components), IdSet{resistor});
+      EXPECT_EQ(computeBrokenResistanceIds(components), std::vector<std::string>{resistor});
+    }
+    PartsBuilder b;
+    const auto battery = b.add("battery");
+    const auto resistor = b.add("resistor");
+    const auto meter = b.add("ammeter");
+    const auto led = b.add("led");
+    b.wire(led, 0, meter, 0);
+    b.wire(meter, 1, resistor, 0);
+    b.wire(meter, 1, battery, 1);
+    EXPECT_TRUE(findLedSeriesResistorIds(buildGraph(b.circuit()).components).empty());
+  }
+  {
     // Only the type "resistor" counts.
     PartsBuilder b;
     const auto led = b.add("led");
