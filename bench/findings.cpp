@@ -72,5 +72,46 @@ void BM_FindingsOf200PartsWithoutFaults(benchmark::State& state) {
 }
 BENCHMARK(BM_FindingsOf200PartsWithoutFaults);
 
+// Branches of a 220 ohm resistor, an LED and an open switch side by side on one battery: each
+// switch is tried on the battery's piece, which holds them all.
+void BM_FindingsOfOpenSwitchesOnOneBattery(benchmark::State& state) {
+  std::vector<ComponentPtr> components;
+  std::vector<WirePtr> wires;
+  auto add = [&](const char* type) {
+    auto part = std::make_shared<Component>(
+        *createComponent("c" + std::to_string(components.size()), type, 0, 0));
+    components.push_back(part);
+    return part;
+  };
+  auto wire = [&](const ComponentPtr& a, std::size_t ta, const ComponentPtr& b, std::size_t tb) {
+    wires.push_back(std::make_shared<Wire>(
+        Wire{"w" + std::to_string(wires.size()), a->terminals[ta].id, b->terminals[tb].id}));
+  };
+  const auto battery = add("battery");
+  for (int branch = 0; branch < state.range(0); ++branch) {
+    const auto resistor = add("resistor");
+    const auto led = add("led");
+    auto open = std::make_shared<Component>(
+        *createComponent("c" + std::to_string(components.size()), "switch", 0, 0));
+    open->properties["closed"] = false;
+    components.push_back(open);
+    wire(battery, 1, resistor, 0);
+    wire(resistor, 1, led, 0);
+    wire(led, 1, open, 0);
+    wire(open, 1, battery, 0);
+  }
+  const Circuit circuit{makeComponentList(std::move(components)), makeWireList(std::move(wires))};
+  const Graph graph = buildGraph(circuit);
+  const SolveResult solve = solveCircuit(circuit);
+  std::size_t findings = 0;
+  for (auto _ : state) {
+    auto result = computeFindings(graph, solve);
+    findings = result.size();
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["findings"] = static_cast<double>(findings);
+}
+BENCHMARK(BM_FindingsOfOpenSwitchesOnOneBattery)->Arg(9)->Arg(40)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace sparkbench

@@ -267,11 +267,10 @@ Pieces piecesOf(const Graph& graph, const NodeMap& nodes) {
 }
 
 // Open switches that keep an LED dark: told as info, before the solver's finding, since an open
-// loop is what the singular system comes from. One solve with every open switch closed shows
-// which dark LEDs the switches could light; then only the switches in those LEDs' pieces are
-// tried, each on its own piece. A switch that lights an LED when closed alone names the first
-// such LED; an LED that only lights with several switches closed (two in series) names each
-// switch that it still needs when all the others are closed.
+// loop is what the singular system comes from. Only the pieces that hold both a dark LED and an
+// open switch are tried, each on its own. A switch that lights an LED when closed alone names the
+// first such LED; an LED that only lights with several switches closed (two in series) names
+// each switch that it still needs when all the others are closed.
 void addOpenSwitchFindings(const Graph& graph, const NodeMap& nodes, const SolveResult& solve,
                            std::vector<Finding>& findings) {
   const auto& components = graph.components;
@@ -280,21 +279,17 @@ void addOpenSwitchFindings(const Graph& graph, const NodeMap& nodes, const Solve
     if (isOpenSwitch(components[c])) open.push_back(c);
   }
   if (open.empty()) return;
-  std::vector<ComponentPtr> allClosed = components;
-  for (const std::size_t s : open) allClosed[s] = closedCopy(*components[s]);
-  const SolveResult withAllClosed = solveCircuit(circuitOfNodes(allClosed));
-
-  // Dark LEDs that closing switches lights, or whose piece then fails (closing one switch may
-  // short a battery while closing another lights the LED).
   const Pieces pieces = piecesOf(graph, nodes);
+  std::vector<char> pieceHasOpen(pieces.parts.size(), 0);
+  for (const std::size_t s : open) {
+    if (pieces.pieceOf[s] != NONE) pieceHasOpen[pieces.pieceOf[s]] = 1;
+  }
   std::vector<char> candidate(components.size(), 0);
   std::vector<char> pieceTried(pieces.parts.size(), 0);
   for (std::size_t c = 0; c < components.size(); ++c) {
     const ComponentPtr& led = components[c];
-    if (!led || led->type != "led" || pieces.pieceOf[c] == NONE || lit(solve, led->id)) {
-      continue;
-    }
-    if (!lit(withAllClosed, led->id) && !withAllClosed.unsolvedComponents.contains(led->id)) {
+    if (!led || led->type != "led" || pieces.pieceOf[c] == NONE || lit(solve, led->id) ||
+        !pieceHasOpen[pieces.pieceOf[c]]) {
       continue;
     }
     candidate[c] = 1;
@@ -335,6 +330,11 @@ void addOpenSwitchFindings(const Graph& graph, const NodeMap& nodes, const Solve
         lightsAlone[c] = 1;
       }
     }
+    if (std::none_of(partsOfPiece.begin(), partsOfPiece.end(),
+                     [&](std::size_t c) { return candidate[c] && !lightsAlone[c]; })) {
+      continue;
+    }
+    const SolveResult withAllClosed = solveWith([](std::size_t) { return true; });
     auto needsSeveral = [&](std::size_t c) {
       return candidate[c] && !lightsAlone[c] && lit(withAllClosed, components[c]->id);
     };

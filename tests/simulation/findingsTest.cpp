@@ -540,6 +540,18 @@ TEST(Findings, EveryOpenSwitchThatKeepsAnLedDarkIsNamed) {
   const auto shorting = b.add("switch", {{"closed", false}});
   b.wire(shorting, 0, other, 0);
   b.wire(shorting, 1, other, 1);
+  // A loop whose LED a pushbutton across it would put out: the loop's switch is still named.
+  const auto third = b.add("battery");
+  const auto thirdResistor = b.add("resistor");
+  const auto thirdLed = b.add("led");
+  const auto button = b.add("pushbutton");
+  switches.push_back(b.add("switch", {{"closed", false}}));
+  b.wire(third, 1, thirdResistor, 0);
+  b.wire(thirdResistor, 1, thirdLed, 0);
+  b.wire(thirdLed, 1, switches.back(), 0);
+  b.wire(switches.back(), 1, third, 0);
+  b.wire(button, 0, thirdLed, 0);
+  b.wire(button, 1, thirdLed, 1);
 
   const std::vector<Finding> findings = findingsOf(b.circuit());
   std::vector<std::string> named;
@@ -548,13 +560,15 @@ TEST(Findings, EveryOpenSwitchThatKeepsAnLedDarkIsNamed) {
   }
   std::vector<std::string> expected;
   for (std::size_t k = 0; k < switches.size(); ++k) {
-    const std::size_t ledNumber = k < 12 ? k + 1 : k < 14 ? 13 : 14;
-    expected.push_back("Switch " + std::to_string(k + 1) +
+    const std::size_t ledNumber = k < 12 ? k + 1 : k < 14 ? 13 : k < 15 ? 14 : 15;
+    const std::size_t switchNumber = k < 15 ? k + 1 : 17;  // the shorting one is 16
+    expected.push_back("Switch " + std::to_string(switchNumber) +
                        " is open, so no current flows through LED " + std::to_string(ledNumber) +
                        " \u2014 close it to light the LED");
   }
   EXPECT_EQ(named, expected);
   EXPECT_EQ(findingWithId(findings, "open-switch-" + shorting), nullptr);
+  EXPECT_EQ(findingWithId(findings, "open-switch-" + button), nullptr);
 }
 
 }  // namespace
