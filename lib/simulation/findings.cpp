@@ -363,12 +363,15 @@ void addOpenSwitchFindings(const Graph& graph, const NodeMap& nodes, const Solve
 // gives: none of them can turn on, and the loop does not solve.
 void addSupplyTooLowFindings(const Graph& graph, const NodeMap& nodes,
                              std::vector<Finding>& findings) {
-  // Terminals of simulated parts on each node.
+  // Terminals of simulated parts on each node. A voltmeter across a part is no part of the loop:
+  // measuring an LED's voltage must not hide that the supply is too low.
   std::vector<std::size_t> degree(nodes.nodeCount, 0);
   std::vector<std::vector<std::size_t>> partsOnNode(nodes.nodeCount);
   for (std::size_t c = 0; c < graph.components.size(); ++c) {
     const ComponentPtr& component = graph.components[c];
-    if (!component || !SOLVED_TYPES.contains(component->type)) continue;
+    if (!component || !SOLVED_TYPES.contains(component->type) || component->type == "voltmeter") {
+      continue;
+    }
     for (const std::size_t node : nodes.terminalNodes(c)) {
       ++degree[node];
       partsOnNode[node].push_back(c);

@@ -379,6 +379,27 @@ TEST(Findings, CommonMistakesAreExplained) {
          return b.circuit();
        },
        "supply-too-low-", "warning", "the LEDs in series need about 5.4 V; the battery gives 5 V"},
+      {"three red LEDs on 5 V, one of them measured",
+       [](std::string& part) {
+         PartsBuilder b;
+         part = b.add("battery");
+         const auto resistor = b.add("resistor");
+         const auto meter = b.add("ammeter");
+         const auto a = b.add("led");
+         const auto c = b.add("led");
+         const auto d = b.add("led");
+         const auto volts = b.add("voltmeter");
+         b.wire(part, 1, resistor, 0);
+         b.wire(resistor, 1, meter, 0);
+         b.wire(meter, 1, a, 0);
+         b.wire(a, 1, c, 0);
+         b.wire(c, 1, d, 0);
+         b.wire(d, 1, part, 0);
+         b.wire(volts, 0, c, 0);
+         b.wire(volts, 1, c, 1);
+         return b.circuit();
+       },
+       "supply-too-low-", "warning", "the LEDs in series need about 5.4 V; the battery gives 5 V"},
       {"a voltmeter across the series resistor",
        [](std::string& part) {
          PartsBuilder b;
