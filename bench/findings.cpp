@@ -73,7 +73,8 @@ void BM_FindingsOf200PartsWithoutFaults(benchmark::State& state) {
 BENCHMARK(BM_FindingsOf200PartsWithoutFaults);
 
 // Branches of a 220 ohm resistor, an LED and an open switch side by side on one battery: each
-// switch is tried on the battery's piece, which holds them all.
+// switch is tried on the battery's piece, which holds them all. At 400 branches the rule's bound
+// on the parts it solves stops it after the first switches.
 void BM_FindingsOfOpenSwitchesOnOneBattery(benchmark::State& state) {
   std::vector<ComponentPtr> components;
   std::vector<WirePtr> wires;
@@ -111,7 +112,11 @@ void BM_FindingsOfOpenSwitchesOnOneBattery(benchmark::State& state) {
   }
   state.counters["findings"] = static_cast<double>(findings);
 }
-BENCHMARK(BM_FindingsOfOpenSwitchesOnOneBattery)->Arg(9)->Arg(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindingsOfOpenSwitchesOnOneBattery)
+    ->Arg(9)
+    ->Arg(40)
+    ->Arg(400)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace sparkbench

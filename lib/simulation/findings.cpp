@@ -270,7 +270,11 @@ Pieces piecesOf(const Graph& graph, const NodeMap& nodes) {
 // loop is what the singular system comes from. Only the pieces that hold both a dark LED and an
 // open switch are tried, each on its own. A switch that lights an LED when closed alone names the
 // first such LED; an LED that only lights with several switches closed (two in series) names
-// each switch that it still needs when all the others are closed.
+// each switch that it still needs when all the others are closed. The rule runs at every tick
+// while the dialog or narration is open, so its solves are bounded by the parts they take in
+// all: some 100 switches beside a 200-part circuit, 8 on a 2,500-part one.
+constexpr std::size_t MAX_PARTS_SOLVED_FOR_SWITCHES = 20'000;
+
 void addOpenSwitchFindings(const Graph& graph, const NodeMap& nodes, const SolveResult& solve,
                            std::vector<Finding>& findings) {
   const auto& components = graph.components;
@@ -297,7 +301,9 @@ void addOpenSwitchFindings(const Graph& graph, const NodeMap& nodes, const Solve
   }
 
   std::vector<std::size_t> namedLed(components.size(), NONE);
-  for (std::size_t p = 0; p < pieces.parts.size(); ++p) {
+  std::size_t partsSolved = 0;
+  auto withinBudget = [&] { return partsSolved < MAX_PARTS_SOLVED_FOR_SWITCHES; };
+  for (std::size_t p = 0; p < pieces.parts.size() && withinBudget(); ++p) {
     if (!pieceTried[p]) continue;
     const std::vector<std::size_t>& partsOfPiece = pieces.parts[p];
     std::vector<ComponentPtr> parts;
@@ -306,6 +312,7 @@ void addOpenSwitchFindings(const Graph& graph, const NodeMap& nodes, const Solve
     // The switches left open get a meter across: another open branch on the same battery would
     // otherwise leave the whole piece without a solution.
     auto solveWith = [&](auto closes) {
+      partsSolved += parts.size();
       std::vector<ComponentPtr> tried;
       tried.reserve(parts.size() + 8);
       for (std::size_t k = 0; k < partsOfPiece.size(); ++k) {
@@ -323,6 +330,7 @@ void addOpenSwitchFindings(const Graph& graph, const NodeMap& nodes, const Solve
     std::vector<char> lightsAlone(components.size(), 0);
     for (const std::size_t s : partsOfPiece) {
       if (!isOpenSwitch(components[s])) continue;
+      if (!withinBudget()) break;
       const SolveResult closedAlone = solveWith([&](std::size_t c) { return c == s; });
       for (const std::size_t c : partsOfPiece) {
         if (!candidate[c] || !lit(closedAlone, components[c]->id)) continue;
@@ -330,6 +338,7 @@ void addOpenSwitchFindings(const Graph& graph, const NodeMap& nodes, const Solve
         lightsAlone[c] = 1;
       }
     }
+    if (!withinBudget()) break;
     if (std::none_of(partsOfPiece.begin(), partsOfPiece.end(),
                      [&](std::size_t c) { return candidate[c] && !lightsAlone[c]; })) {
       continue;
@@ -341,6 +350,7 @@ void addOpenSwitchFindings(const Graph& graph, const NodeMap& nodes, const Solve
     if (std::none_of(partsOfPiece.begin(), partsOfPiece.end(), needsSeveral)) continue;
     for (const std::size_t s : partsOfPiece) {
       if (!isOpenSwitch(components[s]) || namedLed[s] != NONE) continue;
+      if (!withinBudget()) break;
       const SolveResult allButThis = solveWith([&](std::size_t other) { return other != s; });
       for (const std::size_t c : partsOfPiece) {
         if (!needsSeveral(c) || lit(allButThis, components[c]->id)) continue;
