@@ -443,6 +443,23 @@ TEST(Findings, CommonMistakesAreExplained) {
          return b.circuit();
        },
        "", "", ""},
+      {"an ammeter across the series resistor, shorting it",
+       [](std::string& part) {
+         PartsBuilder b;
+         const auto battery = b.add("battery");
+         const auto resistor = b.add("resistor");
+         part = b.add("led");
+         const auto meter = b.add("ammeter");
+         b.wire(battery, 1, resistor, 0);
+         b.wire(resistor, 1, part, 0);
+         b.wire(part, 1, battery, 0);
+         b.wire(meter, 0, resistor, 0);
+         b.wire(meter, 1, resistor, 1);
+         return b.circuit();
+       },
+       "led-no-resistor-", "warning",
+       "LED has no current-limiting resistor directly in series with it -- this usually draws "
+       "excessive current."},
       {"a reversed LED behind an ammeter",
        [](std::string& part) {
          PartsBuilder b;
@@ -473,6 +490,21 @@ TEST(Findings, CommonMistakesAreExplained) {
        },
        "reversed-", "warning",
        "LED is connected the wrong way round: its + side (green) must face the battery's +"},
+      {"a reversed LED in a loop with a second LED hanging from one lead",
+       [](std::string& part) {
+         PartsBuilder b;
+         const auto battery = b.add("battery");
+         const auto resistor = b.add("resistor");
+         part = b.add("led");
+         const auto loose = b.add("led");
+         b.wire(battery, 1, resistor, 0);
+         b.wire(resistor, 1, part, 1);
+         b.wire(part, 0, battery, 0);
+         b.wire(loose, 0, resistor, 1);
+         return b.circuit();
+       },
+       "reversed-", "warning",
+       "LED 1 is connected the wrong way round: its + side (green) must face the battery's +"},
       {"a reversed LED beside a broken series resistor",
        [](std::string& part) {
          PartsBuilder b;
