@@ -1,9 +1,8 @@
 #include "host/curlRequestBridge.hpp"
 
-#include <curl/curl.h>
 #include <glib.h>
 
-#include <mutex>
+#include "host/curlLibrary.hpp"
 
 namespace sparkbench {
 
@@ -97,43 +96,42 @@ bool hasHeader(const HttpHeaders& headers, std::string_view name) {
   return false;
 }
 
-HttpOutcome perform(const HttpRequest& request, const std::string& url, bool loopback,
-                    std::shared_ptr<std::atomic<bool>> cancelled) {
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-  if (!curl) return HttpOutcome{std::nullopt, "the transfer could not be set up"};
-  CURL* h = curl.get();
+HttpOutcome perform(const CurlLibrary& curl, const HttpRequest& request, const std::string& url,
+                    bool loopback, std::shared_ptr<std::atomic<bool>> cancelled) {
+  std::unique_ptr<CURL, void (*)(CURL*)> easy(curl.easy_init(), curl.easy_cleanup);
+  if (!easy) return HttpOutcome{std::nullopt, "the transfer could not be set up"};
+  CURL* h = easy.get();
   Transfer transfer{{}, std::move(cancelled)};
   char errorText[CURL_ERROR_SIZE] = {};
 
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+  curl.easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  curl.easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
   // The development server is on this machine: a proxy from the environment must not see it.
-  if (loopback) curl_easy_setopt(h, CURLOPT_PROXY, "");
+  if (loopback) curl.easy_setopt(h, CURLOPT_PROXY, "");
 
   if (request.method == "GET") {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl.easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else if (request.method == "HEAD") {
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl.easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else {
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    curl.easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
   if (request.body) {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    curl.easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
+    curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
     if (request.method != "POST")
-      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+      curl.easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
 
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr,
-                                                                      &curl_slist_free_all);
+  std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(nullptr, curl.slist_free_all);
   auto addHeader = [&](const std::string& line) {
-    headers.reset(curl_slist_append(headers.release(), line.c_str()));
+    headers.reset(curl.slist_append(headers.release(), line.c_str()));
   };
   for (const auto& [name, value] : request.headers) {
     addHeader(value.empty() ? name + ";" : name + ": " + value);
@@ -142,26 +140,26 @@ HttpOutcome perform(const HttpRequest& request, const std::string& url, bool loo
     addHeader("Content-Type: text/plain;charset=UTF-8");
   }
   if (!hasHeader(request.headers, "expect")) addHeader("Expect:");
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  curl.easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+  curl.easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl.easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+  curl.easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  curl.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl.easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
 
-  const CURLcode result = curl_easy_perform(h);
+  const CURLcode result = curl.easy_perform(h);
   if (result != CURLE_OK) {
-    std::string why = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
+    std::string why = errorText[0] != '\0' ? errorText : curl.easy_strerror(result);
     return HttpOutcome{std::nullopt, "the request failed: " + why};
   }
   long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   transfer.response.status = status;
   char* effective = nullptr;
-  curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
+  curl.easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
   transfer.response.url = effective != nullptr ? effective : url;
   return HttpOutcome{std::move(transfer.response), {}};
 }
@@ -175,10 +173,7 @@ struct CurlRequestBridge::Delivery {
 };
 
 CurlRequestBridge::CurlRequestBridge(UrlAllowList allowList)
-    : allowList_(std::move(allowList)), core_(std::make_shared<Core>(Core{this})) {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+    : allowList_(std::move(allowList)), core_(std::make_shared<Core>(Core{this})) {}
 
 CurlRequestBridge::~CurlRequestBridge() {
   core_->bridge = nullptr;
@@ -196,6 +191,13 @@ RequestBridge::RequestId CurlRequestBridge::send(HttpRequest request,
   entry.done = std::move(done);
   entry.cancelled = std::make_shared<std::atomic<bool>>(false);
 
+  // The library is opened here, on the main loop, before any worker could need it.
+  std::string missing;
+  const CurlLibrary* curl = curlLibrary(missing);
+  if (curl == nullptr) {
+    post(id, HttpOutcome{std::nullopt, "the request failed: " + missing});
+    return id;
+  }
   const UrlCheck check = allowList_.check(request.url);
   if (!check.allowed) {
     post(id, HttpOutcome{std::nullopt, "request refused: " + check.reason});
@@ -207,9 +209,9 @@ RequestBridge::RequestId CurlRequestBridge::send(HttpRequest request,
   }
   const bool loopback = check.url.rfind("http://", 0) == 0;
   ++transfersStarted_;
-  entry.worker = std::thread([request = std::move(request), url = check.url, loopback,
+  entry.worker = std::thread([curl, request = std::move(request), url = check.url, loopback,
                               cancelled = entry.cancelled, weak = std::weak_ptr<Core>(core_), id] {
-    HttpOutcome outcome = perform(request, url, loopback, cancelled);
+    HttpOutcome outcome = perform(*curl, request, url, loopback, cancelled);
     queueDelivery(new Delivery{weak, id, std::move(outcome)});
   });
   return id;

@@ -1,9 +1,9 @@
 #include "host/urlAllowList.hpp"
 
-#include <curl/curl.h>
-
 #include <memory>
 #include <string_view>
+
+#include "host/curlLibrary.hpp"
 
 namespace sparkbench {
 
@@ -125,16 +125,16 @@ std::string effectivePort(const ParsedUrl& u) {
 
 // The transfer library parses the address again; refuse when its reading differs from ours,
 // so that what was checked is exactly what is reached.
-bool curlAgrees(const std::string& url, const ParsedUrl& ours) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+bool curlAgrees(const CurlLibrary& curl, const std::string& url, const ParsedUrl& ours) {
+  std::unique_ptr<CURLU, void (*)(CURLU*)> handle(curl.url(), curl.url_cleanup);
+  if (!handle || curl.url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
     return false;
   }
   auto part = [&](CURLUPart which, unsigned flags) -> std::optional<std::string> {
     char* value = nullptr;
-    if (curl_url_get(handle.get(), which, &value, flags) != CURLUE_OK) return std::nullopt;
+    if (curl.url_get(handle.get(), which, &value, flags) != CURLUE_OK) return std::nullopt;
     std::string text = value;
-    curl_free(value);
+    curl.free(value);
     return text;
   };
   if (part(CURLUPART_USER, 0) || part(CURLUPART_PASSWORD, 0) || part(CURLUPART_OPTIONS, 0) ||
@@ -185,7 +185,10 @@ UrlCheck UrlAllowList::check(const std::string& url) const {
   std::string normalized = u->scheme + "://" + u->host;
   if (!u->port.empty()) normalized += ":" + u->port;
   normalized += u->path + u->query;
-  if (!curlAgrees(normalized, *u)) return refuse("the address is ambiguous");
+  std::string missing;
+  const CurlLibrary* curl = curlLibrary(missing);
+  if (curl == nullptr) return refuse(missing);
+  if (!curlAgrees(*curl, normalized, *u)) return refuse("the address is ambiguous");
   return UrlCheck{true, normalized, {}};
 }
 
