@@ -105,6 +105,9 @@ void applyTheme(const std::string& theme) {
   Glib::RefPtr<Gdk::Screen> screen = Gdk::Screen::get_default();
   if (!screen) return;
   ActiveTheme& a = active();
+  // The same theme again changes no colour; swapping its provider would still make GTK restyle
+  // every widget, which start-up asks for several times over.
+  if (a.provider && a.name == theme && a.screen == screen) return;
   auto provider = Gtk::CssProvider::create();
   // The text comes from our own table, so it always parses.
   provider->load_from_data(themeCss(themeVariables(theme)) + themeInksCss(themeInks(theme)));
