@@ -109,6 +109,20 @@ void BM_ReadLargeProject(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLargeProject)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// Reading that project's export file as Import does: parts become records as the text is read.
+void BM_ReadLargeExport(benchmark::State& state) {
+  const int parts = static_cast<int>(state.range(0));
+  Project project{"big", "Big project", {}, "", 0};
+  project.circuits.push_back(ProjectCircuit{"big-0", "Circuit 0", sampleCircuit(0, 1, parts)});
+  project.activeCircuitId = project.circuits[0].id;
+  const std::string text = writeProjectExport(project);
+  for (auto _ : state) {
+    if (!readProjectExport(text)) state.SkipWithError("the export was refused");
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ReadLargeExport)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 // One mouse move of a drag: one new component list, one new record.
 void BM_DragMove(benchmark::State& state) {
   Workspace workspace;

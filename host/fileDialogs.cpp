@@ -80,8 +80,17 @@ FileChoice readChosenFile(const std::string& path, FileReadMode mode, std::uint6
   }
   choice.status = FileChoice::Status::Read;
   choice.size = bytes.size();
-  choice.contents =
-      mode == FileReadMode::Text ? textFromBytes(bytes) : dataUrlFromBytes(choice.name, bytes);
+  switch (mode) {
+    case FileReadMode::Text:
+      choice.contents = textFromBytes(bytes);
+      break;
+    case FileReadMode::Bytes:
+      choice.contents = std::move(bytes);
+      break;
+    case FileReadMode::DataUrl:
+      choice.contents = dataUrlFromBytes(choice.name, bytes);
+      break;
+  }
   return choice;
 }
 

@@ -386,12 +386,7 @@ int run(int argc, char** argv) {
         buildSketchReport(runSketch(*text.value, options.ticks.value_or(1), options.period())));
     return 0;
   }
-  // The parsed file goes as soon as its records are made: a file of 200,000 parts would
-  // otherwise be held twice beside the solve and its report.
-  ReadResult<Json> document = readJsonFile(file);
-  if (!document) return fail(document.error);
-  ReadResult<SimInput> input = readSimInput(*document.value);
-  document = ReadResult<Json>::failure("");
+  ReadResult<SimInput> input = readSimFile(file);
   if (!input) return fail(input.error);
   if (options.verify) {
     ReadResult<Challenge> challenge = readChallengeFile(*options.verify);

@@ -416,9 +416,10 @@ std::string invalidExportMessage(const std::string& whyNot) {
 
 void ProjectsDialog::importFile() {
   std::weak_ptr<bool> alive = alive_;
+  // The bytes as they are: the export reader names a byte that is not UTF-8 and where it is.
   services_.fileInput.chooseFile("Import Project",
                                  FileTypeFilter{"JSON files", {"*.json"}, {PROJECT_EXPORT_TYPE}},
-                                 FileReadMode::Text, [this, alive](FileChoice choice) {
+                                 FileReadMode::Bytes, [this, alive](FileChoice choice) {
                                    auto living = alive.lock();
                                    if (!living || !*living) return;
                                    if (choice.status == FileChoice::Status::Cancelled) return;

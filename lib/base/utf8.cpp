@@ -28,6 +28,10 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
 }
 
 bool isValidUtf8(std::string_view text) {
+  return !firstInvalidUtf8(text);
+}
+
+std::optional<std::size_t> firstInvalidUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     if (static_cast<unsigned char>(text[i]) < 0x80) {
@@ -35,10 +39,10 @@ bool isValidUtf8(std::string_view text) {
       continue;
     }
     const std::size_t length = utf8SequenceLength(text, i);
-    if (length == 0) return false;
+    if (length == 0) return i;
     i += length;
   }
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace sparkbench

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace sparkbench {
@@ -12,5 +13,7 @@ namespace sparkbench {
 std::size_t utf8SequenceLength(std::string_view text, std::size_t i);
 
 bool isValidUtf8(std::string_view text);
+// Where the first byte sequence that is not UTF-8 starts, or nothing for valid text.
+std::optional<std::size_t> firstInvalidUtf8(std::string_view text);
 
 }  // namespace sparkbench

@@ -3,6 +3,7 @@
 #include "lib/circuit/circuitText.hpp"
 #include "lib/circuit/projectListReader.hpp"
 #include "lib/records/circuitJson.hpp"
+#include "lib/records/circuitStream.hpp"
 
 namespace sparkbench {
 namespace {
@@ -140,7 +141,8 @@ std::string writeProjectExport(const Project& project) {
   return writeJson(json, 2);
 }
 
-ReadResult<ProjectCircuit> projectCircuitFromJson(const Json& value, const std::string& path) {
+ReadResult<ProjectCircuit> projectCircuitFromJson(const Json& value, const std::string& path,
+                                                  const CircuitReader& readCircuit) {
   using Result = ReadResult<ProjectCircuit>;
   if (!value.is_object()) return Result::failure(expectedMessage(path, "an object", &value));
   for (const char* key : {"id", "name"}) {
@@ -153,13 +155,14 @@ ReadResult<ProjectCircuit> projectCircuitFromJson(const Json& value, const std::
   const auto circuit = value.find("circuit");
   if (circuit == value.end())
     return Result::failure(path + ".circuit: expected an object, missing");
-  ReadResult<Circuit> data = circuitFromJson(*circuit, path + ".circuit");
+  ReadResult<Circuit> data = readCircuit(*circuit, path + ".circuit");
   if (!data) return Result::failure(std::move(data.error));
   return Result::success(ProjectCircuit{value["id"].get<std::string>(),
                                         value["name"].get<std::string>(), std::move(*data.value)});
 }
 
-ReadResult<ProjectExport> projectExportFromJson(const Json& value) {
+ReadResult<ProjectExport> projectExportFromJson(const Json& value,
+                                                const CircuitReader& readCircuit) {
   using Result = ReadResult<ProjectExport>;
   if (!value.is_object()) {
     return Result::failure(expectedMessage("project export", "an object", &value));
@@ -182,7 +185,7 @@ ReadResult<ProjectExport> projectExportFromJson(const Json& value) {
   result.circuits.reserve(circuits->size());
   for (std::size_t i = 0; i < circuits->size(); ++i) {
     ReadResult<ProjectCircuit> circuit =
-        projectCircuitFromJson((*circuits)[i], "circuits[" + std::to_string(i) + "]");
+        projectCircuitFromJson((*circuits)[i], "circuits[" + std::to_string(i) + "]", readCircuit);
     if (!circuit) return Result::failure(std::move(circuit.error));
     result.circuits.push_back(std::move(*circuit.value));
   }
@@ -190,9 +193,10 @@ ReadResult<ProjectExport> projectExportFromJson(const Json& value) {
 }
 
 ReadResult<ProjectExport> readProjectExport(std::string_view text) {
-  ReadResult<Json> parsed = parseJson(text);
-  if (!parsed) return ReadResult<ProjectExport>::failure(std::move(parsed.error));
-  return projectExportFromJson(*parsed.value);
+  TextViewStream in(text);
+  ReadResult<StreamedDocument> document = readStreamedDocument(in);
+  if (!document) return ReadResult<ProjectExport>::failure(std::move(document.error));
+  return projectExportFromJson(document.value->outline, document.value->reader());
 }
 
 }  // namespace sparkbench

@@ -52,11 +52,17 @@ struct ProjectExport {
 // with a string id, a string name and readable circuit data, and a string activeCircuitId (which
 // need not match a circuit; import then opens the first). Otherwise the error names the path of the
 // first bad value, as in "circuits[1].circuit.components[0].x: expected a number, found a string".
-// The window's import and the headless tool both read exports here.
+// The window's import and the headless tool both read exports here. The text is read as a
+// stream whose circuits become records as they are read, so the file is never held as one
+// parsed value beside them.
 ReadResult<ProjectExport> readProjectExport(std::string_view text);
-ReadResult<ProjectExport> projectExportFromJson(const Json& value);
+// An export already parsed; its circuits are read by `readCircuit` (circuitFromJson, or the
+// records of a streamed document).
+ReadResult<ProjectExport> projectExportFromJson(const Json& value,
+                                                const CircuitReader& readCircuit = circuitFromJson);
 
 // One element of an export's (or a stored project's) "circuits" array.
-ReadResult<ProjectCircuit> projectCircuitFromJson(const Json& value, const std::string& path);
+ReadResult<ProjectCircuit> projectCircuitFromJson(
+    const Json& value, const std::string& path, const CircuitReader& readCircuit = circuitFromJson);
 
 }  // namespace sparkbench

@@ -25,6 +25,7 @@ struct FileTypeFilter {
 
 enum class FileReadMode {
   Text,     // UTF-8 text; invalid bytes become U+FFFD, a leading byte-order mark is dropped
+  Bytes,    // the bytes as they are, for a reader that checks them itself and says where
   DataUrl,  // "data:<media type>;base64,<bytes>"
 };
 
@@ -32,7 +33,7 @@ struct FileChoice {
   enum class Status { Cancelled, Read, Failed, TooLarge };
   Status status = Status::Cancelled;
   std::string name;        // the file's base name
-  std::string contents;    // the text or the data URL; empty unless Read
+  std::string contents;    // the text, the bytes or the data URL; empty unless Read
   std::uint64_t size = 0;  // the file's size in bytes (TooLarge: at least this many)
   std::string error;       // why it could not be read (Failed)
 };

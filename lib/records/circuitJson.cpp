@@ -348,8 +348,29 @@ std::string writeJson(const Json& value, int indent) {
   return out;
 }
 
+namespace {
+
+// "line L, column C" of the byte at `at`, both counted from 1, columns in bytes.
+std::string positionOf(std::string_view text, std::size_t at) {
+  std::size_t line = 1;
+  std::size_t column = 1;
+  for (std::size_t i = 0; i < at && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+}  // namespace
+
 std::optional<std::string> jsonTextProblem(std::string_view text) {
-  if (!isValidUtf8(text)) return "not UTF-8 text";
+  if (const std::optional<std::size_t> bad = firstInvalidUtf8(text)) {
+    return "not UTF-8 text at " + positionOf(text, *bad);
+  }
   // The parser takes a NUL byte for the end of the text and would accept whatever follows it;
   // JSON text never holds one (a string writes it as \u0000).
   if (text.find('\0') != std::string_view::npos) return "not valid JSON";
@@ -393,20 +414,10 @@ ReadResult<Json> parseJson(std::string_view text) {
   } catch (const Json::parse_error& error) {
     // The byte the parser stopped at, counted from 1, as a line and a column.
     const std::size_t at = std::min<std::size_t>(error.byte > 0 ? error.byte - 1 : 0, text.size());
-    std::size_t line = 1;
-    std::size_t column = 1;
-    for (std::size_t i = 0; i < at; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
     const bool ended = at >= text.size();
     return ReadResult<Json>::failure(
         "not valid JSON: " + std::string(ended ? "the text ends too early" : "unexpected text") +
-        " at line " + std::to_string(line) + ", column " + std::to_string(column));
+        " at " + positionOf(text, at));
   } catch (const Json::out_of_range&) {
     return ReadResult<Json>::failure("a number is too large for this program");
   } catch (const std::exception& error) {

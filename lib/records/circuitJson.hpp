@@ -7,6 +7,7 @@
 // "toTerminal"}. Property values are kept as the file held them, whatever they are.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,10 @@ ReadResult<ComponentPtr> componentFromJson(const Json& value,
 ReadResult<WirePtr> wireFromJson(const Json& value, const std::string& path = "wire");
 // Any object whose "components" and "wires" are arrays of readable records.
 ReadResult<Circuit> circuitFromJson(const Json& value, const std::string& path = "circuit");
+// How a reader of a larger document reads one of its circuits: circuitFromJson, or the
+// records made while the document streamed in (lib/records/circuitStream.hpp).
+using CircuitReader =
+    std::function<ReadResult<Circuit>(const Json& value, const std::string& path)>;
 
 // The wording of every reader's errors: "path: expected WHAT, found a number", or ", missing"
 // when there is no value.
@@ -64,8 +69,9 @@ std::string writeJson(const Json& value, int indent = -1);
 // One number as writeJson writes it, appended to `out`.
 void appendJsonNumber(double number, std::string& out);
 
-// What parseJson checks before it parses: the error it gives for text that is not UTF-8 or
-// nests too deeply, or nothing.
+// What parseJson checks before it parses: the error it gives for text that is not UTF-8 (with
+// the line and column of the first broken character, columns counted in bytes) or nests too
+// deeply, or nothing.
 std::optional<std::string> jsonTextProblem(std::string_view text);
 
 // Parses JSON text without throwing. Text that is not valid UTF-8 or not JSON is an error.

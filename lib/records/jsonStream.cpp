@@ -13,6 +13,7 @@ namespace sparkbench {
 namespace {
 
 constexpr std::size_t MAX_DEPTH = 512;  // as parseJson allows
+constexpr const char* TOO_DEEP = "JSON nested too deeply";
 
 // Where the reader is in the text: bytes handed to the parser, the line and column of the next
 // one, and what stopped the text early. Shared by the iterator's copies.
@@ -28,6 +29,11 @@ struct TextCursor {
   bool sawNul = false;
   std::string sequence;  // the bytes so far of a multi-byte UTF-8 character
   std::size_t sequenceLength = 0;
+  // Line and column of the next byte taken from the source, of the character being read, and
+  // of the first one that is not UTF-8.
+  std::pair<std::size_t, std::size_t> nextAt{1, 1};
+  std::pair<std::size_t, std::size_t> sequenceAt{1, 1};
+  std::pair<std::size_t, std::size_t> badAt{1, 1};
   int peeked = std::char_traits<char>::eof();
   bool hasPeeked = false;
 
@@ -49,10 +55,16 @@ struct TextCursor {
     const int next = source->sbumpc();
     if (next == std::char_traits<char>::eof()) {
       atEnd = true;
-      if (!sequence.empty()) badUtf8 = true;
+      if (!sequence.empty()) {
+        badUtf8 = true;
+        badAt = sequenceAt;
+      }
       return next;
     }
-    return accept(static_cast<unsigned char>(next)) ? next : std::char_traits<char>::eof();
+    const auto at = nextAt;
+    nextAt = next == '\n' ? std::pair<std::size_t, std::size_t>{at.first + 1, 1}
+                          : std::pair<std::size_t, std::size_t>{at.first, at.second + 1};
+    return accept(static_cast<unsigned char>(next), at) ? next : std::char_traits<char>::eof();
   }
 
   // After the parser stopped at a fault: the rest of the text is still checked for what the
@@ -62,10 +74,11 @@ struct TextCursor {
     while (!atEnd && !badUtf8) take();
   }
 
-  bool accept(unsigned char byte) {
+  bool accept(unsigned char byte, std::pair<std::size_t, std::size_t> at) {
     // The parser takes a NUL byte for the end of the text and would accept whatever follows;
-    // JSON text never holds one (a string writes it as \u0000).
-    if (byte == 0) {
+    // JSON text never holds one (a string writes it as \u0000). Inside a character it is a
+    // broken character, as the whole-text reader finds.
+    if (byte == 0 && sequence.empty()) {
       sawNul = true;
       return false;
     }
@@ -80,16 +93,19 @@ struct TextCursor {
                                                       : 0;
       if (sequenceLength == 0) {
         badUtf8 = true;
+        badAt = at;
         return false;
       }
       sawContent = true;
       sequence.assign(1, static_cast<char>(byte));
+      sequenceAt = at;
       return true;
     }
     sequence += static_cast<char>(byte);
     if ((byte & 0xC0) != 0x80 ||
         (sequence.size() == sequenceLength && utf8SequenceLength(sequence, 0) != sequenceLength)) {
       badUtf8 = true;
+      badAt = sequenceAt;  // the character that is broken, not the byte that showed it
       return false;
     }
     if (sequence.size() == sequenceLength) sequence.clear();
@@ -146,10 +162,12 @@ class TextIterator {
 };
 
 // Builds the value from the parser's events, keeping the path to the open containers so that
-// each array's bound is known when it opens and checked at each entry.
+// each array's bound is known when it opens and checked at each entry, and the entries of an
+// array that is taken go to its taker one by one as each is complete.
 class Builder {
  public:
-  explicit Builder(const JsonListLimits& limits) : limits_(limits) {}
+  Builder(const JsonListLimits& limits, const JsonEntryTakers& takers)
+      : limits_(limits), takers_(takers) {}
 
   Json root;
   std::optional<std::string> refusal;
@@ -184,6 +202,7 @@ class Builder {
     JsonPathStep step;  // how the container is reached from its parent
     std::size_t entries = 0;
     std::optional<JsonListLimit> limit;
+    JsonEntryTaker taker;  // set when the entries are handed over instead of kept
   };
 
   // Where the next value goes, or null after refusing it.
@@ -195,9 +214,18 @@ class Builder {
       refusal = top.limit->name + ": more than " + std::to_string(top.limit->most) + " entries";
       return nullptr;
     }
-    top.value->push_back(nullptr);
     ++top.entries;
+    if (top.taker) {
+      entry_ = Json();
+      return &entry_;
+    }
+    top.value->push_back(nullptr);
     return &top.value->back();
+  }
+
+  // After a value is complete: when it is an entry of a taken array, it goes to the taker.
+  void handOver() {
+    if (!frames_.empty() && frames_.back().taker) frames_.back().taker(std::move(entry_));
   }
 
   JsonPathStep nextStep() const {
@@ -211,12 +239,13 @@ class Builder {
     Json* target = slot();
     if (!target) return false;
     *target = std::move(value);
+    handOver();
     return true;
   }
 
   bool open(Json empty) {
     if (frames_.size() >= MAX_DEPTH) {
-      refusal = "JSON nested too deeply";
+      refusal = TOO_DEEP;
       return false;
     }
     const bool array = empty.is_array();
@@ -224,12 +253,17 @@ class Builder {
     Json* target = slot();
     if (!target) return false;
     *target = std::move(empty);
-    Frame frame{target, std::move(step), 0, std::nullopt};
+    Frame frame{target, std::move(step), 0, std::nullopt, {}};
     frames_.push_back(std::move(frame));
-    if (array && limits_) {
+    if (array && (limits_ || takers_)) {
       path_.clear();
       for (std::size_t i = 1; i < frames_.size(); ++i) path_.push_back(frames_[i].step);
-      frames_.back().limit = limits_(path_);
+      if (limits_) frames_.back().limit = limits_(path_);
+      // An entry being built for a taker is built whole.
+      if (takers_ && taking_ == 0) {
+        frames_.back().taker = takers_(path_);
+        if (frames_.back().taker) ++taking_;
+      }
     }
     return true;
   }
@@ -243,36 +277,48 @@ class Builder {
     } else {
       done.get_ref<Json::array_t&>().shrink_to_fit();
     }
+    if (frames_.back().taker) --taking_;
     frames_.pop_back();
+    handOver();
     return true;
   }
 
   const JsonListLimits& limits_;
+  const JsonEntryTakers& takers_;
   std::vector<Frame> frames_;
+  Json entry_;  // the entry of a taken array being read
+  int taking_ = 0;
   std::string key_;
   JsonPath path_;
 };
 
 }  // namespace
 
-ReadResult<Json> parseJsonStream(std::istream& in, const JsonListLimits& limits) {
+ReadResult<Json> parseJsonStream(std::istream& in, const JsonListLimits& limits,
+                                 const JsonEntryTakers& takers) {
   using Result = ReadResult<Json>;
   std::streambuf* source = in.rdbuf();
   if (!source) return Result::failure("cannot read");
   TextCursor cursor;
   cursor.source = source;
-  Builder builder(limits);
+  Builder builder(limits, takers);
   bool parsed = false;
   try {
     parsed = Json::sax_parse(TextIterator(cursor), TextIterator(), &builder);
   } catch (const std::exception& error) {
     return Result::failure(std::string("not valid JSON (") + error.what() + ")");
   }
-  // A bound broken is refused where it is, without reading on.
-  if (builder.refusal) return Result::failure(std::move(*builder.refusal));
+  // A bound broken is refused where it is, without reading on; text nested too deeply is
+  // still checked on for what the whole-text reader finds before it.
+  const bool tooDeep = builder.refusal && *builder.refusal == TOO_DEEP;
+  if (builder.refusal && !tooDeep) return Result::failure(std::move(*builder.refusal));
   cursor.drain();
-  if (cursor.badUtf8) return Result::failure("not UTF-8 text");
+  if (cursor.badUtf8) {
+    return Result::failure("not UTF-8 text at line " + std::to_string(cursor.badAt.first) +
+                           ", column " + std::to_string(cursor.badAt.second));
+  }
   if (cursor.sawNul) return Result::failure("not valid JSON");
+  if (tooDeep) return Result::failure(TOO_DEEP);
   if (parsed) return Result::success(std::move(builder.root));
   if (!cursor.sawContent) return Result::failure("not valid JSON: the text is empty");
   // 406: a number beyond what a double holds.

@@ -2,13 +2,17 @@
 // bounded depth, errors with line and column, numbers too large named as such) and bounds on
 // the length of chosen lists applied while reading: a list that grows past its bound stops
 // the read at that entry, so a hostile file is refused before the rest of it is read or held.
+// The entries of chosen lists can be taken one by one as they are read, so that a large file
+// never stands whole in memory as one value.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <istream>
 #include <optional>
+#include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/records/circuitJson.hpp"
@@ -32,6 +36,29 @@ struct JsonListLimit {
 // Asked once for each array as it opens; none leaves the array unbounded.
 using JsonListLimits = std::function<std::optional<JsonListLimit>(const JsonPath& path)>;
 
-ReadResult<Json> parseJsonStream(std::istream& in, const JsonListLimits& limits);
+// Takes the entries of one array, each once it is read whole, in file order.
+using JsonEntryTaker = std::function<void(Json entry)>;
+// Asked once for each array as it opens (again for an array that a repeated key brings back):
+// a taker for its entries, which the value then leaves out (the array stays, empty), or none to
+// keep them. Arrays inside a taken entry are not asked.
+using JsonEntryTakers = std::function<JsonEntryTaker(const JsonPath& path)>;
+
+ReadResult<Json> parseJsonStream(std::istream& in, const JsonListLimits& limits,
+                                 const JsonEntryTakers& takers = {});
+
+// The bytes of text held elsewhere, read in place (the get area is only read from).
+class TextViewBuffer : public std::streambuf {
+ public:
+  explicit TextViewBuffer(std::string_view text) {
+    char* start = const_cast<char*>(text.data());
+    setg(start, start, start + text.size());
+  }
+};
+
+// An input stream over text held elsewhere.
+class TextViewStream : private TextViewBuffer, public std::istream {
+ public:
+  explicit TextViewStream(std::string_view text) : TextViewBuffer(text), std::istream(this) {}
+};
 
 }  // namespace sparkbench

@@ -125,6 +125,10 @@ TEST(FileDialogs, ReadingAndWritingFiles) {
   EXPECT_EQ(text.name, "project.json");
   EXPECT_EQ(text.contents, "{\"version\":2}");
   EXPECT_EQ(text.size, 16u);
+  // Bytes are given as they are, for a reader that names the ones that are not UTF-8.
+  const std::string latin1 = folder.file("latin1.json", "\xEF\xBB\xBF{\"name\":\"caf\xE9\"}");
+  EXPECT_EQ(readChosenFile(latin1, FileReadMode::Bytes).contents,
+            "\xEF\xBB\xBF{\"name\":\"caf\xE9\"}");
 
   FileChoice missing = readChosenFile(folder.path + "/absent.json", FileReadMode::Text);
   EXPECT_EQ(missing.status, FileChoice::Status::Failed);

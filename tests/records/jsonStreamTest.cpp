@@ -5,6 +5,8 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lib/records/jsonStream.hpp"
 
@@ -20,24 +22,19 @@ TEST(JsonStream, ReadsAsParseJsonDoes) {
   const std::string texts[] = {
       "{\"a\": [1, 2.5, \"x\", true, null, {\"b\": []}], \"c\": {}}",
       "\xEF\xBB\xBF{\"ok\": \"\xE2\x82\xAC\"}",  // byte order mark, euro sign
-      "  7  ",
-      std::string(500, '[') + std::string(500, ']'),
-      "",
-      " \n\t ",
-      "{\"a\": ",
-      "{\n  \"a\": x\n}",
-      "[1,\n 2,\n 3]\n]",
-      "[1e999]",
-      "{\"a\": \"\xc3\x28\"}",
+      "  7  ", std::string(500, '[') + std::string(500, ']'), "", " \n\t ",
+      "{\"a\": ", "{\n  \"a\": x\n}", "[1,\n 2,\n 3]\n]", "[1e999]", "{\"a\": \"\xc3\x28\"}",
       "\xed\xa0\x80",  // a surrogate
       "\xc0\xaf",      // overlong
-      "[1, 2\xff]",
-      std::string("[1, \0 2]", 8),
-      std::string("[1]\0 2]", 7),
+      "[1, 2\xff]", std::string("[1, \0 2]", 8), std::string("[1]\0 2]", 7),
       "[1, x, \"\xff\"]",  // a syntax error before bytes that are not UTF-8
       std::string("[\"a\0b\"]", 7),
       "[\"\xE2\x82\"]",  // a character cut short
       std::string(100000, '['),
+      // Bytes that are not UTF-8 are named where their character starts, on any line.
+      "\n\n  [\"ok\", \"\xE2\x82\xAC\xFF\"]", "[1,\r\n\"\xF0\x9F\x98\"]",
+      std::string("[\"\xC3\0\xA9\"]", 6),  // a NUL byte inside a character
+      std::string(600, '[') + "\xFF",      // nested too deeply, and not UTF-8 further on
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 24));
@@ -111,6 +108,35 @@ TEST(JsonStream, BoundedListsAreRefusedAtTheFirstEntryPastTheBound) {
       streamed(R"({"items": [{"a": [1], "b": [1, 2]}], "a": [1, 2]})", limits);
   ASSERT_TRUE(others) << others.error;
   EXPECT_EQ(others.value->at("a").size(), 2u);
+}
+
+// Taken arrays hand their entries over one by one, whole and in file order, and stay empty in
+// the value; the bounds on them still hold.
+TEST(JsonStream, TakenEntriesGoToTheirTakerInsteadOfTheValue) {
+  std::vector<std::string> asked;
+  std::vector<std::pair<std::string, Json>> taken;
+  const JsonEntryTakers takers = [&](const JsonPath& path) -> JsonEntryTaker {
+    std::string name;
+    for (const JsonPathStep& step : path) {
+      name += step.index ? "[" + std::to_string(*step.index) + "]" : "." + step.key;
+    }
+    asked.push_back(name);
+    if (path.size() != 1) return {};
+    return [&taken, name](Json entry) { taken.emplace_back(name, std::move(entry)); };
+  };
+  std::istringstream in(R"({"a": [1, {"b": [2]}, "x"], "c": {"d": [5]}, "a": [[3]], "e": 4})");
+  const ReadResult<Json> read = parseJsonStream(in, {}, takers);
+  ASSERT_TRUE(read) << read.error;
+  EXPECT_EQ(*read.value, Json::parse(R"({"a": [], "c": {"d": [5]}, "e": 4})"));
+  // Arrays inside a taken entry are not asked about; a repeated key asks again.
+  EXPECT_EQ(asked, (std::vector<std::string>{".a", ".c.d", ".a"}));
+  const std::vector<std::pair<std::string, Json>> expected = {
+      {".a", 1}, {".a", Json::parse(R"({"b": [2]})")}, {".a", "x"}, {".a", Json::parse("[3]")}};
+  EXPECT_EQ(taken, expected);
+
+  const JsonListLimits two = [](const JsonPath&) { return JsonListLimit{2, "a"}; };
+  std::istringstream over(R"({"a": [1, 2, 3]})");
+  EXPECT_EQ(parseJsonStream(over, two, takers).error, "a: more than 2 entries");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "lib/circuit/persistence.hpp"
 #include "lib/records/circuitJson.hpp"
 #include "lib/simulation/solver.hpp"
+#include "tests/support/badExportFiles.hpp"
 #include "tests/support/fakePlatform.hpp"
 #include "tests/support/toolRun.hpp"
 
@@ -131,6 +132,19 @@ TEST_F(SimTool, BadInputExitsWithThreeAndOneLineNamingTheFile) {
   const ToolRun directory = run({dir_.string()});
   EXPECT_EQ(directory.status, 3);
   EXPECT_NE(directory.err.find("is a directory"), std::string::npos);
+}
+
+// The same files are refused by the window's Import with the same reasons (projects dialog test).
+TEST_F(SimTool, NamesWhatIsWrongWithABadFileExactly) {
+  for (const testing::BadExportFile& bad : testing::badExportFiles()) {
+    SCOPED_TRACE(bad.name);
+    const fs::path path = write("bad.json", bad.bytes);
+    const ToolRun result = run({path.string()});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "sparkbench-sim: " + path.string() + ": " + bad.reason + "\n");
+    EXPECT_EQ(readProjectExport(bad.bytes).error, bad.reason);
+  }
 }
 
 // The tool reads exports with the window's reader: what Import refuses, the tool refuses too, and

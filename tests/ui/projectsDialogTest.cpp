@@ -10,6 +10,7 @@
 
 #include "lib/circuit/persistence.hpp"
 #include "sessionSupport.hpp"
+#include "support/badExportFiles.hpp"
 #include "support/tempDir.hpp"
 #include "ui/circuitPicture.hpp"
 
@@ -447,32 +448,38 @@ TEST_F(ProjectsDialogTest, ImportShowsItsMessageForFilesThatAreNoExportUntilTheN
       {"an export without circuits", "empty.json",
        "{\"version\": 2, \"name\": \"X\", \"circuits\": [], \"activeCircuitId\": \"c\"}",
        "circuits: expected an array of at least one circuit, found an array"},
-      // Read as text, the bytes that are not UTF-8 become U+FFFD before the file is judged.
-      {"binary bytes", "image.json", "\x89PNG\r\n\x1a\n\xff\xfe",
-       "not valid JSON: unexpected text at line 1, column 2"},
+  };
+  const auto expectRefused = [&](const std::string& whyNot) {
+    EXPECT_EQ(projects.message(), "That file is not a valid project export: " + whyNot + ".");
+    EXPECT_TRUE(projects.messageLabel().get_visible());
+    EXPECT_EQ(projects.rows().size(), 1u);
+    EXPECT_EQ(store.getState().projects->size(), 1u);
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.name);
     importFile(c.file, c.text);
-    EXPECT_EQ(projects.message(),
-              std::string("That file is not a valid project export: ") + c.whyNot + ".");
-    EXPECT_TRUE(projects.messageLabel().get_visible());
-    EXPECT_EQ(projects.rows().size(), 1u);
-    EXPECT_EQ(store.getState().projects->size(), 1u);
+    expectRefused(c.whyNot);
+  }
+  // The file's bytes are judged as they are, so a file that is not UTF-8 text, cut short or
+  // holding a number too large is named exactly as the headless tool names it.
+  for (const testing::BadExportFile& bad : testing::badExportFiles()) {
+    SCOPED_TRACE(bad.name);
+    importFile("bad.json", bad.bytes);
+    expectRefused(bad.reason);
   }
 
-  // A cancelled chooser leaves the message; a valid file clears it and is listed at the top,
-  // while the active project stays.
+  // A cancelled chooser leaves the message; a valid file (here with a byte-order mark) clears
+  // it and is listed at the top, while the active project stays.
   projects.importButton().clicked();
   waitForFileDialog(files).response(Gtk::RESPONSE_CANCEL);
   ASSERT_TRUE(pumpUntil([&] { return files.openDialog() == nullptr; }));
-  EXPECT_EQ(projects.message(),
-            invalidExportMessage("not valid JSON: unexpected text at line 1, column 2"));
+  EXPECT_EQ(projects.message(), invalidExportMessage(testing::badExportFiles().back().reason));
   platform.time.advance(MINUTE);
-  importFile("valid.json",
-             "{\"version\": 1, \"name\": \"From a teacher\", \"activeCircuitId\": \"c1\","
-             " \"circuits\": [{\"id\": \"c1\", \"name\": \"Circuit 1\","
-             " \"circuit\": {\"components\": [], \"wires\": []}}]}");
+  importFile(
+      "valid.json",
+      "\xEF\xBB\xBF{\"version\": 1, \"name\": \"From a teacher\", \"activeCircuitId\": \"c1\","
+      " \"circuits\": [{\"id\": \"c1\", \"name\": \"Circuit 1\","
+      " \"circuit\": {\"components\": [], \"wires\": []}}]}");
   EXPECT_EQ(projects.message(), "");
   EXPECT_FALSE(projects.messageLabel().get_visible());
   EXPECT_EQ(rowNames(projects), (std::vector<std::string>{"From a teacher", "Untitled Project"}));

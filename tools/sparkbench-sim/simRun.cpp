@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "lib/circuit/persistence.hpp"
+#include "lib/records/circuitStream.hpp"
 #include "lib/simulation/challengeJson.hpp"
 #include "lib/simulation/netlist.hpp"
 #include "lib/simulation/solveCache.hpp"
@@ -41,13 +42,24 @@ ReadResult<Json> readJsonFile(const std::string& path, const JsonListLimits& lim
   return parseJsonStream(in, limits);
 }
 
+ReadResult<SimInput> readSimFile(const std::string& path) {
+  using Result = ReadResult<SimInput>;
+  std::error_code code;
+  if (std::filesystem::is_directory(path, code)) return Result::failure("is a directory");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Result::failure(std::string("cannot open: ") + std::strerror(errno));
+  ReadResult<StreamedDocument> document = readStreamedDocument(in);
+  if (!document) return Result::failure(std::move(document.error));
+  return readSimInput(document.value->outline, document.value->reader());
+}
+
 ReadResult<Challenge> readChallengeFile(const std::string& path) {
   ReadResult<Json> document = readJsonFile(path, challengeListLimits());
   if (!document) return ReadResult<Challenge>::failure(std::move(document.error));
   return challengeFromDocument(*document.value);
 }
 
-ReadResult<SimInput> readSimInput(const Json& document) {
+ReadResult<SimInput> readSimInput(const Json& document, const CircuitReader& readCircuit) {
   using Result = ReadResult<SimInput>;
   const auto has = [&](const char* key) { return document.contains(key); };
   SimInput input;
@@ -57,12 +69,12 @@ ReadResult<SimInput> readSimInput(const Json& document) {
           "expected a project export (with \"circuits\") or a circuit (with \"components\" and "
           "\"wires\" arrays)");
     }
-    ReadResult<Circuit> circuit = circuitFromJson(document, "circuit");
+    ReadResult<Circuit> circuit = readCircuit(document, "circuit");
     if (!circuit) return Result::failure(std::move(circuit.error));
     input.circuits.push_back({Json(nullptr), std::move(*circuit.value)});
     return Result::success(std::move(input));
   }
-  ReadResult<ProjectExport> file = projectExportFromJson(document);
+  ReadResult<ProjectExport> file = projectExportFromJson(document, readCircuit);
   if (!file) return Result::failure(std::move(file.error));
   bool activeFound = false;
   for (ProjectCircuit& circuit : file.value->circuits) {

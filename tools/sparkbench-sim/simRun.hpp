@@ -115,8 +115,12 @@ ReadResult<Challenge> readChallengeFile(const std::string& path);
 
 // A project export, read exactly as the window's import reads it (its active circuit is
 // reported, the first when the active id matches none), or a bare circuit object
-// {"components": [...], "wires": [...]}.
-ReadResult<SimInput> readSimInput(const Json& document);
+// {"components": [...], "wires": [...]}. Its circuits are read by `readCircuit`.
+ReadResult<SimInput> readSimInput(const Json& document,
+                                  const CircuitReader& readCircuit = circuitFromJson);
+// The circuit file, its parts made into records as it streams in: the file is never held
+// whole, nor as one parsed value.
+ReadResult<SimInput> readSimFile(const std::string& path);
 
 // Solves the active circuit once, or with --ticks steps every circuit of the file at virtual
 // times 0, P, 2P, ... (nothing waits), as the window's simulation timer does. With --repeat N the
