@@ -270,7 +270,8 @@ Pieces piecesOf(const Graph& graph, const NodeMap& nodes) {
 // loop is what the singular system comes from. Only the pieces that hold both a dark LED and an
 // open switch are tried, each on its own. A switch that lights an LED when closed alone names the
 // first such LED; an LED that only lights with several switches closed (two in series) names
-// each switch that it still needs when all the others are closed. The rule runs at every tick
+// each switch that it still needs when all the others are closed, and each message names the
+// others. The rule runs at every tick
 // while the dialog or narration is open, so its solves are bounded by the parts they take in
 // all: some 100 switches beside a 200-part circuit, 8 on a 2,500-part one.
 constexpr std::size_t MAX_PARTS_SOLVED_FOR_SWITCHES = 20'000;
@@ -301,6 +302,7 @@ void addOpenSwitchFindings(const Graph& graph, const NodeMap& nodes, const Solve
   }
 
   std::vector<std::size_t> namedLed(components.size(), NONE);
+  std::vector<char> together(components.size(), 0);  // named with other switches of its LED
   std::size_t partsSolved = 0;
   auto withinBudget = [&] { return partsSolved < MAX_PARTS_SOLVED_FOR_SWITCHES; };
   for (std::size_t p = 0; p < pieces.parts.size() && withinBudget(); ++p) {
@@ -355,16 +357,29 @@ void addOpenSwitchFindings(const Graph& graph, const NodeMap& nodes, const Solve
       for (const std::size_t c : partsOfPiece) {
         if (!needsSeveral(c) || lit(allButThis, components[c]->id)) continue;
         namedLed[s] = c;
+        together[s] = 1;
         break;
       }
     }
   }
   for (const std::size_t s : open) {
     if (namedLed[s] == NONE) continue;
+    // The switches an LED needs closed together are named in each one's message.
+    std::vector<std::string> others;
+    for (const std::size_t t : open) {
+      if (t != s && together[s] && together[t] && namedLed[t] == namedLed[s]) {
+        others.push_back(partName(graph, t));
+      }
+    }
+    std::string close = "close it";
+    for (std::size_t k = 0; k < others.size(); ++k) {
+      close += k + 1 == others.size() ? " and " : ", ";
+      close += others[k];
+    }
     findings.push_back({"open-switch-" + components[s]->id,
                         "info",
                         partName(graph, s) + " is open, so no current flows through " +
-                            partName(graph, namedLed[s]) + " \u2014 close it to light the LED",
+                            partName(graph, namedLed[s]) + " \u2014 " + close + " to light the LED",
                         {components[s]->id, components[namedLed[s]]->id}});
   }
 }

@@ -615,9 +615,10 @@ TEST(Findings, EveryOpenSwitchThatKeepsAnLedDarkIsNamed) {
   for (std::size_t k = 0; k < switches.size(); ++k) {
     const std::size_t ledNumber = k < 12 ? k + 1 : k < 14 ? 13 : k < 15 ? 14 : 15;
     const std::size_t switchNumber = k < 15 ? k + 1 : 17;  // the shorting one is 16
+    const std::string also = k == 12 ? " and Switch 14" : k == 13 ? " and Switch 13" : "";
     expected.push_back("Switch " + std::to_string(switchNumber) +
                        " is open, so no current flows through LED " + std::to_string(ledNumber) +
-                       " \u2014 close it to light the LED");
+                       " \u2014 close it" + also + " to light the LED");
   }
   EXPECT_EQ(named, expected);
   EXPECT_EQ(findingWithId(findings, "open-switch-" + shorting), nullptr);
