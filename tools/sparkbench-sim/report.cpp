@@ -38,18 +38,23 @@ Json solveToJson(const SolveResult& result) {
   return solve;
 }
 
-// Each terminal's node, from the same graph build the solver uses.
+// Each terminal's node, from the same node assignment the solver uses (without the graph's
+// copies of every part, which for a large file cost as much memory as the parts themselves).
 Json terminalNodesToJson(const Circuit& circuit) {
   Json nodes = Json::object();
   // Appended in terminal order; looking a key up in the ordered object would take a pass over
   // all of it per terminal, minutes for a file of twenty thousand parts.
   auto& entries = nodes.get_ref<Json::object_t&>();
   std::unordered_set<std::string_view> seen;
-  const Graph graph = buildGraph(circuit);
-  for (const auto& component : graph.components) {
-    for (const auto& terminal : component->terminals) {
-      if (seen.insert(terminal.id).second) {
-        entries.emplace_back(terminal.id, terminal.nodeId.value_or(""));
+  const NodeMap map = assignNodes(circuit);
+  const std::vector<ComponentPtr>& components = componentsOf(circuit);
+  for (std::size_t c = 0; c < components.size(); ++c) {
+    if (!components[c]) continue;
+    const std::vector<Terminal>& terminals = components[c]->terminals;
+    const std::span<const std::size_t> terminalNodes = map.terminalNodes(c);
+    for (std::size_t t = 0; t < terminals.size(); ++t) {
+      if (seen.insert(terminals[t].id).second) {
+        entries.emplace_back(terminals[t].id, nodeName(terminalNodes[t]));
       }
     }
   }
