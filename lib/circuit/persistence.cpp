@@ -193,8 +193,7 @@ ReadResult<ProjectExport> projectExportFromJson(const Json& value,
 }
 
 ReadResult<ProjectExport> readProjectExport(std::string_view text) {
-  TextViewStream in(text);
-  ReadResult<StreamedDocument> document = readStreamedDocument(in);
+  ReadResult<StreamedDocument> document = readStreamedDocument(text);
   if (!document) return ReadResult<ProjectExport>::failure(std::move(document.error));
   return projectExportFromJson(document.value->outline, document.value->reader());
 }

@@ -52,9 +52,9 @@ struct ProjectExport {
 // with a string id, a string name and readable circuit data, and a string activeCircuitId (which
 // need not match a circuit; import then opens the first). Otherwise the error names the path of the
 // first bad value, as in "circuits[1].circuit.components[0].x: expected a number, found a string".
-// The window's import and the headless tool both read exports here. The text is read as a
-// stream whose circuits become records as they are read, so the file is never held as one
-// parsed value beside them.
+// The window's import and the headless tool both read exports here. The circuits' parts
+// become records as the text is read, so the file is never held as one parsed value beside
+// them.
 ReadResult<ProjectExport> readProjectExport(std::string_view text);
 // An export already parsed; its circuits are read by `readCircuit` (circuitFromJson, or the
 // records of a streamed document).

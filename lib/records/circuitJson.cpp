@@ -402,6 +402,13 @@ std::optional<std::string> jsonTextProblem(std::string_view text) {
   return std::nullopt;
 }
 
+std::string jsonSyntaxError(std::string_view text, std::size_t byte) {
+  const std::size_t at = std::min<std::size_t>(byte > 0 ? byte - 1 : 0, text.size());
+  const bool ended = at >= text.size();
+  return "not valid JSON: " + std::string(ended ? "the text ends too early" : "unexpected text") +
+         " at " + positionOf(text, at);
+}
+
 ReadResult<Json> parseJson(std::string_view text) {
   if (std::optional<std::string> problem = jsonTextProblem(text)) {
     return ReadResult<Json>::failure(std::move(*problem));
@@ -412,12 +419,7 @@ ReadResult<Json> parseJson(std::string_view text) {
   try {
     return ReadResult<Json>::success(Json::parse(text.begin(), text.end()));
   } catch (const Json::parse_error& error) {
-    // The byte the parser stopped at, counted from 1, as a line and a column.
-    const std::size_t at = std::min<std::size_t>(error.byte > 0 ? error.byte - 1 : 0, text.size());
-    const bool ended = at >= text.size();
-    return ReadResult<Json>::failure(
-        "not valid JSON: " + std::string(ended ? "the text ends too early" : "unexpected text") +
-        " at " + positionOf(text, at));
+    return ReadResult<Json>::failure(jsonSyntaxError(text, error.byte));
   } catch (const Json::out_of_range&) {
     return ReadResult<Json>::failure("a number is too large for this program");
   } catch (const std::exception& error) {

@@ -74,6 +74,10 @@ void appendJsonNumber(double number, std::string& out);
 // deeply, or nothing.
 std::optional<std::string> jsonTextProblem(std::string_view text);
 
+// parseJson's message for a syntax error that the parser found at `byte` (counted from 1):
+// "not valid JSON: unexpected text at line L, column C", or "the text ends too early at ...".
+std::string jsonSyntaxError(std::string_view text, std::size_t byte);
+
 // Parses JSON text without throwing. Text that is not valid UTF-8 or not JSON is an error.
 ReadResult<Json> parseJson(std::string_view text);
 

@@ -17,12 +17,9 @@ std::optional<std::string> circuitOfList(const JsonPath& path) {
   return std::nullopt;
 }
 
-}  // namespace
-
-ReadResult<StreamedDocument> readStreamedDocument(std::istream& in, const JsonListLimits& limits) {
-  using Result = ReadResult<StreamedDocument>;
-  StreamedDocument document;
-  const JsonEntryTakers takers = [&document](const JsonPath& path) -> JsonEntryTaker {
+// Takers that make the entries of every circuit's lists into the document's records.
+JsonEntryTakers circuitTakers(StreamedDocument& document) {
+  return [&document](const JsonPath& path) -> JsonEntryTaker {
     const std::optional<std::string> circuit = circuitOfList(path);
     if (!circuit) return {};
     StreamedEntries& entries = document.entries[*circuit];
@@ -58,10 +55,27 @@ ReadResult<StreamedDocument> readStreamedDocument(std::istream& in, const JsonLi
       entries.wires.push_back(std::move(*wire.value));
     };
   };
-  ReadResult<Json> outline = parseJsonStream(in, limits, takers);
-  if (!outline) return Result::failure(std::move(outline.error));
+}
+
+ReadResult<StreamedDocument> withOutline(StreamedDocument document, ReadResult<Json> outline) {
+  if (!outline) return ReadResult<StreamedDocument>::failure(std::move(outline.error));
   document.outline = std::move(*outline.value);
-  return Result::success(std::move(document));
+  return ReadResult<StreamedDocument>::success(std::move(document));
+}
+
+}  // namespace
+
+ReadResult<StreamedDocument> readStreamedDocument(std::istream& in, const JsonListLimits& limits) {
+  StreamedDocument document;
+  ReadResult<Json> outline = parseJsonStream(in, limits, circuitTakers(document));
+  return withOutline(std::move(document), std::move(outline));
+}
+
+ReadResult<StreamedDocument> readStreamedDocument(std::string_view text,
+                                                  const JsonListLimits& limits) {
+  StreamedDocument document;
+  ReadResult<Json> outline = parseJsonText(text, limits, circuitTakers(document));
+  return withOutline(std::move(document), std::move(outline));
 }
 
 ReadResult<Circuit> StreamedDocument::circuit(const Json& value, const std::string& path) const {

@@ -9,6 +9,7 @@
 #include <istream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/records/circuitJson.hpp"
@@ -39,6 +40,9 @@ struct StreamedDocument {
 // The document read as it streams in, with the checks of parseJsonStream and these bounds on
 // its lists.
 ReadResult<StreamedDocument> readStreamedDocument(std::istream& in,
+                                                  const JsonListLimits& limits = {});
+// The same of text already in memory, read in place.
+ReadResult<StreamedDocument> readStreamedDocument(std::string_view text,
                                                   const JsonListLimits& limits = {});
 
 }  // namespace sparkbench

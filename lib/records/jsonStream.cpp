@@ -331,4 +331,28 @@ ReadResult<Json> parseJsonStream(std::istream& in, const JsonListLimits& limits,
       " at line " + std::to_string(line) + ", column " + std::to_string(column));
 }
 
+ReadResult<Json> parseJsonText(std::string_view text, const JsonListLimits& limits,
+                               const JsonEntryTakers& takers) {
+  using Result = ReadResult<Json>;
+  // The whole text is at hand: it is checked first as parseJson checks it, then parsed in
+  // place, which is quicker than a byte at a time.
+  if (std::optional<std::string> problem = jsonTextProblem(text)) {
+    return Result::failure(std::move(*problem));
+  }
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    return Result::failure("not valid JSON: the text is empty");
+  }
+  Builder builder(limits, takers);
+  bool parsed = false;
+  try {
+    parsed = Json::sax_parse(text.begin(), text.end(), &builder);
+  } catch (const std::exception& error) {
+    return Result::failure(std::string("not valid JSON (") + error.what() + ")");
+  }
+  if (builder.refusal) return Result::failure(std::move(*builder.refusal));
+  if (parsed) return Result::success(std::move(builder.root));
+  if (builder.errorId == 406) return Result::failure("a number is too large for this program");
+  return Result::failure(jsonSyntaxError(text, builder.errorAt));
+}
+
 }  // namespace sparkbench

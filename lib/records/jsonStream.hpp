@@ -10,7 +10,6 @@
 #include <functional>
 #include <istream>
 #include <optional>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,19 +45,9 @@ using JsonEntryTakers = std::function<JsonEntryTaker(const JsonPath& path)>;
 ReadResult<Json> parseJsonStream(std::istream& in, const JsonListLimits& limits,
                                  const JsonEntryTakers& takers = {});
 
-// The bytes of text held elsewhere, read in place (the get area is only read from).
-class TextViewBuffer : public std::streambuf {
- public:
-  explicit TextViewBuffer(std::string_view text) {
-    char* start = const_cast<char*>(text.data());
-    setg(start, start, start + text.size());
-  }
-};
-
-// An input stream over text held elsewhere.
-class TextViewStream : private TextViewBuffer, public std::istream {
- public:
-  explicit TextViewStream(std::string_view text) : TextViewBuffer(text), std::istream(this) {}
-};
+// The same reading of text already in memory, parsed in place: the value or the error of
+// parseJson, with the bounds and takers of parseJsonStream.
+ReadResult<Json> parseJsonText(std::string_view text, const JsonListLimits& limits,
+                               const JsonEntryTakers& takers = {});
 
 }  // namespace sparkbench

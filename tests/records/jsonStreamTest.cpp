@@ -39,12 +39,13 @@ TEST(JsonStream, ReadsAsParseJsonDoes) {
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 24));
     const ReadResult<Json> whole = parseJson(text);
-    const ReadResult<Json> stream = streamed(text);
-    ASSERT_EQ(static_cast<bool>(stream), static_cast<bool>(whole)) << stream.error;
-    if (whole) {
-      EXPECT_EQ(*stream.value, *whole.value);
-    } else {
-      EXPECT_EQ(stream.error, whole.error);
+    for (const ReadResult<Json>& read : {streamed(text), parseJsonText(text, {})}) {
+      ASSERT_EQ(static_cast<bool>(read), static_cast<bool>(whole)) << read.error;
+      if (whole) {
+        EXPECT_EQ(*read.value, *whole.value);
+      } else {
+        EXPECT_EQ(read.error, whole.error);
+      }
     }
   }
 }
@@ -124,19 +125,29 @@ TEST(JsonStream, TakenEntriesGoToTheirTakerInsteadOfTheValue) {
     if (path.size() != 1) return {};
     return [&taken, name](Json entry) { taken.emplace_back(name, std::move(entry)); };
   };
-  std::istringstream in(R"({"a": [1, {"b": [2]}, "x"], "c": {"d": [5]}, "a": [[3]], "e": 4})");
-  const ReadResult<Json> read = parseJsonStream(in, {}, takers);
-  ASSERT_TRUE(read) << read.error;
-  EXPECT_EQ(*read.value, Json::parse(R"({"a": [], "c": {"d": [5]}, "e": 4})"));
-  // Arrays inside a taken entry are not asked about; a repeated key asks again.
-  EXPECT_EQ(asked, (std::vector<std::string>{".a", ".c.d", ".a"}));
+  const std::string text = R"({"a": [1, {"b": [2]}, "x"], "c": {"d": [5]}, "a": [[3]], "e": 4})";
   const std::vector<std::pair<std::string, Json>> expected = {
       {".a", 1}, {".a", Json::parse(R"({"b": [2]})")}, {".a", "x"}, {".a", Json::parse("[3]")}};
-  EXPECT_EQ(taken, expected);
-
   const JsonListLimits two = [](const JsonPath&) { return JsonListLimit{2, "a"}; };
-  std::istringstream over(R"({"a": [1, 2, 3]})");
-  EXPECT_EQ(parseJsonStream(over, two, takers).error, "a: more than 2 entries");
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "text in memory" : "stream");
+    asked.clear();
+    taken.clear();
+    std::istringstream in(text);
+    const ReadResult<Json> read =
+        inPlace ? parseJsonText(text, {}, takers) : parseJsonStream(in, {}, takers);
+    ASSERT_TRUE(read) << read.error;
+    EXPECT_EQ(*read.value, Json::parse(R"({"a": [], "c": {"d": [5]}, "e": 4})"));
+    // Arrays inside a taken entry are not asked about; a repeated key asks again.
+    EXPECT_EQ(asked, (std::vector<std::string>{".a", ".c.d", ".a"}));
+    EXPECT_EQ(taken, expected);
+
+    const std::string over = R"({"a": [1, 2, 3]})";
+    std::istringstream overIn(over);
+    EXPECT_EQ(
+        (inPlace ? parseJsonText(over, two, takers) : parseJsonStream(overIn, two, takers)).error,
+        "a: more than 2 entries");
+  }
 }
 
 }  // namespace
