@@ -14,6 +14,7 @@
 
 #include "learn/course/lessonChecks.hpp"
 #include "lib/records/catalogue.hpp"
+#include "lib/records/circuitStream.hpp"
 #include "lib/records/valueLabels.hpp"
 #include "tools/sparkbench-sim/optionValues.hpp"
 
@@ -327,16 +328,18 @@ GradeRow gradeFile(const std::string& file, const GradeOptions& options,
                    const std::optional<Challenge>& challenge) {
   const ReadResult<std::string> text = readTextFile(file);
   if (!text) return unreadable(file, text.error);
-  const ReadResult<Json> document = parseJson(*text.value);
+  // Read as the single-file report reads it: the parts become records as the text is read.
+  const ReadResult<StreamedDocument> document = readStreamedDocument(*text.value);
   if (!document) return unreadable(file, document.error);
-  const ReadResult<SimInput> input = readSimInput(*document.value);
+  const ReadResult<SimInput> input =
+      readSimInput(document.value->outline, document.value->reader());
   if (!input) return unreadable(file, input.error);
 
   GradeRow row;
   row.file = file;
   row.graded = true;
-  if (const auto name = document.value->find("name");
-      name != document.value->end() && name->is_string()) {
+  const Json& outline = document.value->outline;
+  if (const auto name = outline.find("name"); name != outline.end() && name->is_string()) {
     row.project = name->get<std::string>();
   }
   const Circuit& circuit = input.value->activeCircuit().circuit;
