@@ -4,16 +4,32 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "lib/circuit/circuitStore.hpp"
 #include "lib/circuit/persistence.hpp"
 #include "lib/circuit/projectListReader.hpp"
 #include "lib/records/circuitJson.hpp"
+#include "lib/records/circuitStream.hpp"
 #include "tests/support/fakePlatform.hpp"
 #include "tests/support/projectRecordsText.hpp"
 
 using namespace sparkbench;
+
+namespace {
+
+std::string describeExport(const ReadResult<ProjectExport>& read) {
+  if (!read) return "error: " + read.error;
+  std::string text = read.value->name + "\n" + read.value->activeCircuitId + "\n";
+  for (const ProjectCircuit& circuit : read.value->circuits) {
+    text +=
+        circuit.id + "\n" + circuit.name + "\n" + writeJson(circuitToJson(circuit.circuit)) + "\n";
+  }
+  return text;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -21,6 +37,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::FakePlatform fake;
   CircuitStore store(fake.platform());
   if (data[0] % 2 == 0) {
+    // Parts made into records as the text is read, in place or as a stream, give what the
+    // parsed value gives: the same circuits or the same first error.
+    const ReadResult<ProjectExport> streamed = readProjectExport(text);
+    const ReadResult<Json> parsed = parseJson(text);
+    const ReadResult<ProjectExport> whole = parsed
+                                                ? projectExportFromJson(*parsed.value)
+                                                : ReadResult<ProjectExport>::failure(parsed.error);
+    std::istringstream in(text);
+    const ReadResult<StreamedDocument> document = readStreamedDocument(in);
+    if (!document && document.error != parsed.error) std::abort();
+    if (describeExport(streamed) != describeExport(whole)) std::abort();
+    if (document &&
+        describeExport(projectExportFromJson(document.value->outline, document.value->reader())) !=
+            describeExport(whole)) {
+      std::abort();
+    }
     store.initProjects();
     auto before = fake.storage.values;
     std::optional<std::string> id = store.importProject(text);
