@@ -11,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -30,25 +31,48 @@ namespace sparkbench {
 
 namespace {
 
+// What start-up does beside GTK's own start (the display connection, the application's
+// registration and the toolkit's theme), on a thread of its own: the bundled font decoded and
+// handed to fontconfig, which reads its configuration then, and the storage locked and opened.
+// Neither needs GTK. Only a storage that opens at once is opened here; any trouble is left to
+// the main thread, which asks the user.
+struct EarlyStart {
+  std::filesystem::path file = SqliteKeyValueStore::defaultPath();
+  StorageLock::Outcome locked = StorageLock::Outcome::Failed;
+  std::unique_ptr<StorageLock> lock;
+  std::unique_ptr<SqliteKeyValueStore> storage;
+};
+
+EarlyStart startEarly() {
+  registerBundledFont();
+  EarlyStart early;
+  std::string error;
+  early.lock = StorageLock::take(early.file, early.locked, error);
+  if (early.locked == StorageLock::Outcome::Taken) {
+    early.storage = SqliteKeyValueStore::open(early.file, error);
+  }
+  return early;
+}
+
 // Everything the program holds while it runs. Members are destroyed in reverse order: the
 // window before the store, the store before the timers and the storage it uses.
 class Host {
  public:
-  explicit Host(Gtk::Application& app) : app_(app) {}
+  Host(Gtk::Application& app, std::future<EarlyStart> early)
+      : app_(app), early_(std::move(early)) {}
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
   // Before the first widget exists: font, style sheet with the light defaults, storage and
   // the early theme step.
   void startUp() {
-    registerBundledFont();
+    EarlyStart early = early_.get();  // the font is registered once this returns
     installStyleSheet();
     applyTheme("light");
     std::string error;
-    const std::filesystem::path file = SqliteKeyValueStore::defaultPath();
-    StorageLock::Outcome locked = StorageLock::Outcome::Failed;
-    lock_ = StorageLock::take(file, locked, error);
-    if (locked == StorageLock::Outcome::HeldElsewhere) {
+    const std::filesystem::path file = early.file;
+    lock_ = std::move(early.lock);
+    if (early.locked == StorageLock::Outcome::HeldElsewhere) {
       // The other program owns the file: this one says so and ends, touching nothing.
       showAlreadyOpen(file);
       endRequested_ = true;
@@ -56,7 +80,7 @@ class Host {
       return;
     }
     StorageDialogs dialogs;
-    storage_ = openStorage(file, dialogs, error);
+    storage_ = early.storage ? std::move(early.storage) : openStorage(file, dialogs, error);
     if (!storage_) {
       if (endRequested_) return;  // the session ended while a question was open
       throw std::runtime_error(error);
@@ -181,6 +205,7 @@ class Host {
   static void plainDispatch(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
 
   Gtk::Application& app_;
+  std::future<EarlyStart> early_;
   bool endRequested_ = false;
   bool asking_ = false;
   std::unique_ptr<StorageLock> lock_;
@@ -246,8 +271,10 @@ int runApplication() {
     g_setenv("GDK_GL", "disable", FALSE);
     // Without a display GTK would end the process itself, with its own status.
     if (!gtk_init_check(nullptr, nullptr)) return failed("the display cannot be opened");
+    // Begun once there is a display: without one the program ends having touched nothing.
+    std::future<EarlyStart> early = std::async(std::launch::async, startEarly);
     Glib::RefPtr<Gtk::Application> app = Gtk::Application::create(SPARKBENCH_APP_ID);
-    Host host(*app.operator->());
+    Host host(*app.operator->(), std::move(early));
     endSignals.onEnd([&host] { host.end(); });
     // gtkmm would only log an exception escaping a signal handler; end the program instead.
     auto guarded = [&](auto step) {
