@@ -16,8 +16,12 @@ constexpr double BOTTOM_MARGIN = 18;  // time labels
 constexpr double LANE_TITLE = 15;     // the part's name above its traces
 constexpr double LANE_GAP = 4;
 constexpr double PIN_ROW_MIN = 10;  // a logic trace thinner than this is not drawn
-// How far the voltage line is faded toward the background from the part's colour.
+// How far the voltage line is faded toward the background from the part's colour, at most.
 constexpr double VOLTAGE_TINT = 0.5;
+// A little above 4.5:1 for text and 3:1 for lines, so that rounding to whole 8-bit channels
+// keeps them there.
+constexpr double TEXT_CONTRAST = 4.6;
+constexpr double STROKE_CONTRAST = 3.1;
 // A board pin at this many volts above GND fills its row: the level of a HIGH pin.
 constexpr double LOGIC_FULL_VOLTS = 3.3;
 
@@ -26,6 +30,10 @@ const TextStyle LABEL_STYLE{10, FontWeight::Normal, "sans-serif", TextAlign::Rig
 const TextStyle TITLE_STYLE{11, FontWeight::Bold, "sans-serif", TextAlign::Left, TextBaseline::Top};
 const TextStyle TIME_STYLE{10, FontWeight::Normal, "sans-serif", TextAlign::Center,
                            TextBaseline::Top};
+
+Rgba mix(const Rgba& a, const Rgba& b, double share) {
+  return Rgba{a.r + (b.r - a.r) * share, a.g + (b.g - a.g) * share, a.b + (b.b - a.b) * share, 1};
+}
 
 // A value range that always holds 0, never empty, with a little room above the highest value.
 struct Range {
@@ -114,40 +122,34 @@ void drawTimeAxis(const Cairo::RefPtr<Cairo::Context>& cr, const PlotArea& area,
   strokeLine(cr, area.left, area.bottom + 0.5, area.right, area.bottom + 0.5);
 }
 
-Rgba mix(const Rgba& a, const Rgba& b, double share) {
-  return Rgba{a.r + (b.r - a.r) * share, a.g + (b.g - a.g) * share, a.b + (b.b - a.b) * share, 1};
-}
-
 void drawAnalogLane(const Cairo::RefPtr<Cairo::Context>& cr, const PlotPart& part,
                     const std::vector<double>& xs, double top, double bottom, const PlotArea& area,
-                    const Rgba& colour, const PlotInks& inks) {
-  const Rgba voltageTint = mix(colour, inks.background, VOLTAGE_TINT);
+                    const LaneInks& lane) {
   TextStyle legend = LABEL_STYLE;
   legend.baseline = TextBaseline::Top;
-  drawText(cr, "voltage", area.right - 4, top - LANE_TITLE + 2, legend, voltageTint);
-  drawText(cr, "current", area.right - 52, top - LANE_TITLE + 2, legend, colour);
+  drawText(cr, "voltage", area.right - 4, top - LANE_TITLE + 2, legend, lane.voltageText);
+  drawText(cr, "current", area.right - 52, top - LANE_TITLE + 2, legend, lane.currentText);
   const Range amps = rangeOf(part.current, 0.001);
   const Range volts = rangeOf(part.voltage, 1);
   TextStyle left = LABEL_STYLE;
-  drawText(cr, plotAmpsText(amps.hi), area.left - 4, top, left, colour);
-  drawText(cr, plotAmpsText(amps.lo), area.left - 4, bottom, left, colour);
+  drawText(cr, plotAmpsText(amps.hi), area.left - 4, top, left, lane.currentText);
+  drawText(cr, plotAmpsText(amps.lo), area.left - 4, bottom, left, lane.currentText);
   TextStyle right = LABEL_STYLE;
   right.align = TextAlign::Left;
-  drawText(cr, plotVoltsText(volts.hi), area.right + 4, top, right, voltageTint);
-  drawText(cr, plotVoltsText(volts.lo), area.right + 4, bottom, right, voltageTint);
+  drawText(cr, plotVoltsText(volts.hi), area.right + 4, top, right, lane.voltageText);
+  drawText(cr, plotVoltsText(volts.lo), area.right + 4, bottom, right, lane.voltageText);
 
   cr->save();
   cr->rectangle(area.left, top - 1, area.right - area.left, bottom - top + 2);
   cr->clip();
-  setColour(cr, colour);
   cr->set_line_join(Cairo::LINE_JOIN_MITER);
   // The voltage thin and pale under the current: a dashed line would look the same but costs
   // twice the whole plot to stroke.
-  setColour(cr, voltageTint);
+  setColour(cr, lane.voltage);
   cr->set_line_width(1);
   appendSteps(cr, xs, part.voltage, top, bottom, volts, 0.5);
   cr->stroke();
-  setColour(cr, colour);
+  setColour(cr, lane.current);
   cr->set_line_width(2);
   appendSteps(cr, xs, part.current, top, bottom, amps, 0);
   cr->stroke();
@@ -156,7 +158,7 @@ void drawAnalogLane(const Cairo::RefPtr<Cairo::Context>& cr, const PlotPart& par
 
 void drawLogicLane(const Cairo::RefPtr<Cairo::Context>& cr, const PlotPart& part,
                    const std::vector<double>& xs, double top, double bottom, const PlotArea& area,
-                   const Rgba& colour) {
+                   const LaneInks& lane) {
   if (part.pins.empty()) return;
   const std::size_t fit = static_cast<std::size_t>((bottom - top) / PIN_ROW_MIN);
   const std::size_t shown = std::min(part.pins.size(), std::max<std::size_t>(fit, 1));
@@ -166,11 +168,11 @@ void drawLogicLane(const Cairo::RefPtr<Cairo::Context>& cr, const PlotPart& part
     const PlotPin& pin = part.pins[row];
     const double rowTop = std::round(top + rowHeight * static_cast<double>(row) + 2);
     const double rowBottom = std::round(top + rowHeight * static_cast<double>(row + 1) - 2);
-    drawText(cr, pin.label, area.left - 4, (rowTop + rowBottom) / 2, LABEL_STYLE, colour);
+    drawText(cr, pin.label, area.left - 4, (rowTop + rowBottom) / 2, LABEL_STYLE, lane.currentText);
     cr->save();
     cr->rectangle(area.left, rowTop - 1, area.right - area.left, rowBottom - rowTop + 2);
     cr->clip();
-    setColour(cr, colour);
+    setColour(cr, lane.current);
     cr->set_line_width(2);
     appendSteps(cr, xs, pin.volts, rowTop, rowBottom, range, 0);
     cr->stroke();
@@ -198,9 +200,32 @@ std::string signedText(double value, std::string (*format)(double)) {
 }  // namespace
 
 Rgba plotPartColour(std::size_t index) {
-  static constexpr Rgba COLOURS[PLOT_PART_LIMIT] = {rgbHex(0x2563eb), rgbHex(0xd97706),
-                                                    rgbHex(0x059669)};
-  return COLOURS[index % PLOT_PART_LIMIT];
+  static const PlotInks LIGHT;
+  return LIGHT.parts[index % PLOT_PART_LIMIT];
+}
+
+LaneInks laneInks(const Rgba& part, const Rgba& background) {
+  LaneInks lane{part, part, part, part};
+  // The voltage as pale as it can be while it still stands out as a line.
+  for (double share = VOLTAGE_TINT; share > 0; share -= 0.05) {
+    const Rgba tint = mix(part, background, share);
+    if (contrastRatio(tint, background) >= STROKE_CONTRAST) {
+      lane.voltage = tint;
+      break;
+    }
+  }
+  // Texts move away from the background, toward black on a light plot and white on a dark one.
+  const Rgba far = relativeLuminance(background) > 0.18 ? rgbHex(0x000000) : rgbHex(0xffffff);
+  auto readable = [&](const Rgba& colour) {
+    for (double share = 0; share < 1; share += 0.05) {
+      const Rgba text = mix(colour, far, share);
+      if (contrastRatio(text, background) >= TEXT_CONTRAST) return text;
+    }
+    return far;
+  };
+  lane.currentText = readable(lane.current);
+  lane.voltageText = readable(lane.voltage);
+  return lane;
 }
 
 PlotArea plotArea(double width, double height) {
@@ -244,17 +269,17 @@ void drawPlot(const Cairo::RefPtr<Cairo::Context>& cr, const PlotModel& model, d
       (area.bottom - area.top) / static_cast<double>(std::max<std::size_t>(lanes, 1));
   for (std::size_t i = 0; i < lanes; ++i) {
     const PlotPart& part = model.parts[i];
-    const Rgba colour = plotPartColour(i);
+    const LaneInks lane = laneInks(inks.parts[i], inks.background);
     // Whole pixels, so the clip of each lane stays a plain box.
     const double laneTop = std::round(area.top + laneHeight * static_cast<double>(i));
-    drawText(cr, part.title, area.left + 4, laneTop + 1, TITLE_STYLE, colour);
+    drawText(cr, part.title, area.left + 4, laneTop + 1, TITLE_STYLE, lane.currentText);
     const double top = laneTop + LANE_TITLE;
     const double bottom = std::round(laneTop + laneHeight - LANE_GAP);
     if (bottom <= top) continue;
     if (part.board) {
-      drawLogicLane(cr, part, xs, top, bottom, area, colour);
+      drawLogicLane(cr, part, xs, top, bottom, area, lane);
     } else {
-      drawAnalogLane(cr, part, xs, top, bottom, area, colour, inks);
+      drawAnalogLane(cr, part, xs, top, bottom, area, lane);
     }
   }
   if (model.scrubTMs) {

@@ -8,6 +8,7 @@
 
 #include <cairomm/context.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,10 +48,23 @@ struct PlotInks {
   Rgba text = rgbHex(0x4a5565);
   Rgba grid = rgbHex(0xe5e7eb);
   Rgba marker = rgbHex(0x1e2939);
+  // The part colours of the lanes in order, those of the light theme unless the theme says.
+  std::array<Rgba, PLOT_PART_LIMIT> parts = {rgbHex(0x2563eb), rgbHex(0xd97706), rgbHex(0x059669)};
 };
 
-// The colour of the part at that position of the model.
+// The colour of the part at that position of the model, in the light theme.
 Rgba plotPartColour(std::size_t index);
+
+// What a lane draws in its part's colour: the traces as they are, the voltage paler but still
+// 3:1 against the plot, and the texts (title, legend, values) taken darker or lighter until
+// they read at 4.5:1.
+struct LaneInks {
+  Rgba current;
+  Rgba voltage;
+  Rgba currentText;
+  Rgba voltageText;
+};
+LaneInks laneInks(const Rgba& part, const Rgba& background);
 
 // The box the samples are drawn in, inside a plot of that size: value labels to the left and
 // right, time labels below.

@@ -72,6 +72,9 @@ bool PlotPanel::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   inks.grid = canvas_.readThemeColour("--grid-line", "#e5e7eb");
   inks.text = canvas_.readThemeColour("--value-label", "#6b7280");
   inks.marker = canvas_.readThemeColour("--symbol-ink", "#1f2937");
+  inks.parts = {canvas_.readThemeColour("--plot-part-1", "#2563eb"),
+                canvas_.readThemeColour("--plot-part-2", "#d97706"),
+                canvas_.readThemeColour("--plot-part-3", "#059669")};
   drawPlot(cr, currentModel(), get_allocated_width(), get_allocated_height(), inks);
   return true;
 }

@@ -26,6 +26,26 @@ namespace {
 constexpr int GROUP_GAP = 4;   // 0.25 rem inside an editor group
 constexpr int PANEL_GAP = 12;  // 0.75 rem between the inspector's items
 
+// A narrow inspector wraps the range warning after its dash, "⚠ Out of range —" above
+// "valid: 200 Ω–10 MΩ", instead of between a number and its unit.
+void breakOnlyAfterDash(Gtk::Label& label) {
+  const std::string text = label.get_text();
+  const std::string dash = "\u2014 ";
+  const std::size_t split = text.find(dash);
+  if (split == std::string::npos) return;
+  PangoAttrList* attributes = pango_attr_list_new();
+  const std::pair<std::size_t, std::size_t> phrases[] = {{0, split + dash.size() - 1},
+                                                         {split + dash.size(), text.size()}};
+  for (const auto& [start, end] : phrases) {
+    PangoAttribute* together = pango_attr_allow_breaks_new(FALSE);
+    together->start_index = static_cast<guint>(start);
+    together->end_index = static_cast<guint>(end);
+    pango_attr_list_insert(attributes, together);
+  }
+  gtk_label_set_attributes(label.gobj(), attributes);
+  pango_attr_list_unref(attributes);
+}
+
 ComponentPtr findComponent(const CircuitState& state, const std::string& id) {
   for (const ComponentPtr& component : *state.components) {
     if (component->id == id) return component;
@@ -131,6 +151,7 @@ class ResistanceGroup : public NumberGroup {
       return;
     }
     warning_.set_text(rangeWarningText(*range));
+    breakOnlyAfterDash(warning_);
     warning_.show();
   }
 

@@ -70,7 +70,7 @@ const ThemeInks& themeInks(std::string_view theme) {
   return THEME_INKS[0].inks;
 }
 
-std::array<NamedInk, 14> namedInks(const ThemeInks& i) {
+std::array<NamedInk, 23> namedInks(const ThemeInks& i) {
   return {{
       {"symbol_ink", i.symbolInk},
       {"selected_ink", i.selectedInk},
@@ -86,6 +86,15 @@ std::array<NamedInk, 14> namedInks(const ThemeInks& i) {
       {"category_fg", i.categoryFg},
       {"error_fg", i.errorFg},
       {"band_bg", i.bandBg},
+      {"disabled_bg", i.disabledBg},
+      {"disabled_fg", i.disabledFg},
+      {"disabled_border", i.disabledBorder},
+      {"disabled_danger_fg", i.disabledDangerFg},
+      {"scroll_trough", i.scrollTrough},
+      {"scroll_slider", i.scrollSlider},
+      {"plot_part_1", i.plotPart1},
+      {"plot_part_2", i.plotPart2},
+      {"plot_part_3", i.plotPart3},
   }};
 }
 

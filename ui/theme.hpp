@@ -48,7 +48,8 @@ inline constexpr std::array<ThemeEntry, 4> THEME_VARIABLES = {{
 }};
 
 // Further named colours of each theme: the canvas's symbol, marker, label and wire colours and
-// the panels' text colours. The light values are the workbench's own colours; on the dark themes
+// the panels' text colours. The light values are the workbench's own colours (the palette
+// categories darkened to read at 4.5:1); on the dark themes
 // each text reaches 4.5:1 and each stroke or marker 3:1 against what it is drawn on. The style
 // sheet and the canvas name them as @symbol_ink, @heading_fg and so on.
 struct ThemeInks {
@@ -70,6 +71,19 @@ struct ThemeInks {
   // Beside the canvas: the workbench grey in the light theme, the canvas's own colour in the
   // dark ones, where a light band beside the black canvas looked like a fault.
   std::string_view bandBg;
+  // A disabled button: a muted fill of the theme with its text at 3:1 or more on it, so it reads
+  // as disabled without turning grey on grey.
+  std::string_view disabledBg;
+  std::string_view disabledFg;
+  std::string_view disabledBorder;
+  std::string_view disabledDangerFg;
+  // Scroll bars: the trough beside the canvas and the slider, 3:1 on the trough and the panels.
+  std::string_view scrollTrough;
+  std::string_view scrollSlider;
+  // The plot's part colours, as strokes 3:1 or more on the canvas colour.
+  std::string_view plotPart1;
+  std::string_view plotPart2;
+  std::string_view plotPart3;
 };
 
 struct ThemeInkEntry {
@@ -80,14 +94,25 @@ struct ThemeInkEntry {
 inline constexpr std::array<ThemeInkEntry, 4> THEME_INKS = {{
     //            symbol     selected   minus      plus       broken     value      wire
     //            heading    note       title      field      category   error      band
+    //            disabled   disabled   disabled   disabled   scroll     scroll
+    //            fill       text       border     danger     trough     slider
+    //            plot 1     plot 2     plot 3
     {"light",    {"#1f2937", "#3b82f6", "#dc2626", "#059669", "#dc2626", "#6b7280", "#374151",
-                  "#364153", "#6a7282", "#1e2939", "#4a5565", "#99a1af", "#bf000f", "#f3f4f6"}},
+                  "#364153", "#6a7282", "#1e2939", "#4a5565", "#6a7282", "#bf000f", "#f3f4f6",
+                  "#f3f4f6", "#6a7282", "#e5e7eb", "#b4535c", "#ced0d6", "#6b7280",
+                  "#2563eb", "#d97706", "#059669"}},
     {"dark",     {"#d1d5db", "#60a5fa", "#f87171", "#34d399", "#f87171", "#9ca3af", "#6b7280",
-                  "#e5e7eb", "#9ca3af", "#f3f4f6", "#d1d5db", "#9ca3af", "#f87171", "#111111"}},
+                  "#e5e7eb", "#9ca3af", "#f3f4f6", "#d1d5db", "#9ca3af", "#f87171", "#111111",
+                  "#262626", "#a3a3a3", "#404040", "#d97777", "#111111", "#6b7280",
+                  "#60a5fa", "#fbbf24", "#34d399"}},
     {"midnight", {"#c7d2fe", "#60a5fa", "#f87171", "#34d399", "#f87171", "#94a3b8", "#64748b",
-                  "#c7d2fe", "#94a3b8", "#e0e7ff", "#a5b4fc", "#94a3b8", "#f87171", "#070a16"}},
+                  "#c7d2fe", "#94a3b8", "#e0e7ff", "#a5b4fc", "#94a3b8", "#f87171", "#070a16",
+                  "#131a33", "#94a3b8", "#2a3760", "#e08585", "#070a16", "#64748b",
+                  "#60a5fa", "#fbbf24", "#34d399"}},
     {"cyber",    {"#22d3ee", "#ff00ff", "#ff5c7a", "#39ff14", "#ff5c7a", "#a3a3a3", "#737373",
-                  "#39ff14", "#a3a3a3", "#b6ffa3", "#a3e635", "#a3a3a3", "#ff5c7a", "#050505"}},
+                  "#39ff14", "#a3a3a3", "#b6ffa3", "#a3e635", "#a3a3a3", "#ff5c7a", "#050505",
+                  "#1a1a1a", "#7fbf6f", "#4d4d4d", "#d9607a", "#050505", "#737373",
+                  "#22d3ee", "#ffd000", "#ff4df0"}},
 }};
 // clang-format on
 
@@ -102,7 +127,7 @@ struct NamedInk {
   std::string_view name;
   std::string_view value;
 };
-std::array<NamedInk, 14> namedInks(const ThemeInks& inks);
+std::array<NamedInk, 23> namedInks(const ThemeInks& inks);
 
 bool isTheme(std::string_view name);
 std::string_view themeLabel(std::string_view theme);  // empty for an unknown name

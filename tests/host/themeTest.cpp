@@ -144,9 +144,6 @@ void expectReadableOnDarkThemes(Gtk::Widget& root) {
     EXPECT_GT(texts.size(), 10u);
     for (Gtk::Widget* text : texts) {
       if (!text->is_sensitive()) continue;  // disabled buttons are dimmed on purpose
-      // The serial monitor's placeholder is a faint hint inside a white box, alike in every
-      // theme.
-      if (text->get_style_context()->has_class("serial-empty")) continue;
       const std::string shown = static_cast<Gtk::Label*>(text)->get_text();
       SCOPED_TRACE(shown);
       const Gdk::RGBA fg = text->get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);

@@ -49,7 +49,7 @@ std::vector<Row> rowsOf(const ThemeInks& i, const ThemeVariables& v) {
       {"inspector part name", i.titleFg, TEXT, false},
       {"field labels, lesson texts", i.fieldLabelFg, TEXT, false},
       {"palette categories", i.categoryFg, TEXT, false},
-      {"save failure", i.errorFg, TEXT, false},
+      {"save failure, error messages", i.errorFg, TEXT, false},
       {"toolbar separator (fixed)", "#d1d5dc", STROKE, false},
       {"\"My Projects\" and dialog titles", i.titleFg, TEXT, false},
   };
@@ -111,7 +111,7 @@ TEST(ThemeContrast, LightThemeKeepsTheWorkbenchColours) {
   }
   const std::pair<std::string_view, std::string_view> panels[] = {
       {light.headingFg, "#364153"},    {light.noteFg, "#6a7282"},     {light.titleFg, "#1e2939"},
-      {light.fieldLabelFg, "#4a5565"}, {light.categoryFg, "#99a1af"}, {light.errorFg, "#bf000f"},
+      {light.fieldLabelFg, "#4a5565"}, {light.categoryFg, "#6a7282"}, {light.errorFg, "#bf000f"},
   };
   for (const auto& [named, given] : panels) EXPECT_EQ(named, given);
   // Unknown names show the light colours, as they do for the six theme variables.
