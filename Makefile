@@ -8,6 +8,11 @@ JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 # Warnings are errors in every build made here (a plain cmake configure leaves them warnings).
 WERROR     := -DSPARKBENCH_WERROR=ON
+# Line tables only: backtraces and sanitizer reports keep their files and lines, and the compiler
+# does about a quarter less work than for full debug information. `make build DEBUG_INFO=-g`
+# gives a debugger the local variables too.
+DEBUG_INFO ?= -g1
+RELWITHDEBINFO_FLAGS := -O2 $(DEBUG_INFO) -DNDEBUG
 # ccache, when installed, keeps compiled objects under ~/.cache/ccache; paths are hashed relative
 # to the checkout, so two clones of the project share the cache.
 CCACHE     := $(shell command -v ccache 2>/dev/null)
@@ -26,8 +31,10 @@ setup:
 	@bash scripts/setup.sh
 
 configure: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPARKBENCH_PCH=ON $(WERROR) \
-	  $(LAUNCHER) $(CMAKE_ARGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPARKBENCH_PCH=ON \
+	  -DSPARKBENCH_UNITY_TESTS=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(RELWITHDEBINFO_FLAGS)" \
+	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(RELWITHDEBINFO_FLAGS)" $(WERROR) $(LAUNCHER) $(CMAKE_ARGS) \
+	  >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -40,13 +47,15 @@ test: build
 
 sanitize-test: setup
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPARKBENCH_SANITIZE=ON \
-	  -DSPARKBENCH_BENCH=OFF $(WERROR) $(LAUNCHER) $(CMAKE_ARGS) >/dev/null
+	  -DSPARKBENCH_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="$(DEBUG_INFO)" \
+	  -DCMAKE_C_FLAGS_DEBUG="$(DEBUG_INFO)" $(WERROR) $(LAUNCHER) $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 fuzz: setup
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DSPARKBENCH_FUZZ=ON $(WERROR) >/dev/null
+	  -DSPARKBENCH_FUZZ=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(RELWITHDEBINFO_FLAGS)" \
+	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(RELWITHDEBINFO_FLAGS)" $(WERROR) $(LAUNCHER) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 fuzz-smoke: fuzz
