@@ -8,6 +8,7 @@
 
 #include "lib/records/catalogue.hpp"
 #include "lib/simulation/disjointSets.hpp"
+#include "lib/simulation/partFacts.hpp"
 #include "lib/simulation/solver.hpp"
 
 namespace sparkbench {
@@ -50,17 +51,6 @@ std::uint64_t textualKey(std::size_t node) {
   return key;
 }
 
-// The first eight bytes of an id as a number that sorts as the bytes do (a shorter id padded
-// with zeros, so it sorts no later than any id it begins).
-std::uint64_t idPrefix(std::string_view id) {
-  std::uint64_t prefix = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    const auto byte = i < id.size() ? static_cast<unsigned char>(id[i]) : 0u;
-    prefix = (prefix << 8) | byte;
-  }
-  return prefix;
-}
-
 // Node 0 of the first component: the only node a circuit without simulated parts can name.
 std::size_t firstComponentNode(const std::vector<ComponentPtr>& components, const NodeMap& nodes) {
   for (std::size_t c = 0; c < components.size(); ++c) {
@@ -84,7 +74,7 @@ std::vector<std::size_t> pieceReferences(const MnaLayout& layout, std::size_t no
   for (const Element& element : layout.elements) {
     if (element.nodeA == NO_INDEX) continue;
     const std::size_t p = element.piece;
-    if (ground[p] == NO_INDEX && element.component->type == "ground") ground[p] = element.nodeA;
+    if (ground[p] == NO_INDEX && element.ground) ground[p] = element.nodeA;
     if (source[p] == NO_INDEX && element.family == Family::VoltageSource) {
       source[p] = element.nodeA;
     }
@@ -112,28 +102,16 @@ std::vector<std::size_t> pieceReferences(const MnaLayout& layout, std::size_t no
   return references;
 }
 
-Element readElement(const Component& component, Family family) {
+Element readElement(const Component& component, const PartFacts& part) {
   Element element;
   element.component = &component;
-  element.family = family;
-  switch (family) {
-    case Family::Resistance:
-      element.value = numberProperty(component, "resistance", 0);
-      break;
-    case Family::VoltageSource:
-      element.value = numberProperty(component, "voltage", 0);
-      break;
-    case Family::Switch:
-      element.closed = isClosed(component);
-      break;
-    case Family::Diode:
-      element.forwardVoltage = forwardVoltage(component);
-      element.seriesResistance = diodeSeriesResistance(component);
-      break;
-    case Family::CurrentSource:
-      element.value = numberProperty(component, "current", 0);
-      break;
-  }
+  element.family = *part.family;
+  element.ground = part.ground;
+  element.value = part.value;
+  element.closed = part.closed;
+  element.forwardVoltage = part.forwardVoltage;
+  element.seriesResistance = part.seriesResistance;
+  element.idPrefix = part.idPrefix;
   return element;
 }
 
@@ -190,7 +168,8 @@ class SlotMaker {
 
 }  // namespace
 
-MnaLayout buildMnaLayout(const std::vector<ComponentPtr>& components, const NodeMap& nodes,
+MnaLayout buildMnaLayout(const std::vector<ComponentPtr>& components,
+                         const std::vector<PartFacts>& parts, const NodeMap& nodes,
                          const std::vector<char>& broken, const std::vector<PinDrive>& pinDrives,
                          std::size_t denseLimit) {
   MnaLayout layout;
@@ -213,16 +192,13 @@ MnaLayout buildMnaLayout(const std::vector<ComponentPtr>& components, const Node
     if (a != NO_INDEX && b != NO_INDEX) sets.join(a, b);
   };
   for (std::size_t c = 0; c < components.size(); ++c) {
-    if (!components[c]) continue;
-    const Component& component = *components[c];
-    const auto family = familyOf(component.type);
-    if (!family) continue;
+    if (!components[c] || c >= parts.size() || !parts[c].family) continue;
     const auto terminalNodes = nodes.terminalNodes(c);
     for (const std::size_t node : terminalNodes) {
       inSystem[node] = true;
       join(terminalNodes.front(), node);
     }
-    Element element = readElement(component, *family);
+    Element element = readElement(*components[c], parts[c]);
     element.nodeA = terminalNode(nodes, c, 0);
     element.nodeB = terminalNode(nodes, c, 1);
     element.broken = c < broken.size() && broken[c];
@@ -356,17 +332,22 @@ MnaLayout buildMnaLayout(const std::vector<ComponentPtr>& components, const Node
   // Compared on their first eight bytes first, kept beside the index: most ids differ there,
   // and the ids themselves lie scattered over the parts.
   std::vector<std::uint64_t> prefixOf(layout.elements.size());
-  for (std::size_t e = 0; e < layout.elements.size(); ++e) prefixOf[e] = idPrefix(idOf(e));
+  for (std::size_t e = 0; e < layout.elements.size(); ++e) {
+    prefixOf[e] = layout.elements[e].idPrefix;
+  }
   std::stable_sort(layout.currentOrder.begin(), layout.currentOrder.end(),
                    [&](std::size_t x, std::size_t y) {
                      if (prefixOf[x] != prefixOf[y]) return prefixOf[x] < prefixOf[y];
                      return idOf(x) < idOf(y);
                    });
   std::vector<std::size_t> lastOfEach;
+  lastOfEach.reserve(layout.currentOrder.size());
   for (std::size_t i = 0; i < layout.currentOrder.size(); ++i) {
+    const std::size_t x = layout.currentOrder[i];
     const bool last = i + 1 == layout.currentOrder.size() ||
-                      idOf(layout.currentOrder[i]) != idOf(layout.currentOrder[i + 1]);
-    if (last) lastOfEach.push_back(layout.currentOrder[i]);
+                      prefixOf[x] != prefixOf[layout.currentOrder[i + 1]] ||
+                      idOf(x) != idOf(layout.currentOrder[i + 1]);
+    if (last) lastOfEach.push_back(x);
   }
   layout.currentOrder = std::move(lastOfEach);
   return layout;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -35,10 +36,12 @@ struct Element {
   std::size_t nodeA = NO_INDEX;  // node of terminal 0
   std::size_t nodeB = NO_INDEX;  // node of terminal 1
   bool broken = false;
-  double value = 0;  // ohms, volts of a source, or amps of a current source
+  bool ground = false;  // of type "ground"
+  double value = 0;     // ohms, volts of a source, or amps of a current source
   bool closed = true;
   std::optional<double> forwardVoltage;
   double seriesResistance = 1;
+  std::uint64_t idPrefix = 0;  // the component id's first eight bytes (idPrefixOf)
 
   std::size_t piece = NO_INDEX;
   std::size_t rowA = NO_INDEX;       // unknown of nodeA in its piece; none for the reference
@@ -98,9 +101,12 @@ struct MnaLayout {
   std::vector<std::size_t> currentOrder;
 };
 
-// Systems of more than `denseLimit` unknowns are solved sparsely. `broken` is by component
-// position (computeBrokenFlags).
-MnaLayout buildMnaLayout(const std::vector<ComponentPtr>& components, const NodeMap& nodes,
+struct PartFacts;
+
+// Systems of more than `denseLimit` unknowns are solved sparsely. `parts` are the components'
+// facts (readPartFacts) and `broken` is by component position (computeBrokenFlags).
+MnaLayout buildMnaLayout(const std::vector<ComponentPtr>& components,
+                         const std::vector<PartFacts>& parts, const NodeMap& nodes,
                          const std::vector<char>& broken, const std::vector<PinDrive>& pinDrives,
                          std::size_t denseLimit);
 

@@ -5,6 +5,7 @@
 
 #include "lib/base/prefixed.hpp"
 #include "lib/simulation/disjointSets.hpp"
+#include "lib/simulation/prefetch.hpp"
 #include "lib/simulation/terminalIndex.hpp"
 
 namespace sparkbench {
@@ -33,16 +34,20 @@ NodeMap assignNodes(const Circuit& circuit) {
   const auto& components = componentsOf(circuit);
   NodeMap map;
   map.firstTerminal.reserve(components.size() + 1);
-  for (const auto& component : components) {
+  for (std::size_t c = 0; c < components.size(); ++c) {
+    prefetchAhead(components, c);
     map.firstTerminal.push_back(map.firstTerminal.back() +
-                                (component ? component->terminals.size() : 0));
+                                (components[c] ? components[c]->terminals.size() : 0));
   }
   // One union-find entry per distinct terminal id; terminals that share an id share a node.
   const TerminalIndex index(components);
   const std::vector<std::size_t>& entries = index.terminalEntries();
   DisjointSets sets(index.entryCount());
 
-  for (const auto& wire : wiresOf(circuit)) {
+  const std::vector<WirePtr>& wires = wiresOf(circuit);
+  for (std::size_t w = 0; w < wires.size(); ++w) {
+    prefetchAhead(wires, w);
+    const WirePtr& wire = wires[w];
     if (!wire) continue;
     const std::size_t from = index.find(wire->fromTerminal);
     const std::size_t to = index.find(wire->toTerminal);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "lib/simulation/disjointSets.hpp"
+#include "lib/simulation/partFacts.hpp"
 
 namespace sparkbench {
 
@@ -35,12 +36,17 @@ NodeMap nodesFromIds(const std::vector<ComponentPtr>& components) {
 
 std::vector<std::size_t> nodesThroughAmmeters(const std::vector<ComponentPtr>& components,
                                               const NodeMap& nodes) {
+  return nodesThroughAmmeters(readPartFacts(components), nodes);
+}
+
+std::vector<std::size_t> nodesThroughAmmeters(const std::vector<PartFacts>& parts,
+                                              const NodeMap& nodes) {
   std::vector<std::size_t> node(nodes.nodeCount);
   for (std::size_t n = 0; n < node.size(); ++n) node[n] = n;
-  const std::size_t count = std::min(components.size(), nodes.componentCount());
+  const std::size_t count = std::min(parts.size(), nodes.componentCount());
   std::optional<DisjointSets> joined;
   for (std::size_t c = 0; c < count; ++c) {
-    if (!components[c] || components[c]->type != "ammeter") continue;
+    if (!parts[c].ammeter) continue;
     const auto ends = nodes.terminalNodes(c);
     if (ends.size() < 2) continue;
     if (!joined) joined.emplace(nodes.nodeCount);
@@ -53,9 +59,8 @@ std::vector<std::size_t> nodesThroughAmmeters(const std::vector<ComponentPtr>& c
 
 namespace {
 
-bool isMeter(const std::vector<ComponentPtr>& components, std::size_t c) {
-  return c < components.size() && components[c] &&
-         (components[c]->type == "voltmeter" || components[c]->type == "ammeter");
+bool isMeter(const std::vector<PartFacts>& parts, std::size_t c) {
+  return c < parts.size() && (parts[c].voltmeter || parts[c].ammeter);
 }
 
 // Per component: whether it is a resistor that is the single other part on a node of an LED.
@@ -63,27 +68,27 @@ bool isMeter(const std::vector<ComponentPtr>& components, std::size_t c) {
 // ammeter in the loop is a piece of wire that reads its current, so the nodes on its two sides
 // count as one. Measuring the LED's current or its resistor's voltage keeps the resistor in
 // series.
-std::vector<char> ledSeriesResistorFlags(const std::vector<ComponentPtr>& components,
+std::vector<char> ledSeriesResistorFlags(const std::vector<PartFacts>& parts,
                                          const NodeMap& nodes) {
-  const std::vector<std::size_t> node = nodesThroughAmmeters(components, nodes);
+  const std::vector<std::size_t> node = nodesThroughAmmeters(parts, nodes);
   // For every node, the components owning its terminals (once per terminal), grouped by node.
-  const std::size_t count = std::min(components.size(), nodes.componentCount());
+  const std::size_t count = std::min(parts.size(), nodes.componentCount());
   std::vector<std::size_t> ownerStart(nodes.nodeCount + 1, 0);
   for (std::size_t c = 0; c < nodes.componentCount(); ++c) {
-    if (isMeter(components, c)) continue;
+    if (isMeter(parts, c)) continue;
     for (const std::size_t n : nodes.terminalNodes(c)) ++ownerStart[node[n] + 1];
   }
   for (std::size_t n = 0; n < nodes.nodeCount; ++n) ownerStart[n + 1] += ownerStart[n];
   std::vector<std::size_t> owners(nodes.nodes.size());
   std::vector<std::size_t> fill(ownerStart.begin(), ownerStart.end() - 1);
   for (std::size_t c = 0; c < nodes.componentCount(); ++c) {
-    if (isMeter(components, c)) continue;
+    if (isMeter(parts, c)) continue;
     for (const std::size_t n : nodes.terminalNodes(c)) owners[fill[node[n]]++] = c;
   }
-  std::vector<char> result(components.size(), 0);
+  std::vector<char> result(parts.size(), 0);
   std::vector<std::size_t> ledNodes;
   for (std::size_t c = 0; c < count; ++c) {
-    if (!components[c] || components[c]->type != "led") continue;
+    if (!parts[c].led) continue;
     ledNodes.clear();
     for (const std::size_t n : nodes.terminalNodes(c)) ledNodes.push_back(node[n]);
     for (const std::size_t n : ledNodes) {
@@ -93,9 +98,7 @@ std::vector<char> ledSeriesResistorFlags(const std::vector<ComponentPtr>& compon
       const auto own = static_cast<std::size_t>(std::count(ledNodes.begin(), ledNodes.end(), n));
       if (onNode.size() - own != 1) continue;
       for (const std::size_t owner : onNode) {
-        if (owner != c && components[owner]->type == "resistor") {
-          result[owner] = 1;
-        }
+        if (owner != c && owner < parts.size() && parts[owner].resistor) result[owner] = 1;
       }
     }
   }
@@ -105,7 +108,7 @@ std::vector<char> ledSeriesResistorFlags(const std::vector<ComponentPtr>& compon
 }  // namespace
 
 IdSet findLedSeriesResistorIds(const std::vector<ComponentPtr>& components, const NodeMap& nodes) {
-  const std::vector<char> flags = ledSeriesResistorFlags(components, nodes);
+  const std::vector<char> flags = ledSeriesResistorFlags(readPartFacts(components), nodes);
   IdSet result;
   for (std::size_t c = 0; c < flags.size(); ++c) {
     if (flags[c]) result.insert(components[c]->id);
@@ -129,20 +132,17 @@ std::optional<ResistanceRange> getEffectiveRange(const Component& component,
 
 std::vector<char> computeBrokenFlags(const std::vector<ComponentPtr>& components,
                                      const NodeMap& nodes) {
+  return computeBrokenFlags(readPartFacts(components), nodes);
+}
+
+std::vector<char> computeBrokenFlags(const std::vector<PartFacts>& parts, const NodeMap& nodes) {
   // By position, not by id: this runs at every first solve of a circuit.
-  const std::vector<char> series = ledSeriesResistorFlags(components, nodes);
-  std::vector<char> broken(components.size(), 0);
-  for (std::size_t c = 0; c < components.size(); ++c) {
-    if (!components[c]) continue;
-    const Component& component = *components[c];
-    std::optional<ResistanceRange> range;
-    if (series[c]) {
-      range = LED_SERIES_RESISTOR_RANGE;
-    } else if (auto it = RESISTANCE_RANGES.find(component.type); it != RESISTANCE_RANGES.end()) {
-      range = it->second;
-    }
+  const std::vector<char> series = ledSeriesResistorFlags(parts, nodes);
+  std::vector<char> broken(parts.size(), 0);
+  for (std::size_t c = 0; c < parts.size(); ++c) {
+    const ResistanceRange* range = series[c] ? &LED_SERIES_RESISTOR_RANGE : parts[c].range;
     if (!range) continue;
-    const double resistance = numberProperty(component, "resistance", 0);
+    const double resistance = parts[c].resistance;
     if (!(resistance >= range->min && resistance <= range->max)) broken[c] = 1;
   }
   return broken;

@@ -13,6 +13,8 @@
 
 namespace sparkbench {
 
+struct PartFacts;  // partFacts.hpp
+
 // Inclusive bounds in ohms.
 struct ResistanceRange {
   double min = 0;
@@ -47,6 +49,9 @@ IdSet findLedSeriesResistorIds(const std::vector<ComponentPtr>& components, cons
 // ammeter's two sides are one. Nodes without an ammeter stand for themselves.
 std::vector<std::size_t> nodesThroughAmmeters(const std::vector<ComponentPtr>& components,
                                               const NodeMap& nodes);
+// The same from the facts of the components (readPartFacts).
+std::vector<std::size_t> nodesThroughAmmeters(const std::vector<PartFacts>& parts,
+                                              const NodeMap& nodes);
 
 std::optional<ResistanceRange> getEffectiveRange(const Component& component,
                                                  const IdSet& seriesResistorIds);
@@ -59,5 +64,7 @@ std::vector<std::string> computeBrokenResistanceIds(const std::vector<ComponentP
 // Per component, in order: whether it is broken.
 std::vector<char> computeBrokenFlags(const std::vector<ComponentPtr>& components,
                                      const NodeMap& nodes);
+// The same from the facts of the components (readPartFacts).
+std::vector<char> computeBrokenFlags(const std::vector<PartFacts>& parts, const NodeMap& nodes);
 
 }  // namespace sparkbench

@@ -16,7 +16,8 @@ void SolveCache::use(const Circuit& circuit) {
   wires_ = circuit.wires;
   nodes_ = assignNodes(circuit);
   const std::vector<ComponentPtr>& components = componentsOf(circuit);
-  brokenFlags_ = computeBrokenFlags(components, nodes_);
+  parts_ = readPartFacts(components);
+  brokenFlags_ = computeBrokenFlags(parts_, nodes_);
   brokenIds_.clear();
   for (std::size_t c = 0; c < brokenFlags_.size(); ++c) {
     if (brokenFlags_[c]) brokenIds_.push_back(components[c]->id);
@@ -51,7 +52,8 @@ MnaLayout& SolveCache::layout(const Circuit& circuit, const std::vector<PinDrive
                  driveTerminals_[j].resistive == (pinDrives[j].seriesOhms > 0);
   }
   if (!sameDrives) {
-    layout_ = buildMnaLayout(componentsOf(circuit), nodes_, brokenFlags_, pinDrives, denseLimit_);
+    layout_ =
+        buildMnaLayout(componentsOf(circuit), parts_, nodes_, brokenFlags_, pinDrives, denseLimit_);
     driveTerminals_.clear();
     for (const PinDrive& drive : pinDrives) {
       driveTerminals_.push_back({drive.terminalId, drive.groundTerminalId, drive.seriesOhms > 0});

@@ -18,6 +18,7 @@
 #include "lib/simulation/linearSystem.hpp"
 #include "lib/simulation/mnaLayout.hpp"
 #include "lib/simulation/netlist.hpp"
+#include "lib/simulation/partFacts.hpp"
 #include "lib/simulation/solveResult.hpp"
 
 namespace sparkbench {
@@ -48,6 +49,7 @@ class SolveCache {
   WireList wires_;
   bool filled_ = false;
   NodeMap nodes_;
+  std::vector<PartFacts> parts_;
   std::vector<std::string> brokenIds_;
   std::vector<char> brokenFlags_;  // by component position
   std::optional<Graph> graph_;

@@ -8,6 +8,7 @@
 #include "lib/simulation/linearSystem.hpp"
 #include "lib/simulation/mnaLayout.hpp"
 #include "lib/simulation/netlist.hpp"
+#include "lib/simulation/prefetch.hpp"
 #include "lib/simulation/solveCache.hpp"
 
 namespace sparkbench {
@@ -222,7 +223,16 @@ SolveResult solveCircuit(const Circuit& circuit, const std::vector<PinDrive>& pi
   if (!layout.hasNodes && layout.fallbackReference != NO_INDEX && result.converged) {
     result.nodeVoltages[cache.nodeName(layout.fallbackReference)] = 0;
   }
-  for (const std::size_t e : layout.currentOrder) {
+  const std::vector<std::size_t>& order = layout.currentOrder;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    // The ids are read from the components, met here in the order of their ids, not of memory.
+    if (i + PREFETCH_DISTANCE < order.size()) {
+      __builtin_prefetch(layout.elements[order[i + PREFETCH_DISTANCE]].component);
+    }
+    if (i + PREFETCH_DISTANCE / 2 < order.size()) {
+      __builtin_prefetch(layout.elements[order[i + PREFETCH_DISTANCE / 2]].component->id.data());
+    }
+    const std::size_t e = order[i];
     const Element& element = layout.elements[e];
     if (element.piece != NO_INDEX && pieceError[element.piece]) {
       result.unsolvedComponents.emplace_hint(result.unsolvedComponents.end(), element.component->id,

@@ -117,5 +117,53 @@ TEST(TerminalIndexTable, FindsEveryIdAndNothingElse) {
   }
 }
 
+// Ids are compared inside the table up to fifteen bytes and by their text beyond: ids around
+// that length, ids that differ only in their length or in a zero byte, and long ids that share a
+// long prefix are all told apart, and each is found at its own entry.
+TEST(TerminalIndexTable, TellsApartIdsAroundTheLengthKeptInTheTable) {
+  using namespace std::string_literals;
+  const std::vector<std::string> ids = {
+      ""s,
+      "a"s,
+      "a\0"s,
+      "\0a"s,
+      "abcdefg"s,
+      "abcdefgh"s,
+      "abcdefgh\0"s,
+      "abcdefghi"s,
+      "abcdefghijklmno"s,
+      "abcdefghijklmn\0"s,
+      "abcdefghijklmnop"s,
+      "abcdefghijklmnoq"s,
+      "abcdefghijklmnopq"s,
+      "tmjf3k2a1234567890"s,
+      "tmjf3k2a1234567891"s,
+      std::string(300, 'x'),
+      std::string(299, 'x') + "y"s,
+  };
+  auto part = std::make_shared<Component>();
+  auto add = [&](const std::string& id) {
+    Terminal terminal;
+    terminal.id = id;
+    part->terminals.push_back(std::move(terminal));
+  };
+  for (const std::string& id : ids) add(id);
+  // Repeats share the entry of their first occurrence.
+  for (const std::string& id : {ids[2], ids[10], ids[15]}) add(id);
+  const TerminalIndex index({part});
+  ASSERT_EQ(index.entryCount(), ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(index.find(ids[i]), i) << i;
+    EXPECT_EQ(index.terminalEntries()[i], i) << i;
+  }
+  EXPECT_EQ(index.terminalEntries()[ids.size()], 2u);
+  EXPECT_EQ(index.terminalEntries()[ids.size() + 1], 10u);
+  EXPECT_EQ(index.terminalEntries()[ids.size() + 2], 15u);
+  for (const std::string& missing : {"b"s, "\0"s, "abcdefghijklmn"s, "abcdefghijklmnopqr"s,
+                                     std::string(301, 'x'), std::string(300, 'y')}) {
+    EXPECT_EQ(index.find(missing), TerminalIndex::NOT_FOUND) << missing.size();
+  }
+}
+
 }  // namespace
 }  // namespace sparkbench
