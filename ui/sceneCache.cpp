@@ -23,6 +23,12 @@ void SceneCache::drawFlow(const Cairo::RefPtr<Cairo::Context>& cr, const SceneSt
     drawSceneFlow(cr, scene, flow_);
     return;
   }
+  // Nothing moves: a clear picture the size of the canvas would be made, sent and laid over
+  // the backdrop for no change at all, at every draw and first of all at start-up.
+  if (flow_.empty() && !scene.pendingWire) {
+    flowLayer_ = {};
+    return;
+  }
   // On a window every dot drawn straight onto it is a request of its own to the display server
   // (a mask sent, composited and freed), so a lit circuit of thousands of wires took seconds a
   // frame and held up everything else the window had to show. The dots are stamped here in

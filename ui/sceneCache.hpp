@@ -23,6 +23,8 @@ class SceneCache {
 
   // How the last draw went, for tests and benchmarks: whether it drew the still layers anew.
   bool lastDrawRebuilt() const { return rebuilt_; }
+  // Whether it holds the picture the moving layer is stamped into on a window.
+  bool holdsMovingPicture() const { return static_cast<bool>(flowLayer_); }
 
  private:
   struct Layer {

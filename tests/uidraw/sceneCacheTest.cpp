@@ -102,5 +102,36 @@ TEST(SceneCache, DrawsWhatTheWholeSceneDrawsAndRebuildsOnlyForChanges) {
   }
 }
 
+// On a window (any target but an image) the dots and the wire being drawn are stamped into a
+// picture of the canvas's size; with nothing moving there is none to make, send or keep.
+TEST(SceneCache, AStillSceneOnAWindowHoldsNoMovingPicture) {
+  const auto onWindow = [](SceneCache& cache, const SceneState& scene) {
+    auto recording = Cairo::RecordingSurface::create(Cairo::CONTENT_COLOR_ALPHA);
+    cache.draw(Cairo::Context::create(recording), scene, CANVAS_WIDTH, CANVAS_HEIGHT);
+    Canvas shown(CANVAS_WIDTH, CANVAS_HEIGHT);
+    shown.cr->set_source(recording, 0, 0);
+    shown.cr->paint();
+    return shown;
+  };
+  SceneCache cache;
+  SceneState scene = busyScene();
+  scene.solveResult = std::make_shared<SolveResult>();  // no current: no dots
+  scene.pendingWire.reset();
+  Canvas direct(CANVAS_WIDTH, CANVAS_HEIGHT);
+  drawScene(direct.cr, scene);
+  EXPECT_EQ(differingPixels(direct, onWindow(cache, scene), 1), 0);
+  EXPECT_FALSE(cache.holdsMovingPicture());
+
+  scene.pendingWire = busyScene().pendingWire;
+  Canvas drawing(CANVAS_WIDTH, CANVAS_HEIGHT);
+  drawScene(drawing.cr, scene);
+  EXPECT_EQ(differingPixels(drawing, onWindow(cache, scene), 1), 0);
+  EXPECT_TRUE(cache.holdsMovingPicture());
+
+  scene.pendingWire.reset();
+  EXPECT_EQ(differingPixels(direct, onWindow(cache, scene), 1), 0);
+  EXPECT_FALSE(cache.holdsMovingPicture());
+}
+
 }  // namespace
 }  // namespace sparkbench
