@@ -9,9 +9,9 @@
 namespace sparkbench {
 namespace {
 
-constexpr double LEFT_MARGIN = 64;   // current labels
-constexpr double RIGHT_MARGIN = 48;  // voltage labels
-constexpr double TOP_MARGIN = 4;
+constexpr double LEFT_MARGIN = 64;    // current labels
+constexpr double RIGHT_MARGIN = 48;   // voltage labels
+constexpr double TOP_MARGIN = 20;     // a strip for the panel's "Hide" button at the top right
 constexpr double BOTTOM_MARGIN = 18;  // time labels
 constexpr double LANE_TITLE = 15;     // the part's name above its traces
 constexpr double LANE_GAP = 4;

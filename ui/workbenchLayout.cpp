@@ -181,7 +181,7 @@ WorkbenchLayout::WorkbenchLayout(CircuitStore& store, WorkbenchServices& service
   plotHide_.get_accessible()->set_name("Hide the plot");
   plotHide_.set_halign(Gtk::ALIGN_END);
   plotHide_.set_valign(Gtk::ALIGN_START);
-  plotHide_.set_margin_top(4);
+  plotHide_.set_margin_top(1);
   plotHide_.set_margin_end(4);
   plotHide_.set_no_show_all(true);
   // Hiding the plot takes every part off it; each part's "Plot" toggle brings it back.
