@@ -33,22 +33,31 @@ std::optional<Family> familyOf(std::string_view type) {
   return it->second;
 }
 
+// Each number is followed by its tenfold while that is in range, else by its successor once
+// the trailing nines (and numbers past the range) are dropped.
+std::vector<std::size_t> textualOrder(std::size_t count) {
+  std::vector<std::size_t> order;
+  order.reserve(count);
+  if (count == 0) return order;
+  order.push_back(0);
+  std::size_t number = 1;
+  for (std::size_t i = 1; i < count; ++i) {
+    order.push_back(number);
+    if (number <= (count - 1) / 10) {
+      number *= 10;
+      continue;
+    }
+    while (number % 10 == 9 || number + 1 > count - 1) number /= 10;
+    ++number;
+  }
+  return order;
+}
+
 namespace {
 
 std::size_t terminalNode(const NodeMap& nodes, std::size_t component, std::size_t terminal) {
   const auto list = nodes.terminalNodes(component);
   return terminal < list.size() ? list[terminal] : NO_INDEX;
-}
-
-// A key that sorts node indices as their ids sort as text ("n10" before "n2"): the decimal digits
-// left-aligned, each as digit + 1 in base 11, padded with zeros, so a prefix comes first.
-std::uint64_t textualKey(std::size_t node) {
-  const std::string digits = std::to_string(node);
-  std::uint64_t key = 0;
-  for (std::size_t i = 0; i < 18; ++i) {
-    key = key * 11 + (i < digits.size() ? static_cast<std::uint64_t>(digits[i] - '0') + 1 : 0);
-  }
-  return key;
 }
 
 // Node 0 of the first component: the only node a circuit without simulated parts can name.
@@ -265,13 +274,9 @@ MnaLayout buildMnaLayout(const std::vector<ComponentPtr>& components,
   if (!layout.hasNodes) layout.fallbackReference = firstComponentNode(components, nodes);
 
   // Unknowns: each piece's nodes in textual order, then its sources, then its drives.
-  std::vector<std::pair<std::uint64_t, std::size_t>> keyed;
-  for (std::size_t node = 0; node < nodes.nodeCount; ++node) {
-    if (inSystem[node]) keyed.emplace_back(textualKey(node), node);
-  }
-  std::sort(keyed.begin(), keyed.end());
   std::vector<std::size_t> rowOf(nodes.nodeCount, NO_INDEX);
-  for (const auto& [key, node] : keyed) {
+  for (const std::size_t node : textualOrder(nodes.nodeCount)) {
+    if (!inSystem[node]) continue;
     layout.resultNodes.push_back(node);
     Piece& piece = layout.pieces[pieceOfNode[node]];
     if (node == piece.reference) continue;

@@ -29,6 +29,10 @@ enum class Family { Resistance, VoltageSource, Switch, Diode, CurrentSource };
 // The family that models a type, or nothing for a part the solver leaves out.
 std::optional<Family> familyOf(std::string_view type);
 
+// The node indices 0 to count - 1 in the order their ids sort as text ("n10" before "n2"),
+// without sorting.
+std::vector<std::size_t> textualOrder(std::size_t count);
+
 // One simulated part, with its values read once.
 struct Element {
   const Component* component = nullptr;

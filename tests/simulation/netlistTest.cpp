@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "lib/simulation/mnaLayout.hpp"
 #include "lib/simulation/netlist.hpp"
 #include "lib/simulation/terminalIndex.hpp"
 #include "support/partsBuilder.hpp"
@@ -162,6 +165,20 @@ TEST(TerminalIndexTable, TellsApartIdsAroundTheLengthKeptInTheTable) {
   for (const std::string& missing : {"b"s, "\0"s, "abcdefghijklmn"s, "abcdefghijklmnopqr"s,
                                      std::string(301, 'x'), std::string(300, 'y')}) {
     EXPECT_EQ(index.find(missing), TerminalIndex::NOT_FOUND) << missing.size();
+  }
+}
+
+// The systems take their nodes in the order of the nodes' ids as text; that order is made
+// without sorting, and matches sorting the ids themselves, at the counts where the number of
+// digits changes and in between.
+TEST(NodeTextualOrder, MatchesTheIdsSortedAsText) {
+  for (const std::size_t count : {0u, 1u, 2u, 9u, 10u, 11u, 19u, 20u, 99u, 100u, 101u, 110u, 999u,
+                                  1000u, 1001u, 4567u, 10000u, 10001u, 23456u}) {
+    std::vector<std::size_t> sorted(count);
+    for (std::size_t i = 0; i < count; ++i) sorted[i] = i;
+    std::sort(sorted.begin(), sorted.end(),
+              [](std::size_t a, std::size_t b) { return nodeName(a) < nodeName(b); });
+    EXPECT_EQ(textualOrder(count), sorted) << count;
   }
 }
 
