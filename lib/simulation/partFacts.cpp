@@ -36,7 +36,14 @@ TypeFacts typeFactsOf(std::string_view type) {
 }
 
 // The properties' first entry: the one a part's number is usually under.
-[[gnu::always_inline]] inline void prefetchProperties(const Component& component) {
+// A part's properties are two allocations away from it: the object, then its entries. Each is
+// asked for once the step before it has arrived.
+[[gnu::always_inline]] inline void prefetchPropertyObject(const Component& component) {
+  if (const auto* object = component.properties.get_ptr<const Json::object_t*>()) {
+    __builtin_prefetch(object);
+  }
+}
+[[gnu::always_inline]] inline void prefetchPropertyEntries(const Component& component) {
   const auto* object = component.properties.get_ptr<const Json::object_t*>();
   if (object && !object->empty()) __builtin_prefetch(&*object->begin());
 }
@@ -59,9 +66,14 @@ std::vector<PartFacts> readPartFacts(const std::vector<ComponentPtr>& components
   TypeFacts lastFacts;
   bool haveLast = false;
   for (std::size_t c = 0; c < components.size(); ++c) {
-    prefetchAhead(components, c);
+    if (c + 2 * PREFETCH_DISTANCE < components.size() && components[c + 2 * PREFETCH_DISTANCE]) {
+      prefetchBytes(components[c + 2 * PREFETCH_DISTANCE].get());
+    }
+    if (c + PREFETCH_DISTANCE < components.size() && components[c + PREFETCH_DISTANCE]) {
+      prefetchPropertyObject(*components[c + PREFETCH_DISTANCE]);
+    }
     if (c + PREFETCH_DISTANCE / 2 < components.size() && components[c + PREFETCH_DISTANCE / 2]) {
-      prefetchProperties(*components[c + PREFETCH_DISTANCE / 2]);
+      prefetchPropertyEntries(*components[c + PREFETCH_DISTANCE / 2]);
     }
     if (!components[c]) continue;
     const Component& component = *components[c];
