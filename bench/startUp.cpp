@@ -10,6 +10,12 @@
 // extension when something is drawn into it: the first paint is the first drawing after which
 // the window shows more than one colour (the server clearing a window to its background is not
 // a paint). Times run from just before the program is spawned.
+//
+// The folders are made under TMPDIR: on a disk shared with other work the fresh store's first
+// writes wait for it, and TMPDIR=/dev/shm leaves the disk out of the figure. A GTK program that
+// lets GDK probe OpenGL does so once per X server and leaves the answer on it, so the peer's
+// first start on a fresh server loads the GL stack and later ones do not: the median is the
+// figure of a desktop session where another GTK program already ran.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -340,18 +346,19 @@ void BM_StartUpPeer(benchmark::State& state) {
   measureStartUp(state, command);
 }
 
-// One start per repetition; the median of the repetitions is the figure.
+// One start per repetition; the median of the repetitions is the figure. Each start is in the
+// file of --benchmark_out.
 BENCHMARK(BM_StartUpSparkbench)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(10)
-    ->ReportAggregatesOnly(true)
+    ->DisplayAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUpPeer)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(10)
-    ->ReportAggregatesOnly(true)
+    ->DisplayAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
