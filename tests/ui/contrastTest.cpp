@@ -243,6 +243,9 @@ class Contrast : public ::testing::Test, public testing::WorkbenchFixture {
   WorkbenchServices liveServices{platform.storage, platform.time, platform.time,
                                  realClock,        files,         files,
                                  confirmation,     requests};
+  // The storage under the banner: it outlives the window, whose banner listens to it.
+  FullDisk disk;
+  PendingWriteStore keeper{disk};
   std::unique_ptr<MainWindow> window;
 };
 
@@ -272,8 +275,6 @@ TEST_F(Contrast, EveryWindowDialogAndPanelInEveryTheme) {
   const auto& parts = *store.getState().components;
   store.addWire(parts[parts.size() - 2]->terminals[1].id, parts.back()->terminals[0].id);
   // The storage banner, shown above the workbench from the first failed write.
-  FullDisk disk;
-  PendingWriteStore keeper(disk);
   window->watchStorage(store, keeper);
   keeper.set("circuit-simulator:probe", "1");
   ASSERT_TRUE(pumpUntil([&] { return window->storageBanner()->get_mapped(); }));
