@@ -1,15 +1,18 @@
 // Solver and graph-builder timings on generated circuits: resistor ladders and grids fed by a
 // battery, with an LED in place of every tenth resistor; stars of 10,000 branches on one battery
-// (resistor pairs, or a resistor and an LED each). "Solve" starts from nothing each time, as a
-// one-off caller does; "TickSolve" keeps the circuit's cache, as the simulation tick does. The
-// Dense/Klu pair times one factorization and solve of the same circuit matrix both ways, which is
-// where the dense limit comes from.
+// (resistor pairs, or a resistor and an LED each); the UUID ladder is the ladder with component ids
+// of the workbench's own kind. "Solve" starts from nothing each time, as a one-off caller does;
+// "TickSolve" keeps the circuit's cache, as the simulation tick does. The Dense/Klu pair times one
+// factorization and solve of the same circuit matrix both ways, which is where the dense limit
+// comes from.
 #include "lib/simulation/solver.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include "lib/records/catalogue.hpp"
@@ -30,7 +33,26 @@ struct Edge {
   int to;
 };
 
-Circuit fromEdges(const std::vector<Edge>& edges) {
+// Component ids as the workbench makes them: 36-character version-4 UUIDs, too long to be kept
+// inside the string. These are made from the part's number, so every run solves the same circuit.
+std::string uuidLikeId(std::size_t number) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::uint64_t state = 0x9e3779b97f4a7c15ull * (number + 1);
+  std::string id;
+  for (std::size_t i = 0; i < 32; ++i) {
+    if (i == 8 || i == 12 || i == 16 || i == 20) id += '-';
+    state ^= state >> 29;
+    state *= 0xbf58476d1ce4e5b9ull;
+    id += i == 12 ? '4' : HEX[(state >> 60) & 15];
+  }
+  return id;
+}
+
+std::string shortId(std::size_t number) {
+  return "c" + std::to_string(number);
+}
+
+Circuit fromEdges(const std::vector<Edge>& edges, std::string (*idOf)(std::size_t) = shortId) {
   std::vector<ComponentPtr> components;
   std::vector<WirePtr> wires;
   std::vector<std::string> lastTerminalAt;
@@ -46,8 +68,8 @@ Circuit fromEdges(const std::vector<Edge>& edges) {
     last = terminal;
   };
   for (const auto& edge : edges) {
-    auto component = std::make_shared<Component>(
-        *createComponent("c" + std::to_string(components.size()), edge.type, 0, 0));
+    auto component =
+        std::make_shared<Component>(*createComponent(idOf(components.size()), edge.type, 0, 0));
     if (std::string(edge.type) == "resistor") component->properties["resistance"] = 220;
     attach(edge.from, component->terminals[0].id);
     attach(edge.to, component->terminals[1].id);
@@ -64,7 +86,7 @@ const char* loadType(std::size_t index, bool reachesNewJunction) {
 
 // A battery from junction 0 (minus) to 1, then series resistors along the top rail and shunts
 // from each rail junction back to junction 0.
-Circuit ladder(int parts) {
+std::vector<Edge> ladderEdges(int parts) {
   std::vector<Edge> edges = {{"battery", 0, 1}};
   int rail = 1;
   int next = 2;
@@ -75,7 +97,14 @@ Circuit ladder(int parts) {
     }
     edges.push_back({loadType(edges.size(), false), rail, 0});
   }
-  return fromEdges(edges);
+  return edges;
+}
+Circuit ladder(int parts) {
+  return fromEdges(ladderEdges(parts));
+}
+// The same ladder with the workbench's own kind of component ids.
+Circuit uuidLadder(int parts) {
+  return fromEdges(ladderEdges(parts), uuidLikeId);
 }
 
 // A square-ish grid of junctions joined by parts row by row, with the battery across it.
@@ -135,6 +164,12 @@ void tickSolve(benchmark::State& state, Circuit (*make)(int)) {
 
 void BM_SolveLadder(benchmark::State& state) {
   solve(state, ladder);
+}
+void BM_SolveUuidLadder(benchmark::State& state) {
+  solve(state, uuidLadder);
+}
+void BM_TickSolveUuidLadder(benchmark::State& state) {
+  tickSolve(state, uuidLadder);
 }
 void BM_SolveGrid(benchmark::State& state) {
   solve(state, grid);
@@ -276,6 +311,8 @@ BENCHMARK(BM_SolveLadder)
     ->Arg(5000)
     ->Arg(10000)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SolveUuidLadder)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickSolveUuidLadder)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SolveGrid)->Arg(10)->Arg(30)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickSolveLadder)
     ->Arg(10)

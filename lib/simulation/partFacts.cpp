@@ -35,13 +35,15 @@ TypeFacts typeFactsOf(std::string_view type) {
   return facts;
 }
 
-// The properties' first entry: the one a part's number is usually under.
-// A part's properties are two allocations away from it: the object, then its entries. Each is
-// asked for once the step before it has arrived.
+// A part's properties are two allocations away from it: the object, then its entries (the first
+// one is the one its number is usually under). Each is asked for once the step before it has
+// arrived. An id too long to be kept inside its string (the workbench's own ids) is one
+// allocation away, asked for with the object.
 [[gnu::always_inline]] inline void prefetchPropertyObject(const Component& component) {
   if (const auto* object = component.properties.get_ptr<const Json::object_t*>()) {
     __builtin_prefetch(object);
   }
+  __builtin_prefetch(component.id.data());
 }
 [[gnu::always_inline]] inline void prefetchPropertyEntries(const Component& component) {
   const auto* object = component.properties.get_ptr<const Json::object_t*>();
