@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "lib/records/valueLabels.hpp"
+#include "ui/sketchColours.hpp"
 
 namespace sparkbench {
 namespace {
@@ -69,6 +70,7 @@ SketchEditor::SketchEditor(CircuitStore& store, std::string componentId)
     buffer_->set_language(language);
   }
   buffer_->set_highlight_syntax(true);
+  if (auto scheme = sketchStyleScheme()) buffer_->set_style_scheme(scheme);
   buffer_->set_highlight_matching_brackets(true);
 
   setUpView(view_);

@@ -2,6 +2,13 @@
 // the workbench, of each dialog and side panel, of the storage banner and of the sketch window
 // reaches 4.5:1 against what is drawn behind it, a disabled button's text 3:1 against the
 // button; the plot's texts reach 4.5:1 and its traces 3:1 against the plot.
+// gtksourceviewmm includes the C library's headers one by one, which they warn about unless
+// the library's umbrella header came first.
+#include <gtksourceview/gtksource.h>
+// clang-format off: the umbrella header must stay first
+#include <gtksourceviewmm/buffer.h>
+#include <gtksourceviewmm/view.h>
+// clang-format on
 #include <gtest/gtest.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
@@ -330,6 +337,33 @@ TEST_F(Contrast, EveryWindowDialogAndPanelInEveryTheme) {
       const Rgba page = shot.mostCommon(0, 0, shot.width, shot.height);
       const Rgba ink = shot.strongest(0, 0, shot.width, shot.height, page);
       EXPECT_GE(contrastRatio(ink, page), TEXT) << hex(ink) << " on " << hex(page);
+      // Each syntax colour of the editor's scheme, on its own background or the page.
+      auto* view = testing::findNamed<Gsv::View>(*sketch, "large-sketch-editor");
+      ASSERT_NE(view, nullptr);
+      // The view lends its buffer, the buffer its scheme and the scheme its styles: read them
+      // through the C API, which takes no reference.
+      GtkSourceStyleScheme* scheme = gtk_source_buffer_get_style_scheme(
+          GTK_SOURCE_BUFFER(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view->gobj()))));
+      ASSERT_NE(scheme, nullptr);
+      for (const char* name : {"def:comment", "def:constant", "def:identifier", "def:statement",
+                               "def:type", "def:preprocessor", "def:string", "bracket-match"}) {
+        SCOPED_TRACE(name);
+        GtkSourceStyle* style = gtk_source_style_scheme_get_style(scheme, name);
+        ASSERT_NE(style, nullptr);
+        gboolean foregroundSet = FALSE, backgroundSet = FALSE;
+        gchar* foreground = nullptr;
+        gchar* background = nullptr;
+        g_object_get(style, "foreground-set", &foregroundSet, "foreground", &foreground,
+                     "background-set", &backgroundSet, "background", &background, nullptr);
+        Rgba fg, bg = page;
+        const bool readFg = foregroundSet && foreground && parseColour(foreground, fg);
+        const bool readBg = !backgroundSet || (background && parseColour(background, bg));
+        g_free(foreground);
+        g_free(background);
+        if (!foregroundSet) continue;
+        ASSERT_TRUE(readFg && readBg);
+        EXPECT_GE(contrastRatio(fg, bg), TEXT) << hex(fg) << " on " << hex(bg);
+      }
       sketch->hide();
     }
   }
