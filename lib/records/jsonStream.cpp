@@ -1,5 +1,6 @@
 #include "lib/records/jsonStream.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <iterator>
@@ -36,6 +37,12 @@ struct TextCursor {
   std::pair<std::size_t, std::size_t> badAt{1, 1};
   int peeked = std::char_traits<char>::eof();
   bool hasPeeked = false;
+  // Brackets outside strings over every byte read, as the whole-text reader counts them before
+  // it parses: text nested too deeply is named so even where a syntax fault comes first.
+  bool inString = false;
+  bool escaped = false;
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
 
   // The next byte as the parser may see it, or eof at the end or at a byte that is not
   // allowed here.
@@ -61,6 +68,7 @@ struct TextCursor {
       }
       return next;
     }
+    countBrackets(static_cast<char>(next));
     const auto at = nextAt;
     nextAt = next == '\n' ? std::pair<std::size_t, std::size_t>{at.first + 1, 1}
                           : std::pair<std::size_t, std::size_t>{at.first, at.second + 1};
@@ -72,6 +80,24 @@ struct TextCursor {
   // the same fault.
   void drain() {
     while (!atEnd && !badUtf8) take();
+  }
+
+  void countBrackets(char c) {
+    if (escaped) {
+      escaped = false;
+    } else if (inString) {
+      if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
   }
 
   bool accept(unsigned char byte, std::pair<std::size_t, std::size_t> at) {
@@ -318,7 +344,7 @@ ReadResult<Json> parseJsonStream(std::istream& in, const JsonListLimits& limits,
                            ", column " + std::to_string(cursor.badAt.second));
   }
   if (cursor.sawNul) return Result::failure("not valid JSON");
-  if (tooDeep) return Result::failure(TOO_DEEP);
+  if (tooDeep || cursor.deepest > MAX_DEPTH) return Result::failure(TOO_DEEP);
   if (parsed) return Result::success(std::move(builder.root));
   if (!cursor.sawContent) return Result::failure("not valid JSON: the text is empty");
   // 406: a number beyond what a double holds.

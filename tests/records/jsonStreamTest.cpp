@@ -33,8 +33,10 @@ TEST(JsonStream, ReadsAsParseJsonDoes) {
       std::string(100000, '['),
       // Bytes that are not UTF-8 are named where their character starts, on any line.
       "\n\n  [\"ok\", \"\xE2\x82\xAC\xFF\"]", "[1,\r\n\"\xF0\x9F\x98\"]",
-      std::string("[\"\xC3\0\xA9\"]", 6),  // a NUL byte inside a character
-      std::string(600, '[') + "\xFF",      // nested too deeply, and not UTF-8 further on
+      std::string("[\"\xC3\0\xA9\"]", 6),         // a NUL byte inside a character
+      std::string(600, '[') + "\xFF",             // nested too deeply, and not UTF-8 further on
+      "{\"a\" b: " + std::string(600, '['),       // a syntax fault, then nested too deeply
+      "[x, \"\\\"[\", " + std::string(511, '['),  // a quoted bracket is not nesting
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 24));
