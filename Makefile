@@ -45,6 +45,8 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# File by file, without precompiled headers or batches: besides the sanitizers' checks, this is
+# the build that shows every test file compiles on its own, as a plain configure builds it.
 sanitize-test: setup
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPARKBENCH_SANITIZE=ON \
 	  -DSPARKBENCH_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="$(DEBUG_INFO)" \
