@@ -36,10 +36,14 @@ foreach(fixture IN LISTS fixtures)
   set(name "${SUITE}.${fixture}")
   add_test("${name}" "${XVFB_RUN}" "${SUITE_EXE}" "--gtest_filter=${fixture}.*")
   # GTK and fontconfig keep caches for the life of the process; leak reports there are noise.
+  # A fixture takes seconds where a unit test takes milliseconds: a run without timings of its
+  # own (a fresh clone) starts the fixtures first and ends with the quick tests.
   set_tests_properties("${name}" PROPERTIES TIMEOUT "${TIMEOUT}" LABELS gui
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0" COST 100)
   list(FIND PORT_FIXTURES "${fixture}" port_fixture)
   if(port_fixture GREATER -1)
-    set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK loopback-ports)
+    # They run one at a time, so they start first: the others fill the remaining slots
+    # meanwhile instead of leaving them idle behind the last of these.
+    set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK loopback-ports COST 1000)
   endif()
 endforeach()
