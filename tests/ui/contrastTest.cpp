@@ -200,13 +200,16 @@ Measured expectReadable(Gtk::Widget& top, Gtk::Widget& root) {
   for (Gtk::Widget* text : texts) {
     const Box box = visibleBox(*text, top);
     if (box.empty()) continue;
+    // Kept in the layout but not shown, as a tab's close mark until it is pointed at.
+    const double opacity = drawnOpacity(*text);
+    if (opacity == 0) continue;
     const std::string shown = shownText(*text);
     SCOPED_TRACE(shown);
     auto style = text->get_style_context();
     const Gdk::RGBA fg = style->get_color(style->get_state());
     const Rgba background = shot.mostCommon(box.x0, box.y0, box.x1, box.y1);
     const Rgba drawn = over(background, Rgba{fg.get_red(), fg.get_green(), fg.get_blue(), 1},
-                            fg.get_alpha() * drawnOpacity(*text));
+                            fg.get_alpha() * opacity);
     const bool enabled = text->is_sensitive();
     const double ratio = contrastRatio(drawn, background);
     EXPECT_GE(ratio, enabled ? TEXT : DISABLED) << hex(drawn) << " on " << hex(background);
@@ -275,6 +278,10 @@ TEST_F(Contrast, EveryWindowDialogAndPanelInEveryTheme) {
   const std::string first = *store.getState().activeProjectId;
   store.createProject("Second project");
   store.switchProject(first);
+  // A second circuit, so the tabs show their close marks.
+  const std::string firstCircuit = *store.getState().activeCircuitId;
+  store.addCircuit("Second circuit");
+  store.switchCircuit(firstCircuit);
   testing::BlinkCircuit blink;
   store.importCircuit(blink.builder.components(), blink.builder.wires());
   store.addComponent("battery", 120, 420);
