@@ -10,6 +10,8 @@
 namespace sparkbench {
 
 inline constexpr std::size_t PREFETCH_DISTANCE = 8;
+// Lists shorter than this stay in the cache from one walk to the next.
+inline constexpr std::size_t PREFETCH_FROM = 512;
 
 // Both cache lines of a small record (a component or a wire is about two). Always inlined: GCC
 // drops a prefetch that reaches the loop through a later inlining.

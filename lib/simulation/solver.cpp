@@ -224,12 +224,14 @@ SolveResult solveCircuit(const Circuit& circuit, const std::vector<PinDrive>& pi
     result.nodeVoltages[cache.nodeName(layout.fallbackReference)] = 0;
   }
   const std::vector<std::size_t>& order = layout.currentOrder;
+  // The ids are read from the components, met here in the order of their ids, not of memory; a
+  // small circuit's parts are in the cache already, a large one's are asked for ahead.
+  const std::size_t prefetchUpTo = order.size() >= PREFETCH_FROM ? order.size() : 0;
   for (std::size_t i = 0; i < order.size(); ++i) {
-    // The ids are read from the components, met here in the order of their ids, not of memory.
-    if (i + PREFETCH_DISTANCE < order.size()) {
+    if (i + PREFETCH_DISTANCE < prefetchUpTo) {
       __builtin_prefetch(layout.elements[order[i + PREFETCH_DISTANCE]].component);
     }
-    if (i + PREFETCH_DISTANCE / 2 < order.size()) {
+    if (i + PREFETCH_DISTANCE / 2 < prefetchUpTo) {
       __builtin_prefetch(layout.elements[order[i + PREFETCH_DISTANCE / 2]].component->id.data());
     }
     const std::size_t e = order[i];
